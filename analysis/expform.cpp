@@ -1,0 +1,3 @@
+#include "analysis/expform.h"
+
+TEXPform::TEXPform(QWidget *parent) : VForm(QStringLiteral("EXPform"), QStringLiteral("For Experimenter"), parent) {}

@@ -1,0 +1,3 @@
+#include "analysis/seef.h"
+
+Tseef::Tseef(QWidget *parent) : VForm(QStringLiteral("seef"), QStringLiteral("Examine"), parent) {}

@@ -1,0 +1,8 @@
+#pragma once
+// Results viewer: the form "seef".
+#include "app/vform.h"
+
+class Tseef : public VForm {
+public:
+    explicit Tseef(QWidget *parent = nullptr);
+};

@@ -1,0 +1,21 @@
+#pragma once
+// One seedable random generator serves every random draw of the program, so a run
+// in virtual time can be repeated exactly.
+#include <cstdint>
+#include <random>
+
+namespace vesk {
+
+std::mt19937 &rng();
+void seedRandom(uint32_t seed);
+// Reseeds from the system's entropy unless a seed was pinned (tests, VESK_SEED).
+void Randomize();
+void pinSeed(uint32_t seed);
+void unpinSeed();
+
+} // namespace vesk
+
+// A whole number 0 <= r < n; 0 when n <= 0.
+int Random(int n);
+// A real number 0 <= r < 1.
+double RandomFloat();

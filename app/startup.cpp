@@ -1,0 +1,92 @@
+#include "app/startup.h"
+
+#include "app/forms.h"
+#include "app/kelpounit.h"
+#include "app/settings.h"
+#include "app/singleinstance.h"
+#include "app/timestampcounter.h"
+#include "curriculum/signin.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vesk {
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t w = ::write(g_signalPipe[1], &c, 1);
+}
+
+void printUsage() {
+    std::fprintf(stdout, "usage: vesk [--home DIR] [--quit-when-shown]\n"
+                         "  --home DIR         program folder holding the databases and vesk.ini\n"
+                         "                     (default: $VESK_HOME, else the program's own folder)\n"
+                         "  --quit-when-shown  exit as soon as the sign-in form is on screen\n");
+}
+} // namespace
+
+void quitOnTerminationSignals() {
+    if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char c;
+        [[maybe_unused]] ssize_t r = ::read(g_signalPipe[0], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+int runVesk(int argc, char **argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    // 1. Library initialisation, then the cycle-counter calibration.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VESK"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QStringList args = QApplication::arguments();
+    if (args.contains(QStringLiteral("--help"))) {
+        printUsage();
+        return 0;
+    }
+    initHomeDir(args);
+    const bool quitWhenShown = args.contains(QStringLiteral("--quit-when-shown"));
+    CalibrateTSC();
+    InitAudioSys();
+
+    // 2. One running copy per program folder.
+    InstanceGuard *guard = runSingleInstanceGuard();
+    quitOnTerminationSignals();
+
+    // 3. Every form, the sign-in form first: it is the main form.
+    createForms();
+    Signin->show();
+    std::fprintf(stderr, "VESK running in %s\n", qPrintable(homeDir()));
+    std::fflush(stderr);
+    if (quitWhenShown) {
+        QTimer::singleShot(0, &app, [&] {
+            std::printf("sign-in form shown after %.1f ms\n", sinceStart.nsecsElapsed() / 1e6);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
+
+    // 4. The message loop until the main form closes.
+    const int rc = QApplication::exec();
+    delete guard;
+    return rc;
+}
+
+} // namespace vesk

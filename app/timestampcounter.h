@@ -1,0 +1,12 @@
+#pragma once
+// The processor's cycle counter, calibrated once at start-up.
+#include <cstdint>
+
+// Cycle-counter ticks per microsecond, measured by CalibrateTSC.
+extern double CPUSpeed;
+
+uint64_t GetTSC();
+// Measures CPUSpeed over 500 ms at raised priority (about 510 ms in all).
+void CalibrateTSC();
+// Microseconds between two GetTSC readings; 0 before calibration.
+double tscToMicroseconds(uint64_t from, uint64_t to);

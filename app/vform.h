@@ -1,0 +1,26 @@
+#pragma once
+// Base of every screen: a top-level window created once at start-up and then only
+// shown and hidden. objectName is the instance name, the title its caption.
+#include <QWidget>
+
+class VForm : public QWidget {
+    Q_OBJECT
+public:
+    VForm(const QString &instanceName, const QString &caption, QWidget *parent = nullptr);
+    QString Caption() const { return windowTitle(); }
+    void setCaption(const QString &caption) { setWindowTitle(caption); }
+    // Hides this form and shows another one in its place.
+    void handOver(QWidget *next);
+
+protected:
+    // Handlers with the names the forms use; the base calls them from Qt's events.
+    virtual void FormShow() {}
+    virtual void FormHide() {}
+    virtual void FormClose() {}
+    virtual void FormActivate() {}
+
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+};

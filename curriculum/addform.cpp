@@ -1,0 +1,3 @@
+#include "curriculum/addform.h"
+
+Taddform::Taddform(QWidget *parent) : VForm(QStringLiteral("addform"), QStringLiteral("Additional information"), parent) {}

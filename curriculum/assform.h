@@ -1,0 +1,8 @@
+#pragma once
+// Session assignment: the form "assform".
+#include "app/vform.h"
+
+class Tassform : public VForm {
+public:
+    explicit Tassform(QWidget *parent = nullptr);
+};

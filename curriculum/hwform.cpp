@@ -1,0 +1,3 @@
+#include "curriculum/hwform.h"
+
+THWForm::THWForm(QWidget *parent) : VForm(QStringLiteral("HWForm"), QStringLiteral("Home work review"), parent) {}

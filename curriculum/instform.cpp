@@ -1,0 +1,3 @@
+#include "curriculum/instform.h"
+
+TINSTFORM::TINSTFORM(QWidget *parent) : VForm(QStringLiteral("INSTFORM"), QStringLiteral("Instructions"), parent) {}

@@ -1,0 +1,3 @@
+#include "curriculum/internetform.h"
+
+Tinternetform::Tinternetform(QWidget *parent) : VForm(QStringLiteral("internetform"), QStringLiteral("Send data"), parent) {}

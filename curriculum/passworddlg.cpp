@@ -1,0 +1,3 @@
+#include "curriculum/passworddlg.h"
+
+TPasswordDlg::TPasswordDlg(QWidget *parent) : VForm(QStringLiteral("PasswordDlg"), QStringLiteral("Staff Access"), parent) {}

@@ -1,0 +1,3 @@
+#include "curriculum/question.h"
+
+Tquestion::Tquestion(QWidget *parent) : VForm(QStringLiteral("question"), QStringLiteral("Assessment page"), parent) {}

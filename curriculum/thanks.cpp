@@ -1,0 +1,3 @@
+#include "curriculum/thanks.h"
+
+TThanks::TThanks(QWidget *parent) : VForm(QStringLiteral("Thanks"), QStringLiteral("Thank you"), parent) {}

@@ -1,0 +1,3 @@
+#include "data/expdialform.h"
+
+TExpdialform::TExpdialform(QWidget *parent) : VForm(QStringLiteral("Expdialform"), QStringLiteral("Expdialform"), parent) {}

@@ -1,0 +1,3 @@
+#include "tasks/attention/posform.h"
+
+TPosform::TPosform(QWidget *parent) : VForm(QStringLiteral("posForm"), QStringLiteral("Posform"), parent) {}

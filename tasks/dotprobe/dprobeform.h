@@ -1,0 +1,8 @@
+#pragma once
+// Dot probe: the form "DPROBEform".
+#include "app/vform.h"
+
+class TDPROBEform : public VForm {
+public:
+    explicit TDPROBEform(QWidget *parent = nullptr);
+};

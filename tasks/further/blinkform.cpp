@@ -1,0 +1,3 @@
+#include "tasks/further/blinkform.h"
+
+TBlinkForm::TBlinkForm(QWidget *parent) : VForm(QStringLiteral("BlinkForm"), QStringLiteral("BlinkForm"), parent) {}

@@ -1,0 +1,3 @@
+#include "tasks/further/imageform.h"
+
+TImageform::TImageform(QWidget *parent) : VForm(QStringLiteral("Imageform"), QStringLiteral("imageform"), parent) {}

@@ -1,0 +1,3 @@
+#include "tasks/further/negprime.h"
+
+Tnegprime::Tnegprime(QWidget *parent) : VForm(QStringLiteral("negprime"), QStringLiteral("negprime"), parent) {}

@@ -1,0 +1,3 @@
+#include "tasks/further/prospective.h"
+
+TProspective::TProspective(QWidget *parent) : VForm(QStringLiteral("Prospective"), QStringLiteral("Prospective"), parent) {}

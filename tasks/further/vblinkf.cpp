@@ -1,0 +1,3 @@
+#include "tasks/further/vblinkf.h"
+
+TVblinkF::TVblinkF(QWidget *parent) : VForm(QStringLiteral("VblinkF"), QStringLiteral("VblinkF"), parent) {}

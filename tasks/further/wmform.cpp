@@ -1,0 +1,3 @@
+#include "tasks/further/wmform.h"
+
+Twmform::Twmform(QWidget *parent) : VForm(QStringLiteral("wmform"), QStringLiteral("wmform"), parent) {}

@@ -1,0 +1,3 @@
+#include "tasks/further/zuform.h"
+
+Tzuform::Tzuform(QWidget *parent) : VForm(QStringLiteral("zuform"), QStringLiteral("zuform"), parent) {}

@@ -1,0 +1,3 @@
+#include "tasks/inhibition/beepform.h"
+
+TbeepForm::TbeepForm(QWidget *parent) : VForm(QStringLiteral("beepForm"), QStringLiteral("VURO 1.0"), parent) {}

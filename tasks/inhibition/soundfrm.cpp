@@ -1,0 +1,3 @@
+#include "tasks/inhibition/soundfrm.h"
+
+Tsoundfrm::Tsoundfrm(QWidget *parent) : VForm(QStringLiteral("soundfrm"), QStringLiteral("Sounds"), parent) {}

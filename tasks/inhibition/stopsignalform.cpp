@@ -1,0 +1,3 @@
+#include "tasks/inhibition/stopsignalform.h"
+
+Tstopsignalform::Tstopsignalform(QWidget *parent) : VForm(QStringLiteral("stopsignalform"), QStringLiteral("Stop Signal"), parent) {}

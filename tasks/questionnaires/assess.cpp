@@ -1,0 +1,3 @@
+#include "tasks/questionnaires/assess.h"
+
+TAssess::TAssess(QWidget *parent) : VForm(QStringLiteral("Assess"), QStringLiteral("Assess"), parent) {}

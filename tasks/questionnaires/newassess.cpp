@@ -1,0 +1,3 @@
+#include "tasks/questionnaires/newassess.h"
+
+TNEWASSESS::TNEWASSESS(QWidget *parent) : VForm(QStringLiteral("NEWASSESS"), QStringLiteral("NEWASSESS"), parent) {}
