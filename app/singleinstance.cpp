@@ -95,11 +95,11 @@ QString restoreServerName(const QString &aFormName) {
 }
 } // namespace
 
-int KillTask(const QString &exeFileName, const QList<qint64> &candidates, int graceMs) {
+int KillTask(const QString &ExeFileName, const QList<qint64> &candidates, int graceMs) {
     int outcome = 0;
     for (qint64 pid : candidates) {
         if (pid <= 0 || pid == ::getpid()) continue;
-        if (!nameMatches(processProgramPath(pid), exeFileName)) continue;
+        if (!nameMatches(processProgramPath(pid), ExeFileName)) continue;
         ::kill(static_cast<pid_t>(pid), SIGTERM);
         bool gone = waitGone(pid, graceMs);
         if (!gone) {

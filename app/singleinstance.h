@@ -35,7 +35,7 @@ private:
 // whose program file is named exeFileName (letter case ignored, bare file name or
 // full path). Returns nonzero when the last matching process was ended, 0 when none
 // matched or it could not be ended.
-int KillTask(const QString &exeFileName, const QList<qint64> &candidates, int graceMs = 3000);
+int KillTask(const QString &ExeFileName, const QList<qint64> &candidates, int graceMs = 3000);
 // The program file of a running process ("" if unknown).
 QString processProgramPath(qint64 pid);
 

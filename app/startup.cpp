@@ -67,7 +67,7 @@ int runVesk(int argc, char **argv) {
     InitAudioSys();
 
     // 2. One running copy per program folder.
-    InstanceGuard *guard = runSingleInstanceGuard();
+    InstanceGuard *Semafor = runSingleInstanceGuard();
     quitOnTerminationSignals();
 
     // 3. Every form, the sign-in form first: it is the main form.
@@ -85,7 +85,7 @@ int runVesk(int argc, char **argv) {
 
     // 4. The message loop until the main form closes.
     const int rc = QApplication::exec();
-    delete guard;
+    delete Semafor;
     return rc;
 }
 

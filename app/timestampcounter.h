@@ -1,5 +1,5 @@
 #pragma once
-// The processor's cycle counter, calibrated once at start-up.
+// TimeStampCounter: the processor's cycle counter, calibrated once at start-up.
 #include <cstdint>
 
 // Cycle-counter ticks per microsecond, measured by CalibrateTSC.
