@@ -78,8 +78,9 @@ QString dateTimeText(const QDateTime &when) { return when.toString(QLatin1String
 QDateTime parseDateTimeText(const QString &text) {
     const QString t = text.trimmed();
     QDateTime dt = QDateTime::fromString(t, QLatin1String(kDateTimeFormat));
-    if (!dt.isValid()) dt = QDateTime(QDate::fromString(t, QStringLiteral("dd/MM/yyyy")), QTime(0, 0));
-    return dt;
+    if (dt.isValid()) return dt;
+    const QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
 }
 
 // ---------------------------------------------------------------- Statement

@@ -453,8 +453,9 @@ bool Dataset::post() {
         for (int i = 0; i < binds.size(); ++i) q.bind(i + 1, binds[i]);
         if (!q.run()) return fail(QStringLiteral("Could not store the new row of \"%1\": %2").arg(table_, q.error()));
         const qint64 id = db_->lastInsertRowId();
-        const auto it = std::lower_bound(rowIds_.begin(), rowIds_.end(), id);
-        pos_ = static_cast<int>(rowIds_.insert(it, id) - rowIds_.begin());
+        const auto at = std::lower_bound(rowIds_.begin(), rowIds_.end(), id) - rowIds_.begin();
+        rowIds_.insert(rowIds_.begin() + at, id);
+        pos_ = static_cast<int>(at);
     } else if (!names.isEmpty()) {
         QStringList sets;
         for (int i = 0; i < names.size(); ++i) sets << names[i] + QStringLiteral(" = ") + marks[i];
