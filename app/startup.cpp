@@ -6,6 +6,7 @@
 #include "app/singleinstance.h"
 #include "app/timestampcounter.h"
 #include "curriculum/signin.h"
+#include "data/study.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,10 +27,12 @@ void onSignal(int) {
 }
 
 void printUsage() {
-    std::fprintf(stdout, "usage: vesk [--home DIR] [--quit-when-shown]\n"
-                         "  --home DIR         program folder holding the databases and vesk.ini\n"
-                         "                     (default: $VESK_HOME, else the program's own folder)\n"
-                         "  --quit-when-shown  exit as soon as the sign-in form is on screen\n");
+    std::fprintf(stdout, "usage: vesk [--home DIR] [--quit-when-shown] [--create-study DIR]\n"
+                         "  --home DIR          program folder holding the databases and vesk.ini\n"
+                         "                      (default: $VESK_HOME, else the program's own folder)\n"
+                         "  --quit-when-shown   exit as soon as the sign-in form is on screen\n"
+                         "  --create-study DIR  create a new, empty study (both databases, every table,\n"
+                         "                      the reserved staff rows) in DIR, using DIR/vesk.ini, and exit\n");
 }
 } // namespace
 
@@ -59,6 +62,20 @@ int runVesk(int argc, char **argv) {
     QStringList args = QApplication::arguments();
     if (args.contains(QStringLiteral("--help"))) {
         printUsage();
+        return 0;
+    }
+    if (const int i = args.indexOf(QStringLiteral("--create-study")); i > 0) {
+        if (i + 1 >= args.size()) {
+            std::fprintf(stderr, "vesk: --create-study needs a folder\n");
+            return 2;
+        }
+        setHomeDir(args[i + 1]); // the new study's own settings decide its password
+        QString error;
+        if (!db::createStudy(homeDir(), &error)) {
+            std::fprintf(stderr, "vesk: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("created an empty study in %s\n", qPrintable(homeDir()));
         return 0;
     }
     initHomeDir(args);

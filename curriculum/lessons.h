@@ -5,4 +5,7 @@
 class Tlessons : public VForm {
 public:
     explicit Tlessons(QWidget *parent = nullptr);
+
+    // The current session number, stamped as "session" on every results row.
+    int cusession = 0;
 };

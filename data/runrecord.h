@@ -1,0 +1,60 @@
+#pragma once
+// The one way a task stores a run: a row of "assess" stamped with the signed-in
+// participant, the session and the program version, whose "faces" memo gets one
+// line per trial. The row is stored when the run begins and again after every
+// trial (one transaction each), so a crash or power cut loses at most the trial
+// in progress; "edate" is set when the run ends.
+//
+//   vesk::db::RunRecord run;            // DBform's "assess" dataset and DBMemo1
+//   if (!run.begin()) return;
+//   for (...) run.addTrial(line);       // "12,1,345,..." without a line break
+//   run.setField("meanrt", 512.5);      // optional extra columns of the row
+//   run.finish();
+#include "data/dataset.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace vesk::db {
+
+struct RunContext {
+    QVariant sid;    // participant number (null when the sign-in holds no number)
+    QString sida;    // three site letters
+    int session = 0; // the hub's current session number
+    QVariant veskver;
+    // Read from the sign-in form's hidden fields and the hub.
+    static RunContext current();
+};
+
+class RunRecord {
+public:
+    // assess: a dataset on table "assess"; nullptr takes DBform's.
+    explicit RunRecord(Dataset *assess = nullptr);
+    ~RunRecord();
+    RunRecord(const RunRecord &) = delete;
+    RunRecord &operator=(const RunRecord &) = delete;
+
+    // Inserts and stores the run's row; false (after a message) when the table
+    // cannot be used.
+    bool begin(const RunContext &context = RunContext::current());
+    // Appends one trial line (line breaks inside it become spaces) and stores it.
+    bool addTrial(const QString &line);
+    // Sets another column of the run's row and stores it.
+    bool setField(const QString &column, const QVariant &value);
+    // Sets "edate" to now, stores the row and closes the table if begin opened it.
+    bool finish();
+
+    bool running() const { return rowId_ != 0 && !finished_; }
+    qint64 rowId() const { return rowId_; }
+    int trialCount() const { return trials_; }
+
+private:
+    bool onRow(); // the dataset's current row is this run's row
+    Dataset *assess_;
+    qint64 rowId_ = 0;
+    int trials_ = 0;
+    bool openedTable_ = false;
+    bool finished_ = false;
+};
+
+} // namespace vesk::db
