@@ -38,7 +38,8 @@ void ensureSodium() {
 }
 
 void putU32(QByteArray &out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xff));
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xff));
 }
 uint32_t getU32(const unsigned char *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -51,8 +52,10 @@ Salt saltFor(const QByteArray &phrase) {
     static const QByteArray label("VESK cdat salt v1:");
     crypto_generichash_state st;
     crypto_generichash_init(&st, nullptr, 0, salt.size());
-    crypto_generichash_update(&st, reinterpret_cast<const unsigned char *>(label.constData()), size_t(label.size()));
-    crypto_generichash_update(&st, reinterpret_cast<const unsigned char *>(phrase.constData()), size_t(phrase.size()));
+    crypto_generichash_update(&st, reinterpret_cast<const unsigned char *>(label.constData()),
+                              size_t(label.size()));
+    crypto_generichash_update(&st, reinterpret_cast<const unsigned char *>(phrase.constData()),
+                              size_t(phrase.size()));
     crypto_generichash_final(&st, salt.data(), salt.size());
     return salt;
 }
@@ -61,8 +64,8 @@ Salt saltFor(const QByteArray &phrase) {
 Check keyCheck(const Key &key) {
     Check check{};
     static const char label[] = "VESK cdat key check";
-    crypto_generichash(check.data(), check.size(), reinterpret_cast<const unsigned char *>(label), sizeof label - 1,
-                       key.data(), key.size());
+    crypto_generichash(check.data(), check.size(), reinterpret_cast<const unsigned char *>(label),
+                       sizeof label - 1, key.data(), key.size());
     return check;
 }
 
@@ -84,8 +87,8 @@ bool deriveKey(const QByteArray &phrase, const Salt &salt, const KdfParams &kdf,
         return true;
     }
     ensureSodium();
-    if (crypto_pwhash(key.data(), key.size(), phrase.constData(), size_t(phrase.size()), salt.data(), kdf.opsLimit,
-                      size_t(kdf.memLimitKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash(key.data(), key.size(), phrase.constData(), size_t(phrase.size()), salt.data(),
+                      kdf.opsLimit, size_t(kdf.memLimitKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
         return false; // out of memory
     ++g_cache.derivations;
     g_cache.keys.emplace(id, key);
@@ -101,8 +104,8 @@ bool kdfInBounds(const KdfParams &kdf) {
 QByteArray compress(const QByteArray &plain, int level) {
     uLongf size = compressBound(uLong(plain.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(plain.constData()),
-                  uLong(plain.size()), level) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                  reinterpret_cast<const Bytef *>(plain.constData()), uLong(plain.size()), level) != Z_OK)
         throw std::runtime_error("compression failed");
     out.truncate(qsizetype(size));
     return out;
@@ -125,8 +128,10 @@ Opened inflateCapped(const unsigned char *data, size_t size, int64_t maxPlain) {
         const auto produced = qsizetype(sizeof buffer - zs.avail_out);
         if (int64_t(out.size()) + produced > maxPlain) {
             inflateEnd(&zs);
-            return {{}, QStringLiteral("The file's contents are larger than the limit of %1 MB; the file is refused.")
-                            .arg(maxPlain / (1024 * 1024))};
+            return {
+                {},
+                QStringLiteral("The file's contents are larger than the limit of %1 MB; the file is refused.")
+                    .arg(maxPlain / (1024 * 1024))};
         }
         out.append(buffer, produced);
     }
@@ -137,12 +142,18 @@ Opened inflateCapped(const unsigned char *data, size_t size, int64_t maxPlain) {
     return result;
 }
 
-Opened failure(const QString &message) { return {{}, message}; }
+Opened failure(const QString &message) {
+    return {{}, message};
+}
 
 } // namespace
 
-QString exportPassphrase() { return settingText(QStringLiteral("export/passphrase"), QStringLiteral("gorm")); }
-QString filePassphrase() { return settingText(QStringLiteral("export/filepassphrase"), QStringLiteral("pinecork")); }
+QString exportPassphrase() {
+    return settingText(QStringLiteral("export/passphrase"), QStringLiteral("gorm"));
+}
+QString filePassphrase() {
+    return settingText(QStringLiteral("export/filepassphrase"), QStringLiteral("pinecork"));
+}
 
 int64_t maxPlainBytes() {
     const int64_t mb = setting(QStringLiteral("export/maxplainmb"), 1024).toLongLong();
@@ -178,10 +189,9 @@ QByteArray seal(const QByteArray &plain, const QString &passphrase, int level, c
     out.resize(headerSize + packed.size() + qsizetype(kTagBytes));
     auto *header = reinterpret_cast<unsigned char *>(out.data());
     unsigned long long written = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(header + headerSize, &written,
-                                               reinterpret_cast<const unsigned char *>(packed.constData()),
-                                               size_t(packed.size()), header, size_t(headerSize), nullptr,
-                                               nonce.data(), key.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        header + headerSize, &written, reinterpret_cast<const unsigned char *>(packed.constData()),
+        size_t(packed.size()), header, size_t(headerSize), nullptr, nonce.data(), key.data());
     out.resize(headerSize + qsizetype(written));
     sodium_memzero(key.data(), key.size());
     return out;
@@ -195,20 +205,22 @@ Opened open(const QByteArray &container, const QString &passphrase, int64_t maxP
     if (size == 0) return failure(QStringLiteral("The file is empty."));
     if (size < 4) {
         return failure(memcmp(p, kMagic, size) == 0 ? QStringLiteral("The file is truncated.")
-                                                     : QStringLiteral("This is not a VESK data file."));
+                                                    : QStringLiteral("This is not a VESK data file."));
     }
     if (memcmp(p, kMagic, 4) != 0) return failure(QStringLiteral("This is not a VESK data file."));
     if (size < kHeaderBytes + kTagBytes) return failure(QStringLiteral("The file is truncated."));
     if (p[4] != kVersion)
-        return failure(QStringLiteral("The file has format version %1, which this version of VESK cannot read.")
-                           .arg(int(p[4])));
+        return failure(
+            QStringLiteral("The file has format version %1, which this version of VESK cannot read.")
+                .arg(int(p[4])));
     if (p[5] != kAlgArgon2id13) return failure(QStringLiteral("The file names an unknown key derivation."));
     const KdfParams kdf{getU32(p + 6), getU32(p + 10)};
     if (!kdfInBounds(kdf))
-        return failure(QStringLiteral("The file's key derivation settings (%1 passes, %2 KiB) are outside the "
-                                      "accepted bounds; the file is refused.")
-                           .arg(kdf.opsLimit)
-                           .arg(kdf.memLimitKiB));
+        return failure(
+            QStringLiteral("The file's key derivation settings (%1 passes, %2 KiB) are outside the "
+                           "accepted bounds; the file is refused.")
+                .arg(kdf.opsLimit)
+                .arg(kdf.memLimitKiB));
     Salt salt{};
     Check check{};
     memcpy(salt.data(), p + 14, salt.size());
@@ -219,13 +231,15 @@ Opened open(const QByteArray &container, const QString &passphrase, int64_t maxP
     if (!deriveKey(passphrase.toUtf8(), salt, kdf, key))
         return failure(QStringLiteral("Not enough memory to derive the file's key."));
     if (sodium_memcmp(keyCheck(key).data(), check.data(), check.size()) != 0)
-        return failure(QStringLiteral("The file was enciphered with another pass phrase (or its header is damaged)."));
+        return failure(
+            QStringLiteral("The file was enciphered with another pass phrase (or its header is damaged)."));
 
     const size_t cipherSize = size - kHeaderBytes;
     std::vector<unsigned char> packed(cipherSize - kTagBytes);
     unsigned long long packedSize = 0;
-    const int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(packed.data(), &packedSize, nullptr, p + kHeaderBytes,
-                                                              cipherSize, p, kHeaderBytes, nonce, key.data());
+    const int rc =
+        crypto_aead_xchacha20poly1305_ietf_decrypt(packed.data(), &packedSize, nullptr, p + kHeaderBytes,
+                                                   cipherSize, p, kHeaderBytes, nonce, key.data());
     sodium_memzero(key.data(), key.size());
     if (rc != 0) return failure(QStringLiteral("The file is damaged, truncated or has been altered."));
     return inflateCapped(packed.data(), size_t(packedSize), maxPlain);
@@ -242,9 +256,11 @@ Opened decryptHex(const QByteArray &hexText, const QString &passphrase, int64_t 
     if (digits.isEmpty()) return failure(QStringLiteral("The file is empty."));
     for (const char c : digits) {
         if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return failure(QStringLiteral("This is not a VESK data file: it is not one line of hexadecimal digits."));
+            return failure(
+                QStringLiteral("This is not a VESK data file: it is not one line of hexadecimal digits."));
     }
-    if (digits.size() % 2 != 0) return failure(QStringLiteral("The file is truncated or damaged (odd number of digits)."));
+    if (digits.size() % 2 != 0)
+        return failure(QStringLiteral("The file is truncated or damaged (odd number of digits)."));
     return open(QByteArray::fromHex(digits), passphrase, maxPlain);
 }
 

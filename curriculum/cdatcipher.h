@@ -35,7 +35,8 @@ struct Opened {
 };
 
 // Binary container. level: zlib level (Z_DEFAULT_COMPRESSION = -1, 1 = fastest).
-QByteArray seal(const QByteArray &plain, const QString &passphrase, int level = -1, const KdfParams &kdf = {});
+QByteArray seal(const QByteArray &plain, const QString &passphrase, int level = -1,
+                const KdfParams &kdf = {});
 Opened open(const QByteArray &container, const QString &passphrase, int64_t maxPlain = -1);
 
 // Hexadecimal text form: one line of digits and a line break.

@@ -9,7 +9,9 @@
 
 namespace vesk::cdat {
 
-uint16_t lineKey() { return uint16_t(setting(QStringLiteral("export/linekey"), 28417).toUInt()); }
+uint16_t lineKey() {
+    return uint16_t(setting(QStringLiteral("export/linekey"), 28417).toUInt());
+}
 
 QString EncryptStr(const QString &text, uint16_t key) {
     static const char digits[] = "0123456789ABCDEF";
@@ -86,7 +88,8 @@ QString formatFloat(double v) {
 
 bool isNullValue(const QVariant &value, ColumnType type) {
     if (!value.isValid() || value.isNull()) return true;
-    return type != ColumnType::Text && value.metaType().id() == QMetaType::QString && value.toString().isEmpty();
+    return type != ColumnType::Text && value.metaType().id() == QMetaType::QString &&
+           value.toString().isEmpty();
 }
 
 } // namespace
@@ -139,7 +142,8 @@ std::optional<QString> formatValue(const QVariant &value, ColumnType type) {
     }
 }
 
-QString rowLine(int position, const QString &tag, const QList<ExportColumn> &columns, const QVariantList &row) {
+QString rowLine(int position, const QString &tag, const QList<ExportColumn> &columns,
+                const QVariantList &row) {
     QString line = QString::number(position) + QLatin1Char(',') + tag + QLatin1Char(',');
     for (qsizetype c = 0; c < columns.size(); ++c) {
         if (auto text = formatValue(c < row.size() ? row[c] : QVariant(), columns[c].type))
@@ -190,7 +194,8 @@ QString buildInnerText(const ExportData &data, uint16_t key) {
 
 bool isSafeNamePart(const QString &text) {
     if (text.isEmpty() || text.startsWith(QLatin1Char('-'))) return false;
-    if (text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\')) || text.contains(QLatin1String("..")))
+    if (text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\')) ||
+        text.contains(QLatin1String("..")))
         return false;
     for (const QChar ch : text) {
         if (ch.isSpace() || ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format)
@@ -202,18 +207,19 @@ bool isSafeNamePart(const QString &text) {
 QString cdatFileName(const QString &sid, const QString &sida, const QDateTime &moment) {
     if (sid.isEmpty() && sida.isEmpty()) return {};
     if ((!sid.isEmpty() && !isSafeNamePart(sid)) || (!sida.isEmpty() && !isSafeNamePart(sida))) return {};
-    const QString name = sid + sida + QLatin1Char('_') + moment.toString(QStringLiteral("dd-MM-yy_hh_mm_ss")) +
-                         QStringLiteral(".cdat");
+    const QString name = sid + sida + QLatin1Char('_') +
+                         moment.toString(QStringLiteral("dd-MM-yy_hh_mm_ss")) + QStringLiteral(".cdat");
     // The two parts together must stay safe too (".", "." gives "..").
     return isSafeNamePart(name) ? name : QString();
 }
 
-WrittenExport writeExport(const QString &innerText, const QString &sid, const QString &sida, const QDateTime &moment,
-                          const QString &dir) {
+WrittenExport writeExport(const QString &innerText, const QString &sid, const QString &sida,
+                          const QDateTime &moment, const QString &dir) {
     WrittenExport result;
     result.fileName = cdatFileName(sid, sida, moment);
     if (result.fileName.isEmpty()) {
-        result.error = QStringLiteral("The participant code \"%1%2\" cannot be used in a file name.").arg(sid, sida);
+        result.error =
+            QStringLiteral("The participant code \"%1%2\" cannot be used in a file name.").arg(sid, sida);
         return result;
     }
     const QString path = QDir(dir).filePath(result.fileName);
@@ -225,6 +231,11 @@ WrittenExport writeExport(const QString &innerText, const QString &sid, const QS
     }
     result.path = path;
     return result;
+}
+
+WrittenExport exportStudy(const ExportData &data, const QString &sid, const QString &sida,
+                          const QDateTime &moment, const QString &dir) {
+    return writeExport(buildInnerText(data, lineKey()), sid, sida, moment, dir);
 }
 
 } // namespace vesk::cdat

@@ -48,7 +48,8 @@ struct ExportData {
 };
 
 // position + "," + tag + "," + every written value followed by ",".
-QString rowLine(int position, const QString &tag, const QList<ExportColumn> &columns, const QVariantList &row);
+QString rowLine(int position, const QString &tag, const QList<ExportColumn> &columns,
+                const QVariantList &row);
 // A "regs" line before enciphering: the first eleven columns, the password column
 // written empty with its comma kept.
 QString regsLine(int position, const QList<ExportColumn> &columns, const QVariantList &row);
@@ -65,14 +66,17 @@ bool isSafeNamePart(const QString &text);
 QString cdatFileName(const QString &sid, const QString &sida, const QDateTime &moment);
 
 struct WrittenExport {
-    QString path;  // empty on failure
+    QString path; // empty on failure
     QString fileName;
     QString error;
     bool ok() const { return error.isEmpty(); }
 };
 // Enciphers the inner text with the export pass phrase and writes it as one line
 // of hexadecimal digits to dir/cdatFileName(...) (replacing a file of that name).
-WrittenExport writeExport(const QString &innerText, const QString &sid, const QString &sida, const QDateTime &moment,
-                          const QString &dir);
+WrittenExport writeExport(const QString &innerText, const QString &sid, const QString &sida,
+                          const QDateTime &moment, const QString &dir);
+// The export of a study: its inner text, enciphered, written as above.
+WrittenExport exportStudy(const ExportData &data, const QString &sid, const QString &sida,
+                          const QDateTime &moment, const QString &dir);
 
 } // namespace vesk::cdat

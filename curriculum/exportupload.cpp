@@ -3,12 +3,12 @@
 #include "app/settings.h"
 #include "curriculum/cdatexport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
-#include <QTemporaryFile>
-#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 namespace vesk::upload {
 namespace {
@@ -18,12 +18,9 @@ struct Range {
 };
 // Programme numbers of each group account, in group order.
 const QList<QList<Range>> kGroups = {
-    {{170, 178}},
-    {{3002, 3003}, {3040, 3041}},
-    {{3006, 3006}},
-    {{3023, 3023}},
-    {{3050, 3053}},
-    {{3060, 3063}, {3071, 3071}, {3074, 3076}, {3078, 3079}},
+    {{170, 178}},   {{3002, 3003}, {3040, 3041}},
+    {{3006, 3006}}, {{3023, 3023}},
+    {{3050, 3053}}, {{3060, 3063}, {3071, 3071}, {3074, 3076}, {3078, 3079}},
 };
 
 // Names and arguments of the SSH tools; never a leading "-", never a path part.
@@ -32,7 +29,8 @@ bool isSafeHostOrUser(const QString &text) {
 }
 
 bool isSafeRemotePath(const QString &path) {
-    if (path.isEmpty() || path.startsWith(QLatin1Char('-')) || path.contains(QLatin1String(".."))) return false;
+    if (path.isEmpty() || path.startsWith(QLatin1Char('-')) || path.contains(QLatin1String("..")))
+        return false;
     for (const QChar ch : path) {
         if (ch.category() == QChar::Other_Control || ch == QLatin1Char('\\')) return false;
     }
@@ -41,8 +39,9 @@ bool isSafeRemotePath(const QString &path) {
 
 // The password goes to the tool through a file only this user can read.
 class PasswordFile {
-public:
-    explicit PasswordFile(const QString &password) : file_(QDir::tempPath() + QStringLiteral("/vesk-pw-XXXXXX")) {
+  public:
+    explicit PasswordFile(const QString &password)
+        : file_(QDir::tempPath() + QStringLiteral("/vesk-pw-XXXXXX")) {
         if (!file_.open()) return;
         file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ok_ = file_.write(password.toUtf8()) >= 0 && file_.flush();
@@ -51,7 +50,7 @@ public:
     bool ok() const { return ok_; }
     QString path() const { return file_.fileName(); }
 
-private:
+  private:
     QTemporaryFile file_;
     bool ok_ = false;
 };
@@ -72,8 +71,8 @@ Outcome classify(const ToolResult &tool) {
     if (has("host key not in manually configured list") || has("cannot confirm a host key") ||
         has("POTENTIAL SECURITY BREACH") || has("host key does not match"))
         return Outcome::HostKeyRejected;
-    if (has("password was not accepted") || has("Access denied") || has("No supported authentication methods") ||
-        has("authentication failed"))
+    if (has("password was not accepted") || has("Access denied") ||
+        has("No supported authentication methods") || has("authentication failed"))
         return Outcome::LoginRejected;
     if (has("Connection refused") || has("Network error") || has("Host does not exist") ||
         has("No route to host") || has("Network is unreachable") || has("Connection timed out"))
@@ -84,15 +83,21 @@ Outcome classify(const ToolResult &tool) {
 QString describe(Outcome outcome, const Target &target, const ToolResult &tool, const QString &program) {
     const QString &server = target.server;
     switch (outcome) {
-    case Outcome::Succeeded: return QStringLiteral("Done.");
-    case Outcome::ToolMissing: return QStringLiteral("The copy tool %1 could not be started: %2").arg(program, tool.error);
+    case Outcome::Succeeded:
+        return QStringLiteral("Done.");
+    case Outcome::ToolMissing:
+        return QStringLiteral("The copy tool %1 could not be started: %2").arg(program, tool.error);
     case Outcome::TimedOut:
-        return QStringLiteral("The server %1 did not answer within %2 seconds.").arg(server).arg(target.timeoutMs / 1000);
+        return QStringLiteral("The server %1 did not answer within %2 seconds.")
+            .arg(server)
+            .arg(target.timeoutMs / 1000);
     case Outcome::HostKeyRejected:
-        return QStringLiteral("The server %1 did not show its expected host key; nothing was sent.").arg(server);
+        return QStringLiteral("The server %1 did not show its expected host key; nothing was sent.")
+            .arg(server);
     case Outcome::LoginRejected:
         return QStringLiteral("The server %1 did not accept the user name or password.").arg(server);
-    case Outcome::Unreachable: return QStringLiteral("The server %1 could not be reached.").arg(server);
+    case Outcome::Unreachable:
+        return QStringLiteral("The server %1 could not be reached.").arg(server);
     default:
         return QStringLiteral("%1 failed (exit status %2): %3")
             .arg(program)
@@ -109,14 +114,17 @@ Result runTool(const Target &target, const QString &programKey, const QString &d
                                                                                     : Outcome::InvalidTarget,
                        why);
     PasswordFile pw(target.account.password);
-    if (!pw.ok()) return refused(Outcome::Failed, QStringLiteral("Could not write a private temporary file."));
+    if (!pw.ok())
+        return refused(Outcome::Failed, QStringLiteral("Could not write a private temporary file."));
 
     const QString program = settingText(programKey, defaultProgram);
     QStringList args;
     if (programKey.endsWith(QLatin1String("plink"))) args << QStringLiteral("-ssh");
-    args << QStringLiteral("-batch") << QStringLiteral("-noagent") << QStringLiteral("-P") << QString::number(target.port)
-         << QStringLiteral("-l") << target.account.user << QStringLiteral("-pwfile") << pw.path();
-    for (const QString &key : target.hostKeys) args << QStringLiteral("-hostkey") << key;
+    args << QStringLiteral("-batch") << QStringLiteral("-noagent") << QStringLiteral("-P")
+         << QString::number(target.port) << QStringLiteral("-l") << target.account.user
+         << QStringLiteral("-pwfile") << pw.path();
+    for (const QString &key : target.hostKeys)
+        args << QStringLiteral("-hostkey") << key;
     args << toolArguments;
 
     ToolOptions options;
@@ -162,15 +170,24 @@ Target targetFor(const QString &server, const Account &account) {
 
 QString outcomeName(Outcome outcome) {
     switch (outcome) {
-    case Outcome::Succeeded: return QStringLiteral("succeeded");
-    case Outcome::InvalidTarget: return QStringLiteral("invalid target");
-    case Outcome::NoHostKey: return QStringLiteral("no host key");
-    case Outcome::ToolMissing: return QStringLiteral("tool missing");
-    case Outcome::HostKeyRejected: return QStringLiteral("host key rejected");
-    case Outcome::LoginRejected: return QStringLiteral("log-in rejected");
-    case Outcome::Unreachable: return QStringLiteral("unreachable");
-    case Outcome::TimedOut: return QStringLiteral("timed out");
-    case Outcome::Failed: return QStringLiteral("failed");
+    case Outcome::Succeeded:
+        return QStringLiteral("succeeded");
+    case Outcome::InvalidTarget:
+        return QStringLiteral("invalid target");
+    case Outcome::NoHostKey:
+        return QStringLiteral("no host key");
+    case Outcome::ToolMissing:
+        return QStringLiteral("tool missing");
+    case Outcome::HostKeyRejected:
+        return QStringLiteral("host key rejected");
+    case Outcome::LoginRejected:
+        return QStringLiteral("log-in rejected");
+    case Outcome::Unreachable:
+        return QStringLiteral("unreachable");
+    case Outcome::TimedOut:
+        return QStringLiteral("timed out");
+    case Outcome::Failed:
+        return QStringLiteral("failed");
     }
     return {};
 }
@@ -180,13 +197,15 @@ QString checkTarget(const Target &target) {
         return QStringLiteral("The server name \"%1\" cannot be used.").arg(target.server);
     if (!isSafeHostOrUser(target.account.user))
         return QStringLiteral("The user name \"%1\" cannot be used.").arg(target.account.user);
-    if (target.port <= 0 || target.port > 65535) return QStringLiteral("The port %1 cannot be used.").arg(target.port);
+    if (target.port <= 0 || target.port > 65535)
+        return QStringLiteral("The port %1 cannot be used.").arg(target.port);
     for (const QString &key : target.hostKeys) {
         if (key.startsWith(QLatin1Char('-')) || key.contains(QLatin1Char('\n')))
             return QStringLiteral("The host key setting \"%1\" cannot be used.").arg(key);
     }
     if (target.hostKeys.isEmpty())
-        return QStringLiteral("No host key is set for the server %1 (setting upload/hostkey); nothing was sent.")
+        return QStringLiteral(
+                   "No host key is set for the server %1 (setting upload/hostkey); nothing was sent.")
             .arg(target.server);
     return {};
 }
@@ -198,7 +217,8 @@ Result runRemote(const Target &target, const QStringList &command) {
 
 Result uploadFile(const Target &target, const QString &localPath, const QString &remoteName) {
     if (!cdat::isSafeNamePart(remoteName) || remoteName.contains(QLatin1Char(':')))
-        return refused(Outcome::InvalidTarget, QStringLiteral("The file name \"%1\" cannot be used.").arg(remoteName));
+        return refused(Outcome::InvalidTarget,
+                       QStringLiteral("The file name \"%1\" cannot be used.").arg(remoteName));
     // An absolute local path starts with "/", so the tool never reads it as host:path.
     return runTool(target, QStringLiteral("upload/pscp"), QStringLiteral("pscp"),
                    {QFileInfo(localPath).absoluteFilePath(), target.server + QLatin1Char(':') + remoteName});
@@ -206,7 +226,8 @@ Result uploadFile(const Target &target, const QString &localPath, const QString 
 
 Result downloadFile(const Target &target, const QString &remotePath, const QString &localPath) {
     if (!isSafeRemotePath(remotePath))
-        return refused(Outcome::InvalidTarget, QStringLiteral("The remote path \"%1\" cannot be used.").arg(remotePath));
+        return refused(Outcome::InvalidTarget,
+                       QStringLiteral("The remote path \"%1\" cannot be used.").arg(remotePath));
     return runTool(target, QStringLiteral("upload/pscp"), QStringLiteral("pscp"),
                    {target.server + QLatin1Char(':') + remotePath, QFileInfo(localPath).absoluteFilePath()});
 }
@@ -224,8 +245,10 @@ SendReport autosend(const Target &target, const std::function<QString(QString *e
     } else {
         report.upload = uploadFile(target, report.localPath, QFileInfo(report.localPath).fileName());
     }
-    if (report.upload.ok()) QFile::remove(report.localPath);
-    else report.keptLocal = QFileInfo::exists(report.localPath);
+    if (report.upload.ok())
+        QFile::remove(report.localPath);
+    else
+        report.keptLocal = QFileInfo::exists(report.localPath);
     return report;
 }
 
@@ -246,7 +269,8 @@ bool isOnline() {
         s.up = ni.flags().testFlag(QNetworkInterface::IsUp);
         s.running = ni.flags().testFlag(QNetworkInterface::IsRunning);
         s.loopback = ni.flags().testFlag(QNetworkInterface::IsLoopBack);
-        for (const QNetworkAddressEntry &e : ni.addressEntries()) s.addresses << e.ip();
+        for (const QNetworkAddressEntry &e : ni.addressEntries())
+            s.addresses << e.ip();
         states << s;
     }
     return anyInterfaceOnline(states);

@@ -70,9 +70,9 @@ Result uploadFile(const Target &target, const QString &localPath, const QString 
 Result downloadFile(const Target &target, const QString &remotePath, const QString &localPath);
 
 struct SendReport {
-    Result login;      // the log-in test
-    Result upload;     // the copy (outcome Failed, unrun, when the log-in test failed)
-    QString localPath; // the export that was made, if any
+    Result login;           // the log-in test
+    Result upload;          // the copy (outcome Failed, unrun, when the log-in test failed)
+    QString localPath;      // the export that was made, if any
     bool keptLocal = false; // the export stays on this machine (upload failed)
     QString exportError;
     bool ok() const { return upload.ok(); }

@@ -14,7 +14,8 @@ TEST(ToolRunner, ArgumentsReachTheProgramUnchangedWithNoShell) {
     const auto r = GetDosOutput("/usr/bin/printf", QStringList{"[%s]\\n"} + args);
     ASSERT_TRUE(r.succeeded()) << r.error.toStdString();
     QString expected;
-    for (const QString &a : args) expected += "[" + a + "]\n";
+    for (const QString &a : args)
+        expected += "[" + a + "]\n";
     EXPECT_EQ(r.text(), expected);
 }
 
@@ -75,7 +76,8 @@ TEST(ToolRunner, LargeOutputIsReadWholeAndInputIsClosed) {
 class ToolRunnerHome : public vesk::test::HomeTest {};
 
 TEST_F(ToolRunnerHome, StartsInTheProgramFolderUnlessTold) {
-    EXPECT_EQ(QDir(GetDosOutput("/bin/pwd", {}).text().trimmed()).canonicalPath(), QDir(home.path()).canonicalPath());
+    EXPECT_EQ(QDir(GetDosOutput("/bin/pwd", {}).text().trimmed()).canonicalPath(),
+              QDir(home.path()).canonicalPath());
     ToolOptions o;
     o.workingDirectory = QDir::rootPath();
     EXPECT_EQ(GetDosOutput("/bin/pwd", {}, o).text().trimmed(), "/");

@@ -14,7 +14,8 @@ namespace {
 constexpr int kOpsAt = 6, kMemAt = 10, kNonceAt = 46, kBodyAt = 70;
 
 QByteArray withU32(QByteArray c, int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) c[at + i] = char((v >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+        c[at + i] = char((v >> (8 * i)) & 0xff);
     return c;
 }
 QByteArray flipped(QByteArray c, qsizetype at) {
@@ -25,7 +26,8 @@ QByteArray flipped(QByteArray c, qsizetype at) {
 
 TEST(ExportCipher, TextsRoundTripAndEachContainerIsFresh) {
     QString big;
-    for (int i = 0; i < 20000; ++i) big += QString("%1,ABC,3,05/03/2018 14:07:09,15.56,POSA,%2\r\n").arg(i).arg(i * 7);
+    for (int i = 0; i < 20000; ++i)
+        big += QString("%1,ABC,3,05/03/2018 14:07:09,15.56,POSA,%2\r\n").arg(i).arg(i * 7);
     const QString texts[] = {"", "REGS", "åäö ✓ 😀 — tab\tand\r\nlines", big};
     for (const QString &t : texts) {
         const QByteArray hex = cdat::encryptText(t, "gorm");
@@ -129,7 +131,8 @@ TEST_F(ExportCipherFiles, PassPhrasesComeFromTheSettings) {
 TEST_F(ExportCipherFiles, EncryptAndDecryptAFile) {
     const QString source = home.file("notes.bin");
     QByteArray content;
-    for (int i = 0; i < 70000; ++i) content.append(char(i * 31 % 256));
+    for (int i = 0; i < 70000; ++i)
+        content.append(char(i * 31 % 256));
     {
         QFile f(source);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -1,6 +1,7 @@
 #include "curriculum/cdatcipher.h"
 #include "curriculum/cdatexport.h"
 
+#include "app/settings.h"
 #include "support/testhome.h"
 
 #include <QFile>
@@ -16,7 +17,8 @@ TEST(LineCipher, KnownLinesAndRoundTrips) {
     EXPECT_EQ(cdat::EncryptStr("1,regs,x,", 1), "313A5F67B4C6110B0D");
     EXPECT_EQ(cdat::lineKey(), 28417);
 
-    const QString texts[] = {"", "a", "3,regs,12345678,ABC,05-03-2018 14_07_09,,Åsa Öberg,,", "😀 ✓ ß", "x,y,z,"};
+    const QString texts[] = {"", "a", "3,regs,12345678,ABC,05-03-2018 14_07_09,,Åsa Öberg,,", "😀 ✓ ß",
+                             "x,y,z,"};
     for (const QString &t : texts) {
         for (uint16_t key : {uint16_t(0), uint16_t(28417), uint16_t(65535)}) {
             const QString hex = cdat::EncryptStr(t, key);
@@ -52,7 +54,7 @@ TEST(ExportValues, EachColumnTypeIsWrittenByItsRule) {
         {12.5, ColumnType::Float, "12.50"},
         {-0.126, ColumnType::Float, "-0.13"},
         {"2.5", ColumnType::Float, "2.50"},
-        {99999999.99, ColumnType::Float, "99999999.99"},  // eight digits before the point
+        {99999999.99, ColumnType::Float, "99999999.99"},   // eight digits before the point
         {123456789.0, ColumnType::Float, "1.2345679E+08"}, // nine: exponent form
         {-123456789.5, ColumnType::Float, "-1.2345679E+08"},
         {"05/03/2018", ColumnType::Date, "05-03-2018"},
@@ -86,20 +88,29 @@ TEST(ExportValues, EachColumnTypeIsWrittenByItsRule) {
 namespace {
 using Cols = QList<cdat::ExportColumn>;
 
-const Cols kVidrateCols = {{"sid", ColumnType::Integer}, {"sida", ColumnType::Text},
-                           {"session", ColumnType::Int16}, {"tdate", ColumnType::DateTime},
+const Cols kVidrateCols = {{"sid", ColumnType::Integer},    {"sida", ColumnType::Text},
+                           {"session", ColumnType::Int16},  {"tdate", ColumnType::DateTime},
                            {"edate", ColumnType::DateTime}, {"rating", ColumnType::Float},
                            {"whyrec", ColumnType::Text}};
-const Cols kRegsCols = {{"sid", ColumnType::Integer},      {"sida", ColumnType::Text},
-                        {"tdate", ColumnType::DateTime},   {"edate", ColumnType::DateTime},
-                        {"veskver", ColumnType::Float},    {"username", ColumnType::Text},
-                        {"password", ColumnType::Text},    {"update", ColumnType::Boolean},
-                        {"userwhere", ColumnType::Text},   {"progt", ColumnType::Integer},
-                        {"s1t1", ColumnType::Text},        {"s1t2", ColumnType::Text}};
+const Cols kRegsCols = {
+    {"sid", ColumnType::Integer},    {"sida", ColumnType::Text},      {"tdate", ColumnType::DateTime},
+    {"edate", ColumnType::DateTime}, {"veskver", ColumnType::Float},  {"username", ColumnType::Text},
+    {"password", ColumnType::Text},  {"update", ColumnType::Boolean}, {"userwhere", ColumnType::Text},
+    {"progt", ColumnType::Integer},  {"s1t1", ColumnType::Text},      {"s1t2", ColumnType::Text}};
 
 QVariantList regsRow(int sid, const QString &user, const QVariant &edate) {
-    return {sid, "ABC", "05/03/2018 14:07:09", edate, 15.56, user, "$argon2id$v=19$m=65536,t=2$hash", true,
-            "home", 3002, "POSA", "never exported"};
+    return {sid,
+            "ABC",
+            "05/03/2018 14:07:09",
+            edate,
+            15.56,
+            user,
+            "$argon2id$v=19$m=65536,t=2$hash",
+            true,
+            "home",
+            3002,
+            "POSA",
+            "never exported"};
 }
 } // namespace
 
@@ -111,7 +122,8 @@ TEST(ExportInnerText, LinesInOrderWithEveryRule) {
         {12345678, "ABC", 2, "05/03/2018 14:07:09", "06/03/2018 09:00:00", 3, "liked it, mostly"},
         {12345678, "ABC", 2, "05/03/2018 14:07:09", QVariant(), 4.5, "plain"},
     };
-    d.summary.columns = {{"sid", ColumnType::Integer}, {"score", ColumnType::Float}, {"count", ColumnType::Integer}};
+    d.summary.columns = {
+        {"sid", ColumnType::Integer}, {"score", ColumnType::Float}, {"count", ColumnType::Integer}};
     d.summary.rows = {{12345678, 3, 3}};
     d.crtsummary.columns = d.summary.columns;
     d.dpsummary.columns = d.summary.columns;
@@ -136,17 +148,20 @@ TEST(ExportInnerText, LinesInOrderWithEveryRule) {
         "1,dpsummary,1,0.50,",
         "REGS",
     };
-    for (int i = 0; i < plain.size(); ++i) EXPECT_EQ(lines[i], plain[i]) << "line " << i;
+    for (int i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(lines[i], plain[i]) << "line " << i;
 
     // The staff rows stay home; the rest are enciphered, password empty with its comma.
     bool ok = false;
-    EXPECT_EQ(cdat::DecryptStr(lines[8], 28417, &ok), "3,regs,12345678,ABC,05-03-2018 14_07_09,15.56,Åsa,,home,3002,POSA,");
+    EXPECT_EQ(cdat::DecryptStr(lines[8], 28417, &ok),
+              "3,regs,12345678,ABC,05-03-2018 14_07_09,15.56,Åsa,,home,3002,POSA,");
     EXPECT_TRUE(ok);
     EXPECT_EQ(cdat::DecryptStr(lines[9], 28417),
               "4,regs,23456789,ABC,05-03-2018 14_07_09,07-03-2018 10_11_12,15.56,bo,,home,3002,POSA,");
     EXPECT_FALSE(text.contains("experimenter"));
     EXPECT_FALSE(text.contains("tester"));
-    for (const QString &l : lines) EXPECT_FALSE(cdat::DecryptStr(l, 28417).contains("argon2")) << l.toStdString();
+    for (const QString &l : lines)
+        EXPECT_FALSE(cdat::DecryptStr(l, 28417).contains("argon2")) << l.toStdString();
 }
 
 TEST(ExportInnerText, AnEmptyStudyIsTheSingleLineREGS) {
@@ -161,16 +176,19 @@ TEST(ExportInnerText, AnEmptyStudyIsTheSingleLineREGS) {
 TEST(ExportFileName, NameFromParticipantAndMoment) {
     const QDateTime moment(QDate(2018, 3, 5), QTime(14, 7, 9));
     EXPECT_EQ(cdat::cdatFileName("12345678", "ABC", moment), "12345678ABC_05-03-18_14_07_09.cdat");
-    EXPECT_EQ(cdat::cdatFileName("12345678", "ABC", moment.addMSecs(999)), "12345678ABC_05-03-18_14_07_09.cdat");
+    EXPECT_EQ(cdat::cdatFileName("12345678", "ABC", moment.addMSecs(999)),
+              "12345678ABC_05-03-18_14_07_09.cdat");
     EXPECT_EQ(cdat::cdatFileName("12345678", "ABC", QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0))),
               "12345678ABC_31-12-26_00_00_00.cdat");
     struct Bad {
         QString sid, sida;
     };
-    const Bad bad[] = {{"", ""},         {"../..", "ABC"}, {"12/34", "ABC"}, {"1234", "A/B"}, {"-rf", "ABC"},
-                       {"12 34", "ABC"}, {"1234", "A\nB"}, {"12\\34", "ABC"}, {".", "."},    {"1234", ".."}};
+    const Bad bad[] = {{"", ""},       {"../..", "ABC"}, {"12/34", "ABC"}, {"1234", "A/B"},
+                       {"-rf", "ABC"}, {"12 34", "ABC"}, {"1234", "A\nB"}, {"12\\34", "ABC"},
+                       {".", "."},     {"1234", ".."}};
     for (const auto &b : bad)
-        EXPECT_TRUE(cdat::cdatFileName(b.sid, b.sida, moment).isEmpty()) << b.sid.toStdString() << b.sida.toStdString();
+        EXPECT_TRUE(cdat::cdatFileName(b.sid, b.sida, moment).isEmpty())
+            << b.sid.toStdString() << b.sida.toStdString();
 }
 
 class ExportFile : public vesk::test::HomeTest {};
@@ -180,7 +198,8 @@ TEST_F(ExportFile, OneHexLineAndTwoExportsInOneSecondShareAName) {
     const auto first = cdat::writeExport("first\r\nREGS", "12345678", "ABC", moment, home.path());
     ASSERT_TRUE(first.ok()) << first.error.toStdString();
     EXPECT_EQ(first.path, home.file("12345678ABC_05-03-18_14_07_09.cdat"));
-    const auto second = cdat::writeExport("second\r\nREGS", "12345678", "ABC", moment.addMSecs(500), home.path());
+    const auto second =
+        cdat::writeExport("second\r\nREGS", "12345678", "ABC", moment.addMSecs(500), home.path());
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second.path, first.path);
 
@@ -191,6 +210,19 @@ TEST_F(ExportFile, OneHexLineAndTwoExportsInOneSecondShareAName) {
     EXPECT_EQ(content.count('\n'), 1);
     QString error;
     EXPECT_EQ(cdat::decryptToText(content, "gorm", &error), "second\r\nREGS") << error.toStdString();
+
+    // A whole study through the settings' pass phrase and line key.
+    vesk::setSetting("export/passphrase", "site phrase");
+    vesk::setSetting("export/linekey", 4242);
+    cdat::ExportData study;
+    study.faces = {"1,trial\r\n"};
+    const auto third = cdat::exportStudy(study, "12345678", "ABC", moment, home.path());
+    ASSERT_TRUE(third.ok());
+    QFile g(third.path);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cdat::decryptToText(g.readAll(), "site phrase", &error), cdat::buildInnerText(study, 4242));
+    EXPECT_EQ(cdat::decryptToText(content, "site phrase", &error),
+              QString()); // the earlier file: another phrase
 
     const auto refused = cdat::writeExport("x", "../evil", "ABC", moment, home.path());
     EXPECT_FALSE(refused.ok());

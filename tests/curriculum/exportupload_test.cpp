@@ -23,12 +23,13 @@ TEST(UploadAccounts, GroupsByProgrammeNumber) {
         int programme, group;
     };
     const Case cases[] = {
-        {169, 0},  {170, 1},  {174, 1},  {178, 1},  {179, 0},  {3001, 0}, {3002, 2}, {3003, 2}, {3004, 0},
-        {3040, 2}, {3041, 2}, {3042, 0}, {3006, 3}, {3023, 4}, {3049, 0}, {3050, 5}, {3053, 5}, {3054, 0},
-        {3059, 0}, {3060, 6}, {3063, 6}, {3064, 0}, {3071, 6}, {3072, 0}, {3074, 6}, {3076, 6}, {3077, 0},
-        {3078, 6}, {3079, 6}, {3080, 0}, {0, 0},    {-170, 0},
+        {169, 0},  {170, 1},  {174, 1},  {178, 1},  {179, 0},  {3001, 0}, {3002, 2}, {3003, 2},
+        {3004, 0}, {3040, 2}, {3041, 2}, {3042, 0}, {3006, 3}, {3023, 4}, {3049, 0}, {3050, 5},
+        {3053, 5}, {3054, 0}, {3059, 0}, {3060, 6}, {3063, 6}, {3064, 0}, {3071, 6}, {3072, 0},
+        {3074, 6}, {3076, 6}, {3077, 0}, {3078, 6}, {3079, 6}, {3080, 0}, {0, 0},    {-170, 0},
     };
-    for (const auto &c : cases) EXPECT_EQ(up::programmeGroup(c.programme), c.group) << c.programme;
+    for (const auto &c : cases)
+        EXPECT_EQ(up::programmeGroup(c.programme), c.group) << c.programme;
 }
 
 class UploadSettings : public vesk::test::HomeTest {};
@@ -74,7 +75,8 @@ TEST(ConnectionTest, OnlineOnlyWithARunningInterfaceBeyondTheLoopback) {
         {"LAN", {{true, true, true, {loop}}, {true, true, false, {lan}}}, true},
         {"IPv6", {{true, true, false, {linkLocal, v6}}}, true},
     };
-    for (const auto &c : cases) EXPECT_EQ(up::anyInterfaceOnline(c.interfaces), c.online) << c.what;
+    for (const auto &c : cases)
+        EXPECT_EQ(up::anyInterfaceOnline(c.interfaces), c.online) << c.what;
 }
 
 namespace {
@@ -103,7 +105,8 @@ SshServer loadServer() {
     s.hostKey = env.value("hostkey").toString();
     QFile pw(env.value("passwordfile").toString());
     if (pw.open(QIODevice::ReadOnly)) s.password = QString::fromUtf8(pw.readAll()).trimmed();
-    if (s.port == 0 || s.password.isEmpty()) s.error = "no SSH test server (run scripts/test-services as root)";
+    if (s.port == 0 || s.password.isEmpty())
+        s.error = "no SSH test server (run scripts/test-services as root)";
     return s;
 }
 
@@ -113,7 +116,7 @@ const SshServer &server() {
 }
 
 class UploadToSshd : public vesk::test::HomeTest {
-protected:
+  protected:
     void SetUp() override {
         if (!server().error.isEmpty()) {
             if (geteuid() != 0) GTEST_SKIP() << server().error.toStdString();
@@ -142,7 +145,8 @@ protected:
         return path;
     }
     void TearDown() override {
-        for (const QString &n : made_) QFile::remove(remote(n));
+        for (const QString &n : made_)
+            QFile::remove(remote(n));
     }
     QStringList made_;
 };
@@ -227,7 +231,8 @@ TEST_F(UploadToSshd, FailuresEndInTheirOutcomeAndKeepTheLocalExport) {
         const QString name = uniqueName();
         made_ << name;
         const auto direct = up::uploadFile(t, localFile(name, "data\n"), name);
-        EXPECT_EQ(direct.outcome, c.outcome) << direct.message.toStdString() << "\n" << direct.tool.text().toStdString();
+        EXPECT_EQ(direct.outcome, c.outcome) << direct.message.toStdString() << "\n"
+                                             << direct.tool.text().toStdString();
         EXPECT_FALSE(direct.message.isEmpty());
         EXPECT_FALSE(direct.message.contains(server().password));
         EXPECT_FALSE(QFileInfo::exists(remote(name)));
