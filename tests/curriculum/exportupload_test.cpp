@@ -174,6 +174,28 @@ TEST_F(UploadToSshd, FileLandsInTheAccountHomeUnderItsNameAndComesBack) {
     EXPECT_TRUE(login.ok()) << login.message.toStdString();
 }
 
+TEST_F(UploadToSshd, WildcardDownloadFetchesEveryMatchingFile) {
+    const QString prefix = uniqueName("");
+    const QStringList names{prefix + "_a.cdat", prefix + "_b.cdat"};
+    for (const QString &n : names) {
+        made_ << n;
+        ASSERT_TRUE(up::uploadFile(target(), localFile(n, n.toUtf8()), n).ok());
+    }
+    made_ << prefix + "_c.txt";
+    ASSERT_TRUE(up::uploadFile(target(), localFile(prefix + "_c.txt", "other"), prefix + "_c.txt").ok());
+
+    QDir into(home.file("fetched"));
+    ASSERT_TRUE(into.mkpath("."));
+    const auto r = up::downloadFile(target(), prefix + "*.cdat", into.path());
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(into.entryList(QDir::Files, QDir::Name), names);
+    for (const QString &n : names) {
+        QFile f(into.filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), n.toUtf8());
+    }
+}
+
 TEST_F(UploadToSshd, AutosendUploadsAndRemovesTheLocalExport) {
     const QDateTime now = QDateTime::currentDateTime();
     QString written;
