@@ -49,6 +49,14 @@ QString DecryptStr(const QString &hexText, uint16_t key, bool *ok) {
     return QString::fromUtf8(bytes);
 }
 
+void decipherLastLines(QStringList &lines, int count, uint16_t key) {
+    for (qsizetype i = std::max<qsizetype>(0, lines.size() - count); i < lines.size(); ++i) {
+        bool ok = false;
+        const QString plain = DecryptStr(lines[i], key, &ok);
+        if (ok && !lines[i].isEmpty()) lines[i] = plain;
+    }
+}
+
 namespace {
 
 const QString kDateIn = QStringLiteral("dd/MM/yyyy");

@@ -22,6 +22,10 @@ QString EncryptStr(const QString &text, uint16_t key);
 // Empty with *ok false when the text is not pairs of hexadecimal digits.
 QString DecryptStr(const QString &hexText, uint16_t key, bool *ok = nullptr);
 
+// Deciphers, in place, the last count lines that are line-cipher text (the
+// registration lines at the end of a decoded export); other lines stay as they are.
+void decipherLastLines(QStringList &lines, int count, uint16_t key);
+
 enum class ColumnType { Integer, Int16, Float, Date, Time, DateTime, Text, Boolean, Blob, Other };
 
 // A column value as the export writes it, or nothing at all (not even its comma)

@@ -162,6 +162,13 @@ TEST(ExportInnerText, LinesInOrderWithEveryRule) {
     EXPECT_FALSE(text.contains("tester"));
     for (const QString &l : lines)
         EXPECT_FALSE(cdat::DecryptStr(l, 28417).contains("argon2")) << l.toStdString();
+
+    // The researcher's view: the trailing registration lines deciphered in place, the rest untouched.
+    QStringList view = lines;
+    cdat::decipherLastLines(view, 8, 28417);
+    EXPECT_EQ(view.mid(0, 8), lines.mid(0, 8)); // "REGS" and the plain lines before it stay
+    EXPECT_TRUE(view[8].startsWith("3,regs,12345678,")) << view[8].toStdString();
+    EXPECT_TRUE(view[9].startsWith("4,regs,23456789,")) << view[9].toStdString();
 }
 
 TEST(ExportInnerText, AnEmptyStudyIsTheSingleLineREGS) {
