@@ -294,7 +294,15 @@ bool readAll(const QString &path, QByteArray &data, QString *error) {
 QString encryptFile(const QString &sourcePath, const QString &passphrase, QString *error) {
     QByteArray plain;
     if (!readAll(sourcePath, plain, error)) return {};
-    return writeCopy(sourcePath + QStringLiteral("-encrypted"), seal(plain, passphrase, Z_BEST_SPEED), error);
+    try {
+        return writeCopy(sourcePath + QStringLiteral("-encrypted"), seal(plain, passphrase, Z_BEST_SPEED),
+                         error);
+    } catch (const std::exception &e) {
+        if (error)
+            *error =
+                QStringLiteral("%1 could not be enciphered: %2").arg(sourcePath, QString::fromUtf8(e.what()));
+        return {};
+    }
 }
 
 QString decryptFile(const QString &sourcePath, const QString &passphrase, QString *error) {

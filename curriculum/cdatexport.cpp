@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QSaveFile>
 #include <cmath>
+#include <exception>
 
 namespace vesk::cdat {
 
@@ -231,8 +232,15 @@ WrittenExport writeExport(const QString &innerText, const QString &sid, const QS
         return result;
     }
     const QString path = QDir(dir).filePath(result.fileName);
+    QByteArray hex;
+    try {
+        hex = encryptText(innerText, exportPassphrase());
+    } catch (const std::exception &e) {
+        result.error =
+            QStringLiteral("The export could not be enciphered: %1").arg(QString::fromUtf8(e.what()));
+        return result;
+    }
     QSaveFile out(path);
-    const QByteArray hex = encryptText(innerText, exportPassphrase());
     if (!out.open(QIODevice::WriteOnly) || out.write(hex) != hex.size() || !out.commit()) {
         result.error = QStringLiteral("Could not write %1: %2").arg(path, out.errorString());
         return result;
