@@ -33,6 +33,8 @@ protected:
         form->writemoderadio->setItemIndex(TEEGform::SingleBitOnOff);
         form->clearPinFlags();
         form->ports.errornum = 0;
+        form->ports.lngHandle = 0;
+        form->ports.lngErrorcode = 0;
         form->ports.lpt_port = 1;
         form->Memo1->clear();
         form->errormemo->clear();
