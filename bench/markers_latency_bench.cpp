@@ -14,22 +14,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <utility>
 #include <poll.h>
 #include <pty.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 double nowUs() {
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // A thread blocked on the master side stamps the moment each byte becomes readable,
 // so the time the caller spends after its write (logging) is not counted as latency.
 class Reader {
-public:
+  public:
     explicit Reader(int master) : master_(master), thread_([this] { run(); }) {}
     ~Reader() {
         stop_ = true;
@@ -47,7 +48,7 @@ public:
         return {stamp_.load() - t0, returned};
     }
 
-private:
+  private:
     void run() {
         while (!stop_) {
             pollfd pfd{master_, POLLIN, 0};
@@ -78,7 +79,8 @@ Stats stats(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
     QTemporaryDir home;
@@ -116,10 +118,13 @@ int main(int argc, char **argv) {
         bareCall.push_back(b.second);
     }
     const Stats t = stats(task), w = stats(bare), tc = stats(taskCall), wc = stats(bareCall);
-    std::printf("Serial marker on a pseudo-terminal (microseconds), %d repeats: time from the call to the byte\n"
-                "being readable at the other end, and time the call holds its caller\n\n", repeats);
+    std::printf(
+        "Serial marker on a pseudo-terminal (microseconds), %d repeats: time from the call to the byte\n"
+        "being readable at the other end, and time the call holds its caller\n\n",
+        repeats);
     std::printf("| path | readable median | p99 | call median | p99 |\n|---|---|---|---|---|\n");
-    std::printf("| bare write() (baseline) | %.1f | %.1f | %.1f | %.1f |\n", w.median, w.p99, wc.median, wc.p99);
+    std::printf("| bare write() (baseline) | %.1f | %.1f | %.1f | %.1f |\n", w.median, w.p99, wc.median,
+                wc.p99);
     std::printf("| task marker call | %.1f | %.1f | %.1f | %.1f |\n", t.median, t.p99, tc.median, tc.p99);
     std::printf("| ratio task / baseline | %.2f | %.2f | %.2f | %.2f |\n", t.median / w.median, t.p99 / w.p99,
                 tc.median / wc.median, tc.p99 / wc.p99);

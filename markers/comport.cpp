@@ -18,7 +18,8 @@ namespace {
 constexpr int kWriteTimeoutMs = 1000;
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 } // namespace
@@ -26,7 +27,8 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
 QString serialDevicePath(const QString &number) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,6}$"));
     if (!digits.match(number).hasMatch()) return {};
-    QString path = vesk::settingText(QStringLiteral("markers/serialDeviceTemplate"), QStringLiteral("/dev/ttyS%1"));
+    QString path =
+        vesk::settingText(QStringLiteral("markers/serialDeviceTemplate"), QStringLiteral("/dev/ttyS%1"));
     return path.replace(QLatin1String("%1"), QString::number(number.toInt() - 1));
 }
 
@@ -46,7 +48,7 @@ int openSerialDevice(const QString &path) {
 
 bool setupSerialDevice(int fd) {
     if (fd < 0) return false;
-    termios tio {};
+    termios tio{};
     if (::tcgetattr(fd, &tio) != 0) return false;
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -84,7 +86,8 @@ QByteArray readSerialDevice(int fd, int maxBytes, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buf[256];
     while (out.size() < maxBytes) {
-        const ssize_t n = ::read(fd, buf, std::min<size_t>(sizeof buf, static_cast<size_t>(maxBytes - out.size())));
+        const ssize_t n =
+            ::read(fd, buf, std::min<size_t>(sizeof buf, static_cast<size_t>(maxBytes - out.size())));
         if (n > 0) {
             out.append(buf, n);
             continue;

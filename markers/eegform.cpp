@@ -38,7 +38,9 @@ QPlainTextEdit *memo(QWidget *parent, const char *name) {
     return m;
 }
 
-QStringList portChoices() { return {QStringLiteral("Com"), QStringLiteral("Parallel"), QStringLiteral("Reset")}; }
+QStringList portChoices() {
+    return {QStringLiteral("Com"), QStringLiteral("Parallel"), QStringLiteral("Reset")};
+}
 } // namespace
 
 TEEGform::TEEGform(QWidget *parent) : VForm(QStringLiteral("EEGform"), QStringLiteral("EEG"), parent) {
@@ -62,21 +64,22 @@ void TEEGform::buildIoPage() {
 
     Edit1 = edit(IOsettingsPage, "Edit1", "3");
     // The number names a device path: digits only.
-    Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,6}")), Edit1));
+    Edit1->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,6}")), Edit1));
     EEGedit = edit(IOsettingsPage, "EEGedit", "1");
     RadioGroup1 = new RadioGroup(QStringLiteral("RadioGroup1"), QStringLiteral("Include #13#10 ?"),
                                  {QStringLiteral("Yes"), QStringLiteral("No")}, 1, IOsettingsPage);
     parportaddressedit = edit(IOsettingsPage, "parportaddressedit", "$378");
     ComboBox1 = new QComboBox(IOsettingsPage);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    OpenportRadioG = new RadioGroup(QStringLiteral("OpenportRadioG"), QStringLiteral("Open Port"), portChoices(), -1,
-                                    IOsettingsPage);
+    OpenportRadioG = new RadioGroup(QStringLiteral("OpenportRadioG"), QStringLiteral("Open Port"),
+                                    portChoices(), -1, IOsettingsPage);
     Nportsetupbtn = new QPushButton(QStringLiteral("Setup com port"), IOsettingsPage);
     Nportsetupbtn->setObjectName(QStringLiteral("Nportsetupbtn"));
-    writeportRadioG = new RadioGroup(QStringLiteral("writeportRadioG"), QStringLiteral("Write to port"), portChoices(),
-                                     -1, IOsettingsPage);
-    closeportRgroup = new RadioGroup(QStringLiteral("closeportRgroup"), QStringLiteral("Close port"), portChoices(),
-                                     -1, IOsettingsPage);
+    writeportRadioG = new RadioGroup(QStringLiteral("writeportRadioG"), QStringLiteral("Write to port"),
+                                     portChoices(), -1, IOsettingsPage);
+    closeportRgroup = new RadioGroup(QStringLiteral("closeportRgroup"), QStringLiteral("Close port"),
+                                     portChoices(), -1, IOsettingsPage);
     Memo1 = memo(IOsettingsPage, "Memo1");
     StatusLabel = new QLabel(IOsettingsPage);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
@@ -104,7 +107,8 @@ void TEEGform::buildIoPage() {
     connect(writeportRadioG, &RadioGroup::Click, this, &TEEGform::writeportRadioGClick);
     connect(closeportRgroup, &RadioGroup::Click, this, &TEEGform::closeportRgroupClick);
     connect(ComboBox1, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        if (const auto n = StrToInt(text.mid(3)); text.startsWith(QLatin1String("LPT")) && n && *n >= 1 && *n <= 255)
+        if (const auto n = StrToInt(text.mid(3));
+            text.startsWith(QLatin1String("LPT")) && n && *n >= 1 && *n <= 255)
             ports.lpt_port = static_cast<uint8_t>(*n);
     });
 }
@@ -119,10 +123,11 @@ void TEEGform::buildLabjackPage() {
     TickTotaledit = edit(LabjackPage, "TickTotaledit", "0");
     durationLedit = edit(LabjackPage, "durationLedit", "5");
     pinoffsetLedit = edit(LabjackPage, "pinoffsetLedit", "7");
-    writemoderadio = new RadioGroup(QStringLiteral("writemoderadio"), QStringLiteral("Write mode"),
-                                    {QStringLiteral("Single bit on/off"), QStringLiteral("All pins on/pff"),
-                                     QStringLiteral("Single bit Square (ms)"), QStringLiteral("All pins Square (ms)")},
-                                    SingleBitOnOff, LabjackPage);
+    writemoderadio =
+        new RadioGroup(QStringLiteral("writemoderadio"), QStringLiteral("Write mode"),
+                       {QStringLiteral("Single bit on/off"), QStringLiteral("All pins on/pff"),
+                        QStringLiteral("Single bit Square (ms)"), QStringLiteral("All pins Square (ms)")},
+                       SingleBitOnOff, LabjackPage);
     PinGroup = new QGroupBox(QStringLiteral("Nine pin Dsub input Brain vision connector"), LabjackPage);
     PinGroup->setObjectName(QStringLiteral("PinGroup"));
     auto *pins = new QGridLayout(PinGroup);
@@ -152,34 +157,55 @@ void TEEGform::buildLabjackPage() {
     connect(setlabjackbtn, &QPushButton::clicked, this, &TEEGform::setlabjackbtnClick);
 }
 
-void TEEGform::ioLog(const QString &line) { Memo1->appendPlainText(line); }
-void TEEGform::labjackLog(const QString &line) { errormemo->appendPlainText(line); }
+void TEEGform::ioLog(const QString &line) {
+    Memo1->appendPlainText(line);
+}
+void TEEGform::labjackLog(const QString &line) {
+    errormemo->appendPlainText(line);
+}
 
 // ---- Serial and parallel ----
 
 void TEEGform::OpenportRadioGClick() {
     switch (OpenportRadioG->ItemIndex()) {
-    case 0: ports.OpenCOMPort(Edit1->text()); break;
-    case 1: ports.openParallelPort(parportaddressedit->text()); break;
-    default: break; // "Reset"
+    case 0:
+        ports.OpenCOMPort(Edit1->text());
+        break;
+    case 1:
+        ports.openParallelPort(parportaddressedit->text());
+        break;
+    default:
+        break; // "Reset"
     }
 }
 
-void TEEGform::NportsetupbtnClick() { ports.SetupCOMPort(); }
+void TEEGform::NportsetupbtnClick() {
+    ports.SetupCOMPort();
+}
 
 void TEEGform::writeportRadioGClick() {
     switch (writeportRadioG->ItemIndex()) {
-    case 0: ports.SendText(EEGedit->text(), RadioGroup1->ItemIndex() == 0); break;
-    case 1: ports.writeParallelPort(EEGedit->text()); break;
-    default: break;
+    case 0:
+        ports.SendText(EEGedit->text(), RadioGroup1->ItemIndex() == 0);
+        break;
+    case 1:
+        ports.writeParallelPort(EEGedit->text());
+        break;
+    default:
+        break;
     }
 }
 
 void TEEGform::closeportRgroupClick() {
     switch (closeportRgroup->ItemIndex()) {
-    case 0: ports.closeComPort(); break;
-    case 1: ports.closeParallelPort(); break;
-    default: break;
+    case 0:
+        ports.closeComPort();
+        break;
+    case 1:
+        ports.closeParallelPort();
+        break;
+    default:
+        break;
     }
 }
 
@@ -191,7 +217,9 @@ void TEEGform::serialparallel(int whichport) {
 
 // ---- LabJack ----
 
-void TEEGform::setlabjackbtnClick() { ports.setupLabJack(); }
+void TEEGform::setlabjackbtnClick() {
+    ports.setupLabJack();
+}
 
 void TEEGform::setPinFlag(int pin, bool on) {
     if (pin < 1 || pin > 8) return;
@@ -202,7 +230,8 @@ void TEEGform::setPinFlag(int pin, bool on) {
 }
 
 void TEEGform::clearPinFlags() {
-    for (int pin = 1; pin <= 8; ++pin) setPinFlag(pin, false);
+    for (int pin = 1; pin <= 8; ++pin)
+        setPinFlag(pin, false);
 }
 
 bool TEEGform::decitobit() {

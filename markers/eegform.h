@@ -19,7 +19,7 @@ class RadioGroup;
 
 class TEEGform : public VForm {
     Q_OBJECT
-public:
+  public:
     explicit TEEGform(QWidget *parent = nullptr);
 
     // Write modes of writemoderadio.
@@ -82,11 +82,11 @@ public:
     void ioLog(const QString &line);
     void labjackLog(const QString &line);
 
-protected:
+  protected:
     void FormShow() override;
     void FormClose() override;
 
-private:
+  private:
     void buildIoPage();
     void buildLabjackPage();
 };

@@ -26,10 +26,13 @@ bool simulatedConfigured() {
            QLatin1String("simulated");
 }
 
-bool validHandle(LJ_HANDLE handle) { return handle == kSimulatedHandle && simulatedConfigured(); }
+bool validHandle(LJ_HANDLE handle) {
+    return handle == kSimulatedHandle && simulatedConfigured();
+}
 
 int64_t microsecondsToTicks(double us) {
-    return static_cast<int64_t>(std::llround(us * static_cast<double>(vesk::clock().counterFrequency()) / 1e6));
+    return static_cast<int64_t>(
+        std::llround(us * static_cast<double>(vesk::clock().counterFrequency()) / 1e6));
 }
 } // namespace
 
@@ -59,7 +62,8 @@ struct Driver {
             if (!(r.value >= 0)) return LJE_INVALID_VALUE;
             Clock &c = vesk::clock();
             const int64_t target = c.counter() + microsecondsToTicks(r.value);
-            while (c.counter() < target) c.spinTowards(target);
+            while (c.counter() < target)
+                c.spinTowards(target);
             return LJE_NOERROR;
         }
         case LJ_ioPIN_CONFIGURATION_RESET:
@@ -91,7 +95,9 @@ void SimulatedU3::record(long channel, double level) {
     events_.push_back({now, us, channel, level});
 }
 
-SimulatedU3 &simulatedU3() { return driver().device; }
+SimulatedU3 &simulatedU3() {
+    return driver().device;
+}
 
 LJ_ERROR OpenLabJack(long deviceType, long connectionType, const char *, long, LJ_HANDLE *handle) {
     if (!handle) return LJE_INVALID_VALUE;
@@ -134,7 +140,8 @@ LJ_ERROR ePut(LJ_HANDLE handle, long ioType, long channel, double value, long x1
 }
 
 namespace {
-LJ_ERROR takeResult(LJ_HANDLE handle, long *ioType, long *channel, double *value, long *x1, double *userData) {
+LJ_ERROR takeResult(LJ_HANDLE handle, long *ioType, long *channel, double *value, long *x1,
+                    double *userData) {
     if (!validHandle(handle)) return LJE_INVALID_HANDLE;
     Driver &d = driver();
     if (d.nextResult >= d.results.size()) return LJE_NO_MORE_DATA_AVAILABLE;
@@ -148,12 +155,14 @@ LJ_ERROR takeResult(LJ_HANDLE handle, long *ioType, long *channel, double *value
 }
 } // namespace
 
-LJ_ERROR GetFirstResult(LJ_HANDLE handle, long *ioType, long *channel, double *value, long *x1, double *userData) {
+LJ_ERROR GetFirstResult(LJ_HANDLE handle, long *ioType, long *channel, double *value, long *x1,
+                        double *userData) {
     driver().nextResult = 0;
     return takeResult(handle, ioType, channel, value, x1, userData);
 }
 
-LJ_ERROR GetNextResult(LJ_HANDLE handle, long *ioType, long *channel, double *value, long *x1, double *userData) {
+LJ_ERROR GetNextResult(LJ_HANDLE handle, long *ioType, long *channel, double *value, long *x1,
+                       double *userData) {
     return takeResult(handle, ioType, channel, value, x1, userData);
 }
 
@@ -161,22 +170,43 @@ void ErrorToString(LJ_ERROR code, char *text256) {
     if (!text256) return;
     const char *text = "Unknown error";
     switch (code) {
-    case LJE_NOERROR: text = "No error"; break;
-    case LJE_INVALID_CHANNEL_NUMBER: text = "Invalid channel number"; break;
-    case LJE_INVALID_IO_TYPE: text = "Invalid request type"; break;
-    case LJE_INVALID_VALUE: text = "Invalid value"; break;
-    case LJE_INVALID_DEVICE_TYPE: text = "Invalid device type"; break;
-    case LJE_INVALID_CONNECTION_TYPE: text = "Invalid connection type"; break;
-    case LJE_NO_MORE_DATA_AVAILABLE: text = "No more data available"; break;
-    case LJE_INVALID_HANDLE: text = "Invalid device handle"; break;
-    case LJE_LABJACK_NOT_FOUND: text = "LabJack not found"; break;
-    default: break;
+    case LJE_NOERROR:
+        text = "No error";
+        break;
+    case LJE_INVALID_CHANNEL_NUMBER:
+        text = "Invalid channel number";
+        break;
+    case LJE_INVALID_IO_TYPE:
+        text = "Invalid request type";
+        break;
+    case LJE_INVALID_VALUE:
+        text = "Invalid value";
+        break;
+    case LJE_INVALID_DEVICE_TYPE:
+        text = "Invalid device type";
+        break;
+    case LJE_INVALID_CONNECTION_TYPE:
+        text = "Invalid connection type";
+        break;
+    case LJE_NO_MORE_DATA_AVAILABLE:
+        text = "No more data available";
+        break;
+    case LJE_INVALID_HANDLE:
+        text = "Invalid device handle";
+        break;
+    case LJE_LABJACK_NOT_FOUND:
+        text = "LabJack not found";
+        break;
+    default:
+        break;
     }
     std::strncpy(text256, text, 255);
     text256[255] = '\0';
 }
 
-double GetDriverVersion() { return kDriverVersion; }
+double GetDriverVersion() {
+    return kDriverVersion;
+}
 
 LJ_ERROR ResetLabJack(LJ_HANDLE handle) {
     if (!validHandle(handle)) return LJE_INVALID_HANDLE;

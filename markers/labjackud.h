@@ -35,7 +35,8 @@ constexpr LJ_ERROR LJE_LABJACK_NOT_FOUND = 1015;
 // The simulated U3 has 20 digital lines: FIO0-7 (0-7), EIO0-7 (8-15), CIO0-3 (16-19).
 constexpr int kDigitalLines = 20;
 
-LJ_ERROR OpenLabJack(long deviceType, long connectionType, const char *address, long firstFound, LJ_HANDLE *handle);
+LJ_ERROR OpenLabJack(long deviceType, long connectionType, const char *address, long firstFound,
+                     LJ_HANDLE *handle);
 // Queues one request for the next GoOne on that device.
 LJ_ERROR AddRequest(LJ_HANDLE handle, long ioType, long channel, double value, long x1, double userData);
 // Runs the queued requests in order on the device; returns the first failure.
@@ -43,8 +44,10 @@ LJ_ERROR GoOne(LJ_HANDLE handle);
 // One request run at once.
 LJ_ERROR ePut(LJ_HANDLE handle, long ioType, long channel, double value, long x1);
 // Results of the last GoOne, in request order; LJE_NO_MORE_DATA_AVAILABLE after the last.
-LJ_ERROR GetFirstResult(LJ_HANDLE handle, long *ioType, long *channel, double *value, long *x1, double *userData);
-LJ_ERROR GetNextResult(LJ_HANDLE handle, long *ioType, long *channel, double *value, long *x1, double *userData);
+LJ_ERROR GetFirstResult(LJ_HANDLE handle, long *ioType, long *channel, double *value, long *x1,
+                        double *userData);
+LJ_ERROR GetNextResult(LJ_HANDLE handle, long *ioType, long *channel, double *value, long *x1,
+                       double *userData);
 // Text of a result code, at most 255 characters plus the terminating zero.
 void ErrorToString(LJ_ERROR code, char *text256);
 double GetDriverVersion();
@@ -59,13 +62,13 @@ struct LineEvent {
 };
 
 class SimulatedU3 {
-public:
+  public:
     const std::vector<LineEvent> &events() const { return events_; }
     void clearEvents() { events_.clear(); }
     int level(int channel) const { return channel >= 0 && channel < kDigitalLines ? lines_[channel] : 0; }
     int goOneCalls() const { return goOneCalls_; }
 
-private:
+  private:
     friend struct Driver;
     void record(long channel, double level);
     int lines_[kDigitalLines] = {};

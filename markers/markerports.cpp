@@ -10,36 +10,19 @@ namespace vesk::markers {
 namespace lj = vesk::labjack;
 
 PinFlags pinsForValue(int value) {
+    // Lines raised (bit k-1 = pin k) for 16-31, as the trigger connector is wired.
+    static constexpr uint8_t kWired16to31[16] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80,
+                                                 0x90, 0xA0, 0xB0, 0xC0, 0xC0, 0xD0, 0xE0, 0xF0};
+    uint8_t lines = 0;
+    if (value >= 1 && value <= 15)
+        lines = static_cast<uint8_t>(value);
+    else if (value >= 16 && value <= 31)
+        lines = kWired16to31[value - 16];
+    else if (value == 32 || value == 64 || value == 128)
+        lines = static_cast<uint8_t>(value);
     PinFlags p{};
-    auto set = [&p](std::initializer_list<int> pins) {
-        for (int k : pins) p[static_cast<size_t>(k - 1)] = true;
-    };
-    if (value >= 1 && value <= 15) {
-        for (int k = 0; k < 4; ++k) p[static_cast<size_t>(k)] = (value >> k) & 1;
-        return p;
-    }
-    switch (value) {
-    case 16: set({5}); break;
-    case 17: set({6}); break;
-    case 18: set({5, 6}); break;
-    case 19: set({7}); break;
-    case 20: set({5, 7}); break;
-    case 21: set({6, 7}); break;
-    case 22: set({5, 6, 7}); break;
-    case 23: set({8}); break;
-    case 24: set({5, 8}); break;
-    case 25: set({6, 8}); break;
-    case 26: set({5, 6, 8}); break;
-    case 27: set({7, 8}); break;
-    case 28: set({7, 8}); break;
-    case 29: set({5, 7, 8}); break;
-    case 30: set({6, 7, 8}); break;
-    case 31: set({5, 6, 7, 8}); break;
-    case 32: set({6}); break;
-    case 64: set({7}); break;
-    case 128: set({8}); break;
-    default: break;
-    }
+    for (size_t k = 0; k < p.size(); ++k)
+        p[k] = (lines >> k) & 1;
     return p;
 }
 
@@ -113,7 +96,9 @@ bool MarkerPorts::SendText(const QString &text, bool includeCrLf) {
     return ok;
 }
 
-QByteArray MarkerPorts::ReadText(int maxBytes, int timeoutMs) { return readSerialDevice(ComFile, maxBytes, timeoutMs); }
+QByteArray MarkerPorts::ReadText(int maxBytes, int timeoutMs) {
+    return readSerialDevice(ComFile, maxBytes, timeoutMs);
+}
 
 void MarkerPorts::closeComPort() {
     closeSerialDevice(ComFile);
@@ -124,12 +109,16 @@ void MarkerPorts::closeComPort() {
 // ---- Parallel port ----
 
 void MarkerPorts::PortOut(uint16_t address, uint8_t value) {
-    if (address == baseaddr) WriteParPort(h.get(), TParPortReg::TPRData, value);
-    else if (address == static_cast<uint16_t>(baseaddr + 2)) WriteParPort(h.get(), TParPortReg::TPRControl, value);
+    if (address == baseaddr)
+        WriteParPort(h.get(), TParPortReg::TPRData, value);
+    else if (address == static_cast<uint16_t>(baseaddr + 2))
+        WriteParPort(h.get(), TParPortReg::TPRControl, value);
 }
 
 namespace {
-void sleepMs(int ms) { vesk::clock().sleepMs(ms); }
+void sleepMs(int ms) {
+    vesk::clock().sleepMs(ms);
+}
 } // namespace
 
 void MarkerPorts::Send_Command(uint8_t command) {
@@ -164,15 +153,17 @@ bool MarkerPorts::openParallelPort(const QString &addressText) {
     if (const auto address = StrToInt(addressText); address && *address >= 0 && *address <= 0xFFFF)
         baseaddr = static_cast<uint16_t>(*address);
     else
-        io(notAnIntegerText(addressText) + QStringLiteral(" (parallel address kept at ") + QString::number(baseaddr) +
-           QStringLiteral(")"));
+        io(notAnIntegerText(addressText) + QStringLiteral(" (parallel address kept at ") +
+           QString::number(baseaddr) + QStringLiteral(")"));
     CloseParPort(h); // a repeated open starts from a fresh claim of the port
     h = OpenParPort(lpt_port);
     Reset_LCD();
     sleepMs(long_delay);
     Send_Command(set_address + first_row_first_char);
-    if (h) io(QStringLiteral("Opened paralled port "));
-    else io(QStringLiteral("Could not open parallel port LPT") + QString::number(lpt_port));
+    if (h)
+        io(QStringLiteral("Opened paralled port "));
+    else
+        io(QStringLiteral("Could not open parallel port LPT") + QString::number(lpt_port));
     return h != nullptr;
 }
 
@@ -193,7 +184,8 @@ void MarkerPorts::closeParallelPort() {
 QStringList MarkerPorts::availableParallelPorts() {
     QStringList ports;
     for (int n = 1; n <= 20; ++n) {
-        if ((h && n == lpt_port) || parallelPortExists(n)) ports << QStringLiteral("LPT") + QString::number(n);
+        if ((h && n == lpt_port) || parallelPortExists(n))
+            ports << QStringLiteral("LPT") + QString::number(n);
     }
     return ports;
 }
@@ -221,13 +213,16 @@ void MarkerPorts::setupLabJack() {
 void MarkerPorts::squarePulse(const PinFlags &pins, int pinOffset, int toggleMs) {
     for (size_t k = 0; k < pins.size(); ++k)
         if (pins[k])
-            lngErrorcode = lj::AddRequest(lngHandle, lj::LJ_ioPUT_DIGITAL_BIT, pinOffset + static_cast<long>(k) + 1, 1, 0, 0);
-    lngErrorcode = lj::AddRequest(lngHandle, lj::LJ_ioPUT_WAIT, 0, static_cast<double>(toggleMs) * 1000.0, 0, 0);
+            lngErrorcode = lj::AddRequest(lngHandle, lj::LJ_ioPUT_DIGITAL_BIT,
+                                          pinOffset + static_cast<long>(k) + 1, 1, 0, 0);
+    lngErrorcode =
+        lj::AddRequest(lngHandle, lj::LJ_ioPUT_WAIT, 0, static_cast<double>(toggleMs) * 1000.0, 0, 0);
     for (size_t k = 0; k < pins.size(); ++k)
-        lngErrorcode = lj::AddRequest(lngHandle, lj::LJ_ioPUT_DIGITAL_BIT, pinOffset + static_cast<long>(k) + 1, 0, 0, 0);
+        lngErrorcode = lj::AddRequest(lngHandle, lj::LJ_ioPUT_DIGITAL_BIT,
+                                      pinOffset + static_cast<long>(k) + 1, 0, 0, 0);
     lngErrorcode = lj::GoOne(lngHandle);
     ljLog(QStringLiteral("Pulse value ") + QString::number(CalcValue(pins)) + QStringLiteral(" for ") +
-       QString::number(toggleMs) + QStringLiteral(" ms"));
+          QString::number(toggleMs) + QStringLiteral(" ms"));
     ErrorHandler(lngErrorcode, 0);
 }
 
@@ -237,7 +232,7 @@ void MarkerPorts::ErrorHandler(long code, int iteration) {
         return;
     }
     ljLog(QStringLiteral("Error num = ") + QString::number(errornum) + QStringLiteral("  Voltage change = ") +
-       QString::number(code));
+          QString::number(code));
     ++errornum;
     char text[256];
     lj::ErrorToString(code, text);
@@ -245,7 +240,8 @@ void MarkerPorts::ErrorHandler(long code, int iteration) {
     ljLog(QStringLiteral("Error number = ") + QString::number(code));
     ljLog(QStringLiteral("Error string = ") + QString::fromLatin1(text));
     ljLog(QStringLiteral("Iteration = ") + QString::number(iteration));
-    if (code > lj::LJE_MIN_GROUP_ERROR) ljLog(QStringLiteral("Above error occured, please make sure DAC is connected"));
+    if (code > lj::LJE_MIN_GROUP_ERROR)
+        ljLog(QStringLiteral("Above error occured, please make sure DAC is connected"));
     ljLog(QStringLiteral("++++++++++++End error report++++++++++++++++++"));
 }
 

@@ -17,9 +17,9 @@
 namespace vesk::markers {
 
 // Character-display protocol on the parallel port.
-constexpr int short_delay = 1;   // ms after a data byte
-constexpr int medium_delay = 2;  // ms after each control write
-constexpr int long_delay = 150;  // ms after the reset on open
+constexpr int short_delay = 1;  // ms after a data byte
+constexpr int medium_delay = 2; // ms after each control write
+constexpr int long_delay = 150; // ms after the reset on open
 constexpr uint8_t control_mode = 0;
 constexpr uint8_t data_mode = 4;
 constexpr uint8_t neg_strobe = 1;
@@ -43,7 +43,7 @@ std::optional<int> StrToInt(const QString &text);
 QString notAnIntegerText(const QString &text);
 
 class MarkerPorts {
-public:
+  public:
     using Sink = std::function<void(const QString &)>;
     MarkerPorts() = default;
     MarkerPorts(const MarkerPorts &) = delete;
@@ -88,10 +88,16 @@ public:
     void squarePulse(const PinFlags &pins, int pinOffset, int toggleMs);
     void ErrorHandler(long code, int iteration);
 
-private:
-    void io(const QString &line) const { if (ioLog) ioLog(line); }
-    void ljLog(const QString &line) const { if (labjackLog) labjackLog(line); }
-    void setStatus(const QString &text) const { if (status) status(text); }
+  private:
+    void io(const QString &line) const {
+        if (ioLog) ioLog(line);
+    }
+    void ljLog(const QString &line) const {
+        if (labjackLog) labjackLog(line);
+    }
+    void setStatus(const QString &text) const {
+        if (status) status(text);
+    }
 };
 
 } // namespace vesk::markers

@@ -18,21 +18,23 @@ namespace {
 std::vector<RegisterWrite> g_simulatedWrites;
 
 bool simulatedBackEnd() {
-    return vesk::settingText(QStringLiteral("markers/parallelPort"), QStringLiteral("ppdev")).trimmed().toLower() ==
-           QLatin1String("simulated");
+    return vesk::settingText(QStringLiteral("markers/parallelPort"), QStringLiteral("ppdev"))
+               .trimmed()
+               .toLower() == QLatin1String("simulated");
 }
 
 class SimulatedParallelPort final : public ParallelDevice {
-public:
+  public:
     explicit SimulatedParallelPort(int port) : port_(port) {}
     bool writeRegister(TParPortReg reg, uint8_t value) override {
         const int64_t now = vesk::clock().counter();
-        const double ms = static_cast<double>(now) * 1000.0 / static_cast<double>(vesk::clock().counterFrequency());
+        const double ms =
+            static_cast<double>(now) * 1000.0 / static_cast<double>(vesk::clock().counterFrequency());
         g_simulatedWrites.push_back({port_, reg, value, now, ms});
         return true;
     }
 
-private:
+  private:
     int port_;
 };
 
@@ -40,7 +42,7 @@ private:
 // A claimed ppdev port. Control writes go through the kernel's parport layer, which
 // takes the logical control bits (strobe = 1, init = 4) and handles the inversions.
 class PpdevPort final : public ParallelDevice {
-public:
+  public:
     explicit PpdevPort(int fd) : fd_(fd) {}
     ~PpdevPort() override {
         ::ioctl(fd_, PPRELEASE);
@@ -52,21 +54,25 @@ public:
     bool writeRegister(TParPortReg reg, uint8_t value) override {
         unsigned char v = value;
         switch (reg) {
-        case TParPortReg::TPRData: return ::ioctl(fd_, PPWDATA, &v) == 0;
-        case TParPortReg::TPRControl: return ::ioctl(fd_, PPWCONTROL, &v) == 0;
-        case TParPortReg::TPRStatus: return false; // the status register is read-only
+        case TParPortReg::TPRData:
+            return ::ioctl(fd_, PPWDATA, &v) == 0;
+        case TParPortReg::TPRControl:
+            return ::ioctl(fd_, PPWCONTROL, &v) == 0;
+        case TParPortReg::TPRStatus:
+            return false; // the status register is read-only
         }
         return false;
     }
 
-private:
+  private:
     int fd_;
 };
 #endif
 } // namespace
 
 QString parallelDevicePath(int portNumber) {
-    QString path = vesk::settingText(QStringLiteral("markers/parallelDeviceTemplate"), QStringLiteral("/dev/parport%1"));
+    QString path =
+        vesk::settingText(QStringLiteral("markers/parallelDeviceTemplate"), QStringLiteral("/dev/parport%1"));
     return path.replace(QLatin1String("%1"), QString::number(portNumber - 1));
 }
 
@@ -113,9 +119,15 @@ bool WriteParPort(ParallelDevice *port, TParPortReg reg, uint8_t value) {
     return port && port->writeRegister(reg, value);
 }
 
-void CloseParPort(std::unique_ptr<ParallelDevice> &port) { port.reset(); }
+void CloseParPort(std::unique_ptr<ParallelDevice> &port) {
+    port.reset();
+}
 
-const std::vector<RegisterWrite> &simulatedParallelWrites() { return g_simulatedWrites; }
-void clearSimulatedParallelWrites() { g_simulatedWrites.clear(); }
+const std::vector<RegisterWrite> &simulatedParallelWrites() {
+    return g_simulatedWrites;
+}
+void clearSimulatedParallelWrites() {
+    g_simulatedWrites.clear();
+}
 
 } // namespace vesk::markers

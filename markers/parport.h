@@ -16,7 +16,7 @@ namespace vesk::markers {
 enum class TParPortReg { TPRData, TPRControl, TPRStatus };
 
 class ParallelDevice {
-public:
+  public:
     virtual ~ParallelDevice() = default;
     virtual bool writeRegister(TParPortReg reg, uint8_t value) = 0;
 };

@@ -10,7 +10,8 @@ RadioGroup::RadioGroup(const QString &name, const QString &title, const QStringL
     : QGroupBox(title, parent), group_(new QButtonGroup(this)) {
     setObjectName(name);
     new QVBoxLayout(this);
-    for (const QString &item : items) addItem(item);
+    for (const QString &item : items)
+        addItem(item);
     setItemIndex(itemIndex);
     connect(group_, &QButtonGroup::idClicked, this, [this](int) { Q_EMIT Click(); });
 }
@@ -22,7 +23,9 @@ void RadioGroup::addItem(const QString &text) {
     layout()->addWidget(b);
 }
 
-int RadioGroup::ItemIndex() const { return group_->checkedId(); }
+int RadioGroup::ItemIndex() const {
+    return group_->checkedId();
+}
 
 void RadioGroup::setItemIndex(int index) {
     if (auto *b = group_->button(index)) {
@@ -31,7 +34,8 @@ void RadioGroup::setItemIndex(int index) {
     }
     // No item: uncheck all (an exclusive group keeps one checked unless told otherwise).
     group_->setExclusive(false);
-    for (auto *b : group_->buttons()) b->setChecked(false);
+    for (auto *b : group_->buttons())
+        b->setChecked(false);
     group_->setExclusive(true);
 }
 
@@ -40,6 +44,10 @@ QString RadioGroup::itemText() const {
     return b ? b->text() : QString();
 }
 
-int RadioGroup::count() const { return static_cast<int>(group_->buttons().size()); }
+int RadioGroup::count() const {
+    return static_cast<int>(group_->buttons().size());
+}
 
-QRadioButton *RadioGroup::button(int index) const { return qobject_cast<QRadioButton *>(group_->button(index)); }
+QRadioButton *RadioGroup::button(int index) const {
+    return qobject_cast<QRadioButton *>(group_->button(index));
+}

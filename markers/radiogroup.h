@@ -9,7 +9,7 @@ class QRadioButton;
 
 class RadioGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     RadioGroup(const QString &name, const QString &title, const QStringList &items, int itemIndex,
                QWidget *parent = nullptr);
     int ItemIndex() const;
@@ -20,9 +20,9 @@ public:
     // Adds an item at the end (the bench adds its test writes this way).
     void addItem(const QString &text);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void Click();
 
-private:
+  private:
     QButtonGroup *group_;
 };

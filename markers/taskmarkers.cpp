@@ -26,10 +26,14 @@ template <typename F> void guarded(const char *what, F &&f) {
 
 MarkerKind markerKind(int eeg) {
     switch (eeg) {
-    case 1: return MarkerKind::Serial;
-    case 2: return MarkerKind::Parallel;
-    case 3: return MarkerKind::LabJack;
-    default: return MarkerKind::None;
+    case 1:
+        return MarkerKind::Serial;
+    case 2:
+        return MarkerKind::Parallel;
+    case 3:
+        return MarkerKind::LabJack;
+    default:
+        return MarkerKind::None;
     }
 }
 
@@ -49,7 +53,8 @@ void TaskMarkers::start() const {
             f.setlabjackbtnClick();
         });
         break;
-    case MarkerKind::None: break;
+    case MarkerKind::None:
+        break;
     }
 }
 
@@ -72,7 +77,8 @@ void TaskMarkers::send(const QString &code) const {
             f.decitobit();
         });
         break;
-    case MarkerKind::None: break;
+    case MarkerKind::None:
+        break;
     }
 }
 

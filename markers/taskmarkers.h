@@ -12,7 +12,7 @@ enum class MarkerKind { None = 0, Serial = 1, Parallel = 2, LabJack = 3 };
 MarkerKind markerKind(int eeg);
 
 class TaskMarkers {
-public:
+  public:
     explicit TaskMarkers(int eeg = 0) : kind_(markerKind(eeg)) {}
     MarkerKind kind() const { return kind_; }
     bool active() const { return kind_ != MarkerKind::None; }
@@ -24,7 +24,7 @@ public:
     void send(int code) const;
     void send(const QString &code) const;
 
-private:
+  private:
     MarkerKind kind_;
 };
 

@@ -1,8 +1,8 @@
 #include "app/clock.h"
 #include "app/dialogs.h"
+#include "markerfixture.h"
 #include "markers/labjackud.h"
 #include "markers/taskmarkers.h"
-#include "markerfixture.h"
 
 #include <QCheckBox>
 #include <set>
@@ -13,7 +13,7 @@ using vesk::markers::TaskMarkers;
 namespace {
 
 class LabJackMarkers : public vesk::test::MarkerFormTest {
-protected:
+  protected:
     void SetUp() override {
         MarkerFormTest::SetUp();
         vesk::setSetting(QStringLiteral("markers/labjack"), QStringLiteral("simulated"));
@@ -25,12 +25,9 @@ protected:
 TEST_F(LabJackMarkers, SetUpOpensReportsAndResetsTheDevice) {
     TaskMarkers(3).start();
     EXPECT_EQ(form->writemoderadio->itemText(), "Single bit Square (ms)");
-    const QStringList want{"====== Setup labjack pressed ====== ",
-                           "== Attempt to Open labjack == ",
-                           "Function carried out correctly ",
-                           "UD Driver Version = 1.000",
-                           QString(46, QLatin1Char('+')),
-                           "Reset labjack to default values.",
+    const QStringList want{"====== Setup labjack pressed ====== ", "== Attempt to Open labjack == ",
+                           "Function carried out correctly ",      "UD Driver Version = 1.000",
+                           QString(46, QLatin1Char('+')),          "Reset labjack to default values.",
                            "Function carried out correctly "};
     EXPECT_EQ(labjackLines(), want);
     EXPECT_EQ(form->ports.lngHandle, 1);
@@ -45,9 +42,9 @@ TEST_F(LabJackMarkers, MarkerValueRaisesItsChannelsForTheToggleTime) {
         std::set<long> raised;
     };
     const Case cases[] = {
-        {5, 7, 5, {8, 10}}, {17, 7, 5, {13}},    {48, 7, 5, {}},       {0, 7, 5, {}},
-        {128, 7, 5, {15}},  {27, 7, 5, {14, 15}}, {28, 7, 5, {14, 15}}, {33, 7, 5, {}},
-        {15, 7, 5, {8, 9, 10, 11}}, {3, 0, 10, {1, 2}}, {-4, 7, 5, {}},
+        {5, 7, 5, {8, 10}},         {17, 7, 5, {13}},     {48, 7, 5, {}},       {0, 7, 5, {}},
+        {128, 7, 5, {15}},          {27, 7, 5, {14, 15}}, {28, 7, 5, {14, 15}}, {33, 7, 5, {}},
+        {15, 7, 5, {8, 9, 10, 11}}, {3, 0, 10, {1, 2}},   {-4, 7, 5, {}},
     };
     const TaskMarkers markers(3);
     markers.start();
@@ -75,7 +72,8 @@ TEST_F(LabJackMarkers, MarkerValueRaisesItsChannelsForTheToggleTime) {
             EXPECT_DOUBLE_EQ(events[i].us - start, c.toggleMs * 1000.0);
         }
         EXPECT_EQ(form->TickTotaledit->text(), "0") << "the flags are cleared after the pulse";
-        for (int k = 0; k < 8; ++k) EXPECT_FALSE(form->Bitarray[static_cast<size_t>(k)]);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_FALSE(form->Bitarray[static_cast<size_t>(k)]);
         EXPECT_EQ(form->writemoderadio->itemText(), "All pins Square (ms)");
         EXPECT_EQ(labjackLines().last(), "Function carried out correctly ");
     }
@@ -103,7 +101,8 @@ TEST_F(LabJackMarkers, NonIntegerValueIsLoggedAndSendsNoPulseWithoutABox) {
     const int calls = lj::simulatedU3().goOneCalls();
     for (const char *bad : {"abc", "1.5", ""}) {
         TaskMarkers(3).send(QString::fromLatin1(bad));
-        EXPECT_EQ(labjackLines().last(), QStringLiteral("'%1' is not a valid integer value; no marker sent").arg(bad));
+        EXPECT_EQ(labjackLines().last(),
+                  QStringLiteral("'%1' is not a valid integer value; no marker sent").arg(bad));
     }
     // A bad toggle time in the box stops the pulse the same way.
     form->durationLedit->setText(QStringLiteral("5ms"));
@@ -127,11 +126,14 @@ TEST_F(LabJackMarkers, OtherWriteModesOnlyOpenTheDevice) {
 TEST_F(LabJackMarkers, MissingDeviceGivesAnErrorReportPerOperation) {
     vesk::setSetting(QStringLiteral("markers/labjack"), QStringLiteral("none"));
     vesk::ui::ScriptedDialogs dialogs;
-    const auto reports = [this] { return labjackLines().count("++++++++++++Begin error report++++++++++++++++++"); };
+    const auto reports = [this] {
+        return labjackLines().count("++++++++++++Begin error report++++++++++++++++++");
+    };
     TaskMarkers(3).start(); // the open and the reset each fail
     EXPECT_EQ(reports(), 2);
     EXPECT_EQ(form->ports.lngHandle, 0);
-    for (int code : {1, 2, 30}) TaskMarkers(3).send(code);
+    for (int code : {1, 2, 30})
+        TaskMarkers(3).send(code);
     EXPECT_EQ(reports(), 5);
     EXPECT_EQ(form->ports.errornum, 5);
     EXPECT_TRUE(lj::simulatedU3().events().empty());
@@ -140,13 +142,14 @@ TEST_F(LabJackMarkers, MissingDeviceGivesAnErrorReportPerOperation) {
     const QStringList lines = labjackLines();
     const auto at = lines.indexOf("== Attempt to Open labjack == ");
     ASSERT_GE(at, 0);
-    const QStringList want{QStringLiteral("Error num = 0  Voltage change = %1").arg(lj::LJE_LABJACK_NOT_FOUND),
-                           "++++++++++++Begin error report++++++++++++++++++",
-                           QStringLiteral("Error number = %1").arg(lj::LJE_LABJACK_NOT_FOUND),
-                           "Error string = LabJack not found",
-                           "Iteration = 0",
-                           "Above error occured, please make sure DAC is connected",
-                           "++++++++++++End error report++++++++++++++++++"};
+    const QStringList want{
+        QStringLiteral("Error num = 0  Voltage change = %1").arg(lj::LJE_LABJACK_NOT_FOUND),
+        "++++++++++++Begin error report++++++++++++++++++",
+        QStringLiteral("Error number = %1").arg(lj::LJE_LABJACK_NOT_FOUND),
+        "Error string = LabJack not found",
+        "Iteration = 0",
+        "Above error occured, please make sure DAC is connected",
+        "++++++++++++End error report++++++++++++++++++"};
     EXPECT_EQ(lines.mid(at + 1, want.size()), want);
 }
 
@@ -165,7 +168,8 @@ TEST_F(LabJackMarkers, ErrorBelowTheGroupRangeHasNoConnectionHint) {
 TEST_F(LabJackMarkers, OffsetBeyondTheLinesIsReportedNotThrown) {
     form->pinoffsetLedit->setText(QStringLiteral("19"));
     TaskMarkers(3).send(1); // channel 20 does not exist
-    EXPECT_TRUE(labjackLines().contains(QStringLiteral("Error number = %1").arg(lj::LJE_INVALID_CHANNEL_NUMBER)));
+    EXPECT_TRUE(
+        labjackLines().contains(QStringLiteral("Error number = %1").arg(lj::LJE_INVALID_CHANNEL_NUMBER)));
     EXPECT_TRUE(lj::simulatedU3().events().empty()) << "every marker channel is past the last line";
 }
 
@@ -175,19 +179,22 @@ TEST(PinTable, EveryValueRaisesTheWiredPins) {
         std::vector<int> pins;
     };
     const Case cases[] = {
-        {0, {}},           {1, {1}},          {2, {2}},           {3, {1, 2}},       {4, {3}},
-        {5, {1, 3}},       {6, {2, 3}},       {7, {1, 2, 3}},     {8, {4}},          {9, {1, 4}},
-        {10, {2, 4}},      {11, {1, 2, 4}},   {12, {3, 4}},       {13, {1, 3, 4}},   {14, {2, 3, 4}},
-        {15, {1, 2, 3, 4}}, {16, {5}},        {17, {6}},          {18, {5, 6}},      {19, {7}},
-        {20, {5, 7}},      {21, {6, 7}},      {22, {5, 6, 7}},    {23, {8}},         {24, {5, 8}},
-        {25, {6, 8}},      {26, {5, 6, 8}},   {27, {7, 8}},       {28, {7, 8}},      {29, {5, 7, 8}},
-        {30, {6, 7, 8}},   {31, {5, 6, 7, 8}}, {32, {6}},         {64, {7}},         {128, {8}},
-        {33, {}},          {48, {}},          {65, {}},           {129, {}},         {255, {}},
-        {-1, {}},          {-128, {}},        {256, {}},
+        {0, {}},      {1, {1}},        {2, {2}},        {3, {1, 2}},
+        {4, {3}},     {5, {1, 3}},     {6, {2, 3}},     {7, {1, 2, 3}},
+        {8, {4}},     {9, {1, 4}},     {10, {2, 4}},    {11, {1, 2, 4}},
+        {12, {3, 4}}, {13, {1, 3, 4}}, {14, {2, 3, 4}}, {15, {1, 2, 3, 4}},
+        {16, {5}},    {17, {6}},       {18, {5, 6}},    {19, {7}},
+        {20, {5, 7}}, {21, {6, 7}},    {22, {5, 6, 7}}, {23, {8}},
+        {24, {5, 8}}, {25, {6, 8}},    {26, {5, 6, 8}}, {27, {7, 8}},
+        {28, {7, 8}}, {29, {5, 7, 8}}, {30, {6, 7, 8}}, {31, {5, 6, 7, 8}},
+        {32, {6}},    {64, {7}},       {128, {8}},      {33, {}},
+        {48, {}},     {65, {}},        {129, {}},       {255, {}},
+        {-1, {}},     {-128, {}},      {256, {}},
     };
     for (const auto &c : cases) {
         vesk::markers::PinFlags want{};
-        for (int p : c.pins) want[static_cast<size_t>(p - 1)] = true;
+        for (int p : c.pins)
+            want[static_cast<size_t>(p - 1)] = true;
         EXPECT_EQ(vesk::markers::pinsForValue(c.value), want) << c.value;
     }
     // From 16 on, a recorder reading the lines as a number sees the wiring, not the value.
@@ -204,12 +211,26 @@ TEST(StrToInt, ReadsDecimalAndHexadecimal) {
         std::optional<int> value;
     };
     const Case cases[] = {
-        {"0", 0},           {"17", 17},        {" 42 ", 42},       {"-5", -5},         {"+7", 7},
-        {"$378", 0x378},    {"$ff", 255},      {"0x3BC", 0x3BC},   {"-$10", -16},      {"", std::nullopt},
-        {"abc", std::nullopt}, {"1.5", std::nullopt}, {"5ms", std::nullopt}, {"$", std::nullopt},
-        {"--1", std::nullopt}, {"2147483647", 2147483647}, {"2147483648", std::nullopt},
+        {"0", 0},
+        {"17", 17},
+        {" 42 ", 42},
+        {"-5", -5},
+        {"+7", 7},
+        {"$378", 0x378},
+        {"$ff", 255},
+        {"0x3BC", 0x3BC},
+        {"-$10", -16},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.5", std::nullopt},
+        {"5ms", std::nullopt},
+        {"$", std::nullopt},
+        {"--1", std::nullopt},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
     };
-    for (const auto &c : cases) EXPECT_EQ(vesk::markers::StrToInt(QString::fromLatin1(c.text)), c.value) << c.text;
+    for (const auto &c : cases)
+        EXPECT_EQ(vesk::markers::StrToInt(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
 TEST(UdLayer, ResultsComeBackInRequestOrder) {

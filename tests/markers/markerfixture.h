@@ -15,7 +15,7 @@
 namespace vesk::test {
 
 class MarkerFormTest : public HomeTest {
-protected:
+  protected:
     void SetUp() override {
         vesk::createForms();
         form = EEGform;
@@ -41,7 +41,9 @@ protected:
         form->StatusLabel->clear();
     }
 
-    QStringList ioLines() const { return form->Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    QStringList ioLines() const {
+        return form->Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     QStringList labjackLines() const {
         return form->errormemo->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }

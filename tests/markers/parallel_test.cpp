@@ -1,9 +1,9 @@
 #include "app/clock.h"
 #include "app/dialogs.h"
 #include "curriculum/lessons.h"
+#include "markerfixture.h"
 #include "markers/parport.h"
 #include "markers/taskmarkers.h"
-#include "markerfixture.h"
 
 #include <QComboBox>
 
@@ -38,7 +38,7 @@ void expectWrites(const std::vector<RegisterWrite> &got, const std::vector<Write
 }
 
 class ParallelMarkers : public vesk::test::MarkerFormTest {
-protected:
+  protected:
     void SetUp() override {
         MarkerFormTest::SetUp();
         vesk::setSetting(QStringLiteral("markers/parallelPort"), QStringLiteral("simulated"));
@@ -54,11 +54,13 @@ TEST_F(ParallelMarkers, OpenResetsTheDisplayAndMovesToTheFirstPosition) {
     std::vector<Write> want{{C, 0, 0}};
     double t = 1;
     for (int command : {12, 56, 1}) {
-        for (const auto &w : cycle(command, 0, t)) want.push_back(w);
+        for (const auto &w : cycle(command, 0, t))
+            want.push_back(w);
         t += 5;
     }
     t += 150;
-    for (const auto &w : cycle(128, 0, t)) want.push_back(w);
+    for (const auto &w : cycle(128, 0, t))
+        want.push_back(w);
     expectWrites(vesk::markers::simulatedParallelWrites(), want);
     EXPECT_DOUBLE_EQ(clock->nowMs() - t0, t + 5);
     EXPECT_TRUE(ioLines().contains("Opened paralled port "));
@@ -88,7 +90,8 @@ TEST_F(ParallelMarkers, MarkerPutsTheSetAddressCommandThenTheFirstCharacter) {
         const double t0 = clock->nowMs();
         markers.send(c.text);
         auto want = cycle(128, 0, 0);
-        for (const auto &w : cycle(c.byte, 4, 5)) want.push_back(w);
+        for (const auto &w : cycle(c.byte, 4, 5))
+            want.push_back(w);
         expectWrites(vesk::markers::simulatedParallelWrites(), want);
         EXPECT_DOUBLE_EQ(clock->nowMs() - t0, 10.0) << "a parallel marker holds the caller for 10 ms";
         if (c.log) {
@@ -136,8 +139,10 @@ TEST_F(ParallelMarkers, FailedOpenIsReportedAndMarkersGoNowhere) {
         SCOPED_TRACE(c.backEnd);
         form->Memo1->clear();
         vesk::setSetting(QStringLiteral("markers/parallelPort"), QString::fromLatin1(c.backEnd));
-        if (c.ports) vesk::setSetting(QStringLiteral("markers/simulatedParallelPorts"), QString::fromLatin1(c.ports));
-        vesk::setSetting(QStringLiteral("markers/parallelDeviceTemplate"), home.file(QStringLiteral("parport%1")));
+        if (c.ports)
+            vesk::setSetting(QStringLiteral("markers/simulatedParallelPorts"), QString::fromLatin1(c.ports));
+        vesk::setSetting(QStringLiteral("markers/parallelDeviceTemplate"),
+                         home.file(QStringLiteral("parport%1")));
         vesk::markers::clearSimulatedParallelWrites();
         vesk::ui::ScriptedDialogs dialogs;
         TaskMarkers(2).start();

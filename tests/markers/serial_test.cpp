@@ -1,8 +1,8 @@
 #include "app/dialogs.h"
+#include "markerfixture.h"
 #include "markers/comport.h"
 #include "markers/parport.h"
 #include "markers/taskmarkers.h"
-#include "markerfixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +20,7 @@ namespace {
 
 // A pseudo-terminal pair; markers are written to the slave, the test reads the master.
 class Pty {
-public:
+  public:
     Pty() {
         char name[256] = {};
         if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = QString::fromLocal8Bit(name);
@@ -50,14 +50,14 @@ public:
     QByteArray pending() const { return read(1, 50); }
     int master() const { return master_; }
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
     QString path_;
 };
 
 class SerialMarkers : public vesk::test::MarkerFormTest {
-protected:
+  protected:
     void SetUp() override {
         MarkerFormTest::SetUp();
         ASSERT_FALSE(pty.path().isEmpty());
@@ -88,7 +88,8 @@ TEST_F(SerialMarkers, TaskMarkerArrivesAsTheExactBytes) {
         markers.send(QString::fromLatin1(c.code));
         EXPECT_EQ(pty.read(static_cast<int>(c.bytes.size())), c.bytes);
         EXPECT_TRUE(pty.pending().isEmpty()) << "nothing follows the marker";
-        EXPECT_EQ(ioLines().last(), QStringLiteral("Sent text to comm port:  ") + QString::fromLatin1(c.code));
+        EXPECT_EQ(ioLines().last(),
+                  QStringLiteral("Sent text to comm port:  ") + QString::fromLatin1(c.code));
     }
     // The set-up made the line raw: a line feed is not turned into CR LF on the way.
     form->RadioGroup1->setItemIndex(1);
@@ -127,7 +128,8 @@ TEST_F(SerialMarkers, ClosedPortIsOpenedAgainByTheNextTask) {
 }
 
 TEST_F(SerialMarkers, MissingDeviceFailsQuietlyAndTheTaskGoesOn) {
-    vesk::setSetting(QStringLiteral("markers/serialDeviceTemplate"), home.file(QStringLiteral("no-such-tty")));
+    vesk::setSetting(QStringLiteral("markers/serialDeviceTemplate"),
+                     home.file(QStringLiteral("no-such-tty")));
     vesk::ui::ScriptedDialogs dialogs;
     form->OpenportRadioG->setItemIndex(0);
     form->OpenportRadioGClick();
@@ -167,16 +169,23 @@ TEST(SerialDevicePath, NumberMapsThroughTheTemplateAndOnlyDigitsPass) {
         const char *templ, *number, *path;
     };
     const Case cases[] = {
-        {nullptr, "3", "/dev/ttyS2"},          {nullptr, "1", "/dev/ttyS0"},
-        {"/dev/ttyUSB%1", "1", "/dev/ttyUSB0"}, {"/dev/ttyACM0", "3", "/dev/ttyACM0"},
-        {nullptr, "", ""},                      {nullptr, "3/../../x", ""},
-        {nullptr, "-1", ""},                    {nullptr, " 3", ""},
+        {nullptr, "3", "/dev/ttyS2"},
+        {nullptr, "1", "/dev/ttyS0"},
+        {"/dev/ttyUSB%1", "1", "/dev/ttyUSB0"},
+        {"/dev/ttyACM0", "3", "/dev/ttyACM0"},
+        {nullptr, "", ""},
+        {nullptr, "3/../../x", ""},
+        {nullptr, "-1", ""},
+        {nullptr, " 3", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.templ ? c.templ : "default") + " " + c.number);
-        if (c.templ) vesk::setSetting(QStringLiteral("markers/serialDeviceTemplate"), QString::fromLatin1(c.templ));
-        else vesk::settings().remove(QStringLiteral("markers/serialDeviceTemplate"));
-        EXPECT_EQ(vesk::markers::serialDevicePath(QString::fromLatin1(c.number)), QString::fromLatin1(c.path));
+        if (c.templ)
+            vesk::setSetting(QStringLiteral("markers/serialDeviceTemplate"), QString::fromLatin1(c.templ));
+        else
+            vesk::settings().remove(QStringLiteral("markers/serialDeviceTemplate"));
+        EXPECT_EQ(vesk::markers::serialDevicePath(QString::fromLatin1(c.number)),
+                  QString::fromLatin1(c.path));
     }
 }
 
@@ -187,8 +196,8 @@ TEST_F(SerialMarkers, NumberBoxAcceptsDigitsOnly) {
         const char *text;
         bool acceptable;
     };
-    for (const Case c : {Case{"3", true}, Case{"12", true}, Case{"3a", false}, Case{"../3", false},
-                         Case{"%1", false}}) {
+    for (const Case c :
+         {Case{"3", true}, Case{"12", true}, Case{"3a", false}, Case{"../3", false}, Case{"%1", false}}) {
         QString t = QString::fromLatin1(c.text);
         int pos = 0;
         EXPECT_EQ(v->validate(t, pos) == QValidator::Acceptable, c.acceptable) << c.text;

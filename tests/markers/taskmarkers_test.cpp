@@ -1,8 +1,8 @@
 #include "app/clock.h"
+#include "markerfixture.h"
 #include "markers/labjackud.h"
 #include "markers/parport.h"
 #include "markers/taskmarkers.h"
-#include "markerfixture.h"
 
 #include <pty.h>
 #include <unistd.h>
@@ -17,8 +17,9 @@ TEST(TaskMarkers, DefinitionValueSelectsTheKind) {
         int eeg;
         MarkerKind kind;
     };
-    for (const Case c : {Case{0, MarkerKind::None}, Case{1, MarkerKind::Serial}, Case{2, MarkerKind::Parallel},
-                         Case{3, MarkerKind::LabJack}, Case{4, MarkerKind::None}, Case{-1, MarkerKind::None}}) {
+    for (const Case c :
+         {Case{0, MarkerKind::None}, Case{1, MarkerKind::Serial}, Case{2, MarkerKind::Parallel},
+          Case{3, MarkerKind::LabJack}, Case{4, MarkerKind::None}, Case{-1, MarkerKind::None}}) {
         EXPECT_EQ(TaskMarkers(c.eeg).kind(), c.kind) << c.eeg;
         EXPECT_EQ(TaskMarkers(c.eeg).active(), c.kind != MarkerKind::None) << c.eeg;
     }
@@ -66,7 +67,8 @@ TEST_F(NoMarkerKind, SerialParallelWritesOnlyForZeroAndOne) {
     vesk::setSetting(QStringLiteral("markers/parallelPort"), QStringLiteral("simulated"));
     form->ports.h = vesk::markers::OpenParPort(1);
     vesk::markers::clearSimulatedParallelWrites();
-    for (int whichport : {2, -1, 7}) form->serialparallel(whichport);
+    for (int whichport : {2, -1, 7})
+        form->serialparallel(whichport);
     EXPECT_TRUE(vesk::markers::simulatedParallelWrites().empty());
     EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
     form->serialparallel(1);
