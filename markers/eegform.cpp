@@ -238,12 +238,12 @@ bool TEEGform::decitobit() {
     // The value is read before the flags are cleared: clearing them rewrites the box.
     const QString text = TickTotaledit->text();
     const auto value = StrToInt(text);
-    if (!value) {
+    clearPinFlags();
+    writemoderadio->setItemIndex(AllPinsSquare);
+    if (!value) { // logged only: a task must never stop on a box in front of the participant
         labjackLog(notAnIntegerText(text) + QStringLiteral("; no marker sent"));
         return false;
     }
-    clearPinFlags();
-    writemoderadio->setItemIndex(AllPinsSquare);
     const PinFlags pins = pinsForValue(*value);
     for (int pin = 1; pin <= 8; ++pin)
         if (pins[static_cast<size_t>(pin - 1)]) setPinFlag(pin, true);

@@ -26,10 +26,6 @@ bool simulatedConfigured() {
            QLatin1String("simulated");
 }
 
-bool validHandle(LJ_HANDLE handle) {
-    return handle == kSimulatedHandle && simulatedConfigured();
-}
-
 int64_t microsecondsToTicks(double us) {
     return static_cast<int64_t>(
         std::llround(us * static_cast<double>(vesk::clock().counterFrequency()) / 1e6));
@@ -39,6 +35,7 @@ int64_t microsecondsToTicks(double us) {
 // The driver's state: the simulated device, its request queue and last results.
 struct Driver {
     SimulatedU3 device;
+    bool opened = false; // the setting is read at each open, not on every request
     std::vector<Request> queue;
     std::vector<Request> results;
     size_t nextResult = 0;
@@ -86,6 +83,10 @@ Driver &driver() {
     static Driver d;
     return d;
 }
+
+bool validHandle(LJ_HANDLE handle) {
+    return handle == kSimulatedHandle && driver().opened;
+}
 } // namespace
 
 void SimulatedU3::record(long channel, double level) {
@@ -103,7 +104,8 @@ LJ_ERROR OpenLabJack(long deviceType, long connectionType, const char *, long, L
     if (!handle) return LJE_INVALID_VALUE;
     if (deviceType != LJ_dtU3) return LJE_INVALID_DEVICE_TYPE;
     if (connectionType != LJ_ctUSB) return LJE_INVALID_CONNECTION_TYPE;
-    if (!simulatedConfigured()) return LJE_LABJACK_NOT_FOUND;
+    driver().opened = simulatedConfigured();
+    if (!driver().opened) return LJE_LABJACK_NOT_FOUND;
     *handle = kSimulatedHandle;
     return LJE_NOERROR;
 }
