@@ -5,6 +5,7 @@
 #include "markers/taskmarkers.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <set>
 
 namespace lj = vesk::labjack;
@@ -32,6 +33,8 @@ TEST_F(LabJackMarkers, SetUpOpensReportsAndResetsTheDevice) {
     EXPECT_EQ(labjackLines(), want);
     EXPECT_EQ(form->ports.lngHandle, 1);
     EXPECT_EQ(form->ports.lngErrorcode, lj::LJE_NOERROR);
+    form->setlabjackbtn->click(); // the same set-up from the bench's button
+    EXPECT_EQ(labjackLines().mid(want.size()), want);
 }
 
 // Each marker is one batch: its lines rise together, the device waits the toggle

@@ -5,6 +5,8 @@
 #include "markers/taskmarkers.h"
 
 #include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QFileInfo>
 #include <QSettings>
 #include <QValidator>
@@ -151,16 +153,22 @@ TEST_F(SerialMarkers, RegularFileIsNotTakenForAPort) {
     EXPECT_EQ(QFileInfo(file).size(), 0);
 }
 
-TEST_F(SerialMarkers, ExperimenterWritesAndReadsBackByHand) {
-    form->OpenportRadioG->setItemIndex(0);
-    form->OpenportRadioGClick();
-    form->NportsetupbtnClick();
+TEST_F(SerialMarkers, ExperimenterOpensWritesAndClosesWithTheControls) {
+    form->OpenportRadioG->button(0)->click();
+    EXPECT_EQ(form->StatusLabel->text(), "opened port");
+    form->Nportsetupbtn->click();
+    EXPECT_EQ(form->StatusLabel->text(), "Port setup");
     form->EEGedit->setText(QStringLiteral("ab"));
-    form->writeportRadioG->setItemIndex(0);
-    form->writeportRadioGClick();
-    EXPECT_EQ(pty.read(2), QByteArray("ab"));
+    form->writeportRadioG->button(0)->click();
+    form->writeportRadioG->button(0)->click(); // the same choice again writes again
+    EXPECT_EQ(pty.read(4), QByteArray("abab"));
+    form->writeportRadioG->button(2)->click(); // "Reset" writes nothing
+    EXPECT_TRUE(pty.pending().isEmpty());
     ASSERT_EQ(::write(pty.master(), "xyz", 3), 3);
     EXPECT_EQ(form->ports.ReadText(160, 1000), QByteArray("xyz"));
+    form->closeportRgroup->button(0)->click();
+    EXPECT_EQ(form->StatusLabel->text(), "Closed Com port");
+    EXPECT_EQ(form->ports.ComFile, vesk::markers::kInvalidPort);
 }
 
 TEST(SerialDevicePath, NumberMapsThroughTheTemplateAndOnlyDigitsPass) {
