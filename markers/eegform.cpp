@@ -230,8 +230,10 @@ void TEEGform::setPinFlag(int pin, bool on) {
 }
 
 void TEEGform::clearPinFlags() {
-    for (int pin = 1; pin <= 8; ++pin)
-        setPinFlag(pin, false);
+    Bitarray.fill(false);
+    for (size_t k = 0; k < Bitarray.size(); ++k)
+        PinBoxes[k]->setChecked(false);
+    TickTotaledit->setText(QStringLiteral("0"));
 }
 
 bool TEEGform::decitobit() {
