@@ -1,0 +1,31 @@
+#pragma once
+// The task side of the marker facility: every task that sends markers reads its
+// definition's EEG value and calls these. Nothing here ever raises an error into
+// the task or shows a box: a port that is missing or fails leaves the task running
+// without markers, and what happened is in the marker form's logs.
+#include <QString>
+
+namespace vesk::markers {
+
+// Marker port kinds, as the definition's EEG field holds them.
+enum class MarkerKind { None = 0, Serial = 1, Parallel = 2, LabJack = 3 };
+MarkerKind markerKind(int eeg);
+
+class TaskMarkers {
+  public:
+    explicit TaskMarkers(int eeg = 0) : kind_(markerKind(eeg)) {}
+    MarkerKind kind() const { return kind_; }
+    bool active() const { return kind_ != MarkerKind::None; }
+
+    // At task start: serial opens the port and sets it up; parallel opens the port
+    // and runs the serial set-up too; LabJack sets the device up.
+    void start() const;
+    // One marker with the given decimal code (or text, for serial and parallel).
+    void send(int code) const;
+    void send(const QString &code) const;
+
+  private:
+    MarkerKind kind_;
+};
+
+} // namespace vesk::markers
