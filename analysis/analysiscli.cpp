@@ -71,6 +71,10 @@ int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
         }
     }
     if (options.largest) files = largestPerParticipant(files);
+    if (files.isEmpty()) {
+        say(err, QStringLiteral("vesk --analyze: no .%1 files found").arg(extension));
+        return 1;
+    }
     say(err, QStringLiteral("%1 file(s) of type \"%2\"").arg(files.size()).arg(QLatin1String(dataTypeInfo(options.type).item)));
 
     AnalysisCore core(options);
