@@ -110,9 +110,10 @@ AnalysisCore::AnalysisCore(AnalysisOptions options) : options_(std::move(options
     clear();
 }
 
-void AnalysisCore::clearTexts() {
+void AnalysisCore::clearTexts(bool keepMemory) {
     for (auto &t : texts_) {
-        t.text.clear();
+        if (keepMemory) t.text.resize(0); // a flush refills them at once: keep the blocks
+        else t.text = QByteArray();
         t.lines = 0;
     }
     appendTo(Kind::Assess, u"Session,sidn, sida,");
@@ -155,10 +156,33 @@ bool AnalysisCore::readFile(const QString &path, QString &text, QString &error) 
     return decoder_(bytes, text, error);
 }
 
+namespace {
+// Appends line as UTF-8 and CR LF; exported lines are nearly always ASCII, which
+// is copied directly instead of through a converted temporary.
+void appendUtf8Line(QByteArray &out, QStringView line) {
+    const qsizetype old = out.size(), n = line.size();
+    if (out.capacity() < old + n + 2) out.reserve(std::max<qsizetype>(2 * out.capacity(), old + n + 2));
+    out.resize(old + n + 2);
+    char *dst = out.data() + old;
+    const char16_t *src = line.utf16();
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        seen |= src[i];
+        dst[i] = static_cast<char>(src[i]);
+    }
+    dst[n] = '\r';
+    dst[n + 1] = '\n';
+    if (seen >= 0x80) {
+        out.resize(old);
+        out.append(line.toUtf8());
+        out.append("\r\n");
+    }
+}
+} // namespace
+
 void AnalysisCore::appendTo(Kind k, QStringView line) {
     KindText &t = texts_[static_cast<size_t>(k)];
-    t.text.append(line);
-    t.text.append(u"\r\n");
+    appendUtf8Line(t.text, line);
     ++t.lines;
 }
 
@@ -177,7 +201,7 @@ void AnalysisCore::addLine(QStringView line, const Fields &f, const QString &fil
     if (r.kind == Kind::Faces || r.kind == Kind::Words || r.kind == Kind::Ans) {
         if (texts_[static_cast<size_t>(r.kind)].lines > kFlushLines - 1) {
             save();
-            clearTexts();
+            clearTexts(true);
             ++flushes_;
         }
     }
@@ -274,18 +298,18 @@ QString AnalysisCore::uniqueStamp() const {
 }
 
 namespace {
-bool writeText(const QString &path, const QString &text, QString &error) {
+bool writeText(const QString &path, const QByteArray &text, QString &error) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit()) {
         error = file.errorString();
         return false;
     }
     return true;
 }
 
-QString joinLines(const QStringList &lines) {
-    QString out;
-    for (const QString &l : lines) out += l + QStringLiteral("\r\n");
+QByteArray joinLines(const QStringList &lines) {
+    QByteArray out;
+    for (const QString &l : lines) out += l.toUtf8() + "\r\n";
     return out;
 }
 } // namespace
@@ -296,7 +320,7 @@ QStringList AnalysisCore::save() {
     const QString stamp = uniqueStamp();
     const QString lead = options_.largest ? QStringLiteral("largest_") : QString();
     QStringList written;
-    auto put = [&](const QString &prefix, const QString &text) {
+    auto put = [&](const QString &prefix, const QByteArray &text) {
         const QString path = dir.filePath(lead + prefix + stamp + QStringLiteral(".csv"));
         QString error;
         if (writeText(path, text, error)) written << path;
@@ -401,7 +425,7 @@ bool AnalysisCore::oldDotProbe(const QString &path) {
             ++present;
             date = f[5].toString();
             const QStringView foe = f[10], resp = f[12];
-            if ((foe == u"1" && resp == u"2") || (foe == u"2" && resp == u"1")) ++correct;
+            if ((is(foe, u"1") && is(resp, u"2")) || (is(foe, u"2") && is(resp, u"1"))) ++correct;
         }
         // A short last session is scored over the trials it holds.
         facesSummary_ << QStringLiteral("Date: %1;   Accuracy for session %2  :  %3")

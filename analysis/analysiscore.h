@@ -69,9 +69,9 @@ struct Progress {
     QString caption; // the form's caption for batches
 };
 
-// A text of the "Data" page: lines each ended by CR LF, and their count.
+// A text of the "Data" page: UTF-8 lines each ended by CR LF, and their count.
 struct KindText {
-    QString text;
+    QByteArray text;
     qint64 lines = 0;
 };
 
@@ -136,7 +136,7 @@ public:
 private:
     void addLine(QStringView line, const Fields &f, const QString &fileName, qint64 lineNumber);
     void appendTo(Kind k, QStringView line);
-    void clearTexts();
+    void clearTexts(bool keepMemory = false);
     void report(const QString &fileName, qint64 line);
     QString uniqueStamp() const;
 

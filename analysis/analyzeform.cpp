@@ -60,11 +60,8 @@ QPlainTextEdit *readOnlyMemo(const QString &name) {
     return m;
 }
 
-QString displayText(const QString &crlf) {
-    QString t = crlf;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return t;
-}
+QString displayText(const QByteArray &crlf) { return QString::fromUtf8(QByteArray(crlf).replace("\r\n", "\n")); }
+QString displayText(const QString &crlf) { return QString(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 
 // The server page works only with a network, except against this machine.
 bool isOnline(const QString &server) {

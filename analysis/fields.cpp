@@ -1,5 +1,6 @@
 #include "analysis/fields.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace vesk::analysis {
@@ -44,49 +45,45 @@ const std::array<KindInfo, kKindCount> &kinds() {
     return table;
 }
 
-namespace {
-template <size_t N>
-bool isOneOf(QStringView v, const char16_t *const (&names)[N]) {
-    for (const char16_t *name : names)
-        if (v == QStringView(name)) return true;
-    return false;
-}
-} // namespace
 
 Routing routeLine(const Fields &f) {
     if (f.size() <= 5) return {};
-    const QStringView test(kTestParticipant), site(kTestSite);
-    if ((f[2] == test && f[3] == site) || (f[1] == test && f[2] == site)) return {Route::Dropped, Kind::Assess};
+    if ((is(f[2], kTestParticipant) && is(f[3], kTestSite)) || (is(f[1], kTestParticipant) && is(f[2], kTestSite)))
+        return {Route::Dropped, Kind::Assess};
 
-    static const char16_t *const faces[] = {u"DPTRAINN", u"DPTRAIN"};
-    static const char16_t *const words[] = {u"IDEODP", u"IDEODP2"};
-    static const char16_t *const ans[] = {u"GENANSRANF", u"GENANSCA", u"GENANSRA", u"NEGANSRA",
-                                          u"POSANSRA",   u"NEGANSCA", u"POSANSCA"};
-    static const char16_t *const flanker[] = {u"FLANKER", u"FLANKERL"};
-    static const char16_t *const aat[] = {u"ACAATOCD", u"TSAATOCD", u"PLAATOCD", u"AATPRAC", u"TSA2OCDA1"};
-    static const char16_t *const wm[] = {u"WMEMSP", u"WMPRAC", u"WMLTR"};
-
-    const QStringView f15 = f[15], f14 = f[14];
-    if (isOneOf(f15, faces)) return {Route::To, Kind::Faces};
-    if (isOneOf(f15, words)) return {Route::To, Kind::Words};
-    if (isOneOf(f[6], ans)) return {Route::To, Kind::Ans};
-    if (isOneOf(f[29], flanker)) return {Route::To, Kind::Flanker};
-    if (f14 == u"GAMBLE") return {Route::To, Kind::Doors};
-    if (f[1] == u"anssummary") return {Route::To, Kind::AnsSummary};
-    if (f15 == u"dotp") return {Route::To, Kind::IdioP};
-    if (isOneOf(f14, aat)) return {Route::To, Kind::AAT};
-    if (isOneOf(f[24], wm)) return {Route::To, Kind::WM};
-    if (f[6] == u"ANT") return {Route::To, Kind::ANT};
+    const QStringView f15 = f[15], f14 = f[14], f6 = f[6];
+    if (isAny(f15, u"DPTRAINN", u"DPTRAIN")) return {Route::To, Kind::Faces};
+    if (isAny(f15, u"IDEODP", u"IDEODP2")) return {Route::To, Kind::Words};
+    if (isAny(f6, u"GENANSRANF", u"GENANSCA", u"GENANSRA", u"NEGANSRA", u"POSANSRA", u"NEGANSCA", u"POSANSCA"))
+        return {Route::To, Kind::Ans};
+    if (isAny(f[29], u"FLANKER", u"FLANKERL")) return {Route::To, Kind::Flanker};
+    if (is(f14, u"GAMBLE")) return {Route::To, Kind::Doors};
+    if (is(f[1], u"anssummary")) return {Route::To, Kind::AnsSummary};
+    if (is(f15, u"dotp")) return {Route::To, Kind::IdioP};
+    if (isAny(f14, u"ACAATOCD", u"TSAATOCD", u"PLAATOCD", u"AATPRAC", u"TSA2OCDA1")) return {Route::To, Kind::AAT};
+    if (isAny(f[24], u"WMEMSP", u"WMPRAC", u"WMLTR")) return {Route::To, Kind::WM};
+    if (is(f6, u"ANT")) return {Route::To, Kind::ANT};
     if (f[8].size() > 19) return {Route::To, Kind::Interp};
-    if (f14 == u"100") return {Route::To, Kind::OldFlanker};
-    if (f[13] == u"500") return {Route::To, Kind::OldDP};
+    if (is(f14, u"100")) return {Route::To, Kind::OldFlanker};
+    if (is(f[13], u"500")) return {Route::To, Kind::OldDP};
     return {Route::To, Kind::Assess};
 }
 
 bool toNumber(QStringView text, double &value) {
-    bool ok = false;
-    value = text.trimmed().toDouble(&ok); // locale-free: the point is the separator
-    return ok && std::isfinite(value);
+    text = text.trimmed();
+    if (text.startsWith(u'+')) text = text.mid(1);
+    // Numbers in exported lines are short ASCII: parse them from a byte copy,
+    // which is far cheaper than the general conversion.
+    char buffer[64];
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof buffer)) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) return false;
+        buffer[i] = static_cast<char>(c);
+    }
+    const char *end = buffer + text.size();
+    const auto [ptr, ec] = std::from_chars(buffer, end, value);
+    return ec == std::errc() && ptr == end && std::isfinite(value);
 }
 
 } // namespace vesk::analysis

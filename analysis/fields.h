@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace vesk::analysis {
@@ -59,6 +60,17 @@ struct Routing {
 // The test participant whose lines never reach an output.
 inline constexpr char16_t kTestParticipant[] = u"78166617";
 inline constexpr char16_t kTestSite[] = u"VOZ";
+
+// Whether a field is exactly the literal: a length check and one memcmp, which
+// keeps the routing of a million lines a second cheap.
+template <size_t N>
+inline bool is(QStringView field, const char16_t (&literal)[N]) {
+    return field.size() == qsizetype(N - 1) && std::memcmp(field.utf16(), literal, (N - 1) * sizeof(char16_t)) == 0;
+}
+template <size_t... N>
+inline bool isAny(QStringView field, const char16_t (&...literals)[N]) {
+    return (is(field, literals) || ...);
+}
 
 // First matching rule of the routing table; lines of five fields or fewer are ignored.
 Routing routeLine(const Fields &f);

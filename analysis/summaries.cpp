@@ -62,7 +62,7 @@ bool DotProbeSummary::add(const Fields &f, QStringList &table, ChartData *charts
     }
     const QStringView foe = f[10], top = f[11], resp = f[12], ftype = f[7];
     const QStringView key = f[5].left(kSessionKeyLength);
-    const bool correct = (foe == u"1" && resp == u"2") || (foe == u"2" && resp == u"1");
+    const bool correct = (is(foe, u"1") && is(resp, u"2")) || (is(foe, u"2") && is(resp, u"1"));
 
     const bool newSession = session_ == 0 || key != key_;
     double rt = 0;
@@ -87,9 +87,9 @@ bool DotProbeSummary::add(const Fields &f, QStringList &table, ChartData *charts
     if (!correct) return true;
     ++correct_;
     if (rt > kMinValidRt && rt < kMaxValidRt) {
-        if ((ftype == u"3" && top == u"1") || (ftype == u"4" && top == u"2")) addToMean(meanT_, nT_, rt);
-        else if ((ftype == u"3" && top == u"2") || (ftype == u"4" && top == u"1")) addToMean(meanU_, nU_, rt);
-        else if (ftype == u"2") addToMean(meanUU_, nUU_, rt);
+        if ((is(ftype, u"3") && is(top, u"1")) || (is(ftype, u"4") && is(top, u"2"))) addToMean(meanT_, nT_, rt);
+        else if ((is(ftype, u"3") && is(top, u"2")) || (is(ftype, u"4") && is(top, u"1"))) addToMean(meanU_, nU_, rt);
+        else if (is(ftype, u"2")) addToMean(meanUU_, nUU_, rt);
     }
     return true;
 }

@@ -82,7 +82,7 @@ Export everyLineKind() {
         {"Old_Flanker_*.csv", {other(20, 14, "100")}},
         {"Old_DP_*.csv", {other(20, 13, "500")}},
         {"ant_*.csv", {other(20, 6, "ANT")}},
-        {"interp_*.csv", {other(12, 8, "I was sure that it went well")}},
+        {"interp_*.csv", {other(12, 8, "Jag kände mig säker på att det gick bra")}},
         {"Faces_sessions_*.csv", {DotProbeSummary::facesHeader(), "1,12345678,ABC,2,05/03/201,100,-400"}},
         {"Words_sessions_*.csv", {DotProbeSummary::wordsHeader(), "1,12345678,ABC,1,05/03/201,100,-400"}},
         {"Ans_sessions_*.csv",
