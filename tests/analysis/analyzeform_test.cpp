@@ -1,5 +1,7 @@
 // The "Analyze" form driven through its controls, and the command line beside it.
 #include "analysis/analyzeform.h"
+#include "app/forms.h"
+#include "tasks/further/zuform.h"
 #include "app/dialogs.h"
 #include "fixtures.h"
 #include "support/testhome.h"
@@ -9,7 +11,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineSeries>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -247,6 +253,49 @@ TEST_F(AnalyzeFormTest, CommandLineFailsWhenAFileCannotBeRead) {
         ASSERT_TRUE(cli.waitForFinished(60000));
         EXPECT_EQ(cli.exitCode(), c.exit) << qPrintable(c.args.join(' ')) << cli.readAllStandardError().constData();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnalyzeFormTest, PagesDeveloperKeyAndServerRefusal) {
+    Tanalyzeform form;
+    form.show();
+    auto *grid = form.findChild<QTableWidget *>(QStringLiteral("refgrid"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rowCount(), 5);
+    EXPECT_EQ(grid->horizontalHeaderItem(8)->text(), QStringLiteral("Positive (NP)"));
+    EXPECT_EQ(grid->verticalHeaderItem(3)->text(), QStringLiteral("FUI valid"));
+    EXPECT_EQ(form.findChild<QPlainTextEdit *>(QStringLiteral("filelistmemo"))->toPlainText(),
+              QStringLiteral("Please wait while we download your data"));
+    // Every reference text tells how to read its files into R and SPSS.
+    for (const char *tab : {"ANS", "dot probe", "ANT", "AAT", "Imgery", "Summary files", "Assessments", "Flanker"}) {
+        auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Definition_") +
+                                                      (QStringList{"Summary files", "Assessments"}.contains(QLatin1String(tab))
+                                                           ? QStringLiteral("App/") + QLatin1String(tab)
+                                                           : QString::fromLatin1(tab)));
+        ASSERT_NE(memo, nullptr) << tab;
+        EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("R\n"))) << tab;
+        EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("GET DATA"))) << tab;
+    }
+
+    // F9 shows the decoded text only while the developer form is visible.
+    auto *decoded = form.findChild<QPlainTextEdit *>(QStringLiteral("decodedmemo"));
+    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &f9);
+    EXPECT_FALSE(decoded->isVisible());
+    Tzuform developer;
+    Tzuform *previous = zuform;
+    zuform = &developer;
+    developer.show();
+    QCoreApplication::sendEvent(&form, &f9);
+    EXPECT_TRUE(decoded->isVisible());
+    zuform = previous;
+
+    // "Find a participant's training" needs a server first.
+    form.findbtnClick();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Please enter server name, username, and password")});
 }
 
 } // namespace
