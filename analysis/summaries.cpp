@@ -154,10 +154,8 @@ bool AttentionSummary::add(QStringView line, const Fields &f, QStringList &table
 
     const QStringView key = f[4].left(kSessionKeyLength);
     if (session_ == 0 || key != key_) {
-        if (pendingSession_ > 0) {
-            flushPending(table);
-            identity = f[1].toString() + QStringLiteral(" , ") + f[2].toString();
-        }
+        flushPending(table);
+        identity = f[1].toString() + QStringLiteral(" , ") + f[2].toString();
         ++session_;
         key_ = key.toString();
     }
