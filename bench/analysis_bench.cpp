@@ -3,6 +3,11 @@
 // in the same run. Usage: analysis_bench [files] [lines per file]
 #include "analysis/analysiscore.h"
 
+#if __has_include("curriculum/cdatcipher.h")
+#include "curriculum/cdatcipher.h"
+#define BENCH_WITH_CIPHER 1
+#endif
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -134,6 +139,43 @@ int main(int argc, char **argv) {
                 flushes, bestAnalysis, total / bestAnalysis, bestSave);
     std::printf("  ratio analysis/baseline time: %.2f; routing and summaries alone (analysis - baseline - final save): %.0f lines/s\n",
                 bestAnalysis / bestBase, total / std::max(1e-9, bestAnalysis - bestBase - bestSave));
+#ifdef BENCH_WITH_CIPHER
+    // The same exports enciphered: decoding alone against decoding and analysing.
+    QStringList cdats;
+    for (const QString &p : paths) {
+        QFile in(p);
+        if (!in.open(QIODevice::ReadOnly)) return 1;
+        const QString c = QString(p).replace(QStringLiteral(".txt"), QStringLiteral(".cdat"));
+        QFile outFile(c);
+        if (!outFile.open(QIODevice::WriteOnly)) return 1;
+        outFile.write(vesk::cdat::encryptText(QString::fromUtf8(in.readAll()), vesk::cdat::exportPassphrase()));
+        cdats << c;
+    }
+    const int derivationsBefore = vesk::cdat::keyDerivations();
+    double bestDecode = 1e30, bestDecodeAnalyse = 1e30;
+    for (int rep = 0; rep < 3; ++rep) {
+        AnalysisOptions o;
+        o.type = DataType::ANS;
+        o.outputDir = out.path();
+        AnalysisCore core(o);
+        double t = cpuSeconds();
+        for (const QString &c : cdats) {
+            QString text, error;
+            if (!core.readFile(c, text, error)) return 1;
+        }
+        bestDecode = std::min(bestDecode, cpuSeconds() - t);
+        t = cpuSeconds();
+        if (core.analyze(cdats) != 0) return 1;
+        bestDecodeAnalyse = std::min(bestDecodeAnalyse, cpuSeconds() - t);
+        QDir(out.path()).removeRecursively();
+        QDir().mkpath(out.path());
+    }
+    std::printf("  .cdat decode only:      %8.3f s  %10.0f lines/s\n", bestDecode, total / bestDecode);
+    std::printf("  .cdat decode and analyse: %8.3f s  %10.0f lines/s (ratio %.2f)\n", bestDecodeAnalyse,
+                total / bestDecodeAnalyse, bestDecodeAnalyse / bestDecode);
+    std::printf("  key derivations while reading %lld files 6 times (after the first, cached for the process): %d\n", static_cast<long long>(cdats.size()),
+                vesk::cdat::keyDerivations() - derivationsBefore);
+#endif
     std::printf("  peak resident memory: %ld MB\n", peakRssKb() / 1024);
     return 0;
 }
