@@ -441,6 +441,7 @@ void Tanalyzeform::fileClicked(QListWidget *list) {
         core_->clear();
         if (core_->oldDotProbe(path)) core_->save();
         showResults();
+        if (!core_->problems().isEmpty()) vesk::ui::ShowMessage(core_->problems().join(QLatin1Char('\n')));
         break;
     }
     case DataType::CdatImgLet: {
