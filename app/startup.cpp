@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "analysis/analysiscli.h"
 #include "app/forms.h"
 #include "app/kelpounit.h"
 #include "app/settings.h"
@@ -9,11 +10,13 @@
 #include "data/study.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +36,16 @@ void printUsage() {
                          "  --quit-when-shown   exit as soon as the sign-in form is on screen\n"
                          "  --create-study DIR  create a new, empty study (both databases, every table,\n"
                          "                      the reserved staff rows) in DIR, using DIR/vesk.ini, and exit\n");
+    std::fputs(analysis::analyzeUsage(), stdout);
+}
+
+// "vesk --analyze ...": the data-file analysis without a window or calibration.
+int runAnalyzeOption(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    initHomeDir(args);
+    const qsizetype at = args.indexOf(QStringLiteral("--analyze"));
+    return analysis::runAnalyzeCommand(args.mid(at + 1));
 }
 } // namespace
 
@@ -53,6 +66,8 @@ void quitOnTerminationSignals() {
 }
 
 int runVesk(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--analyze") return runAnalyzeOption(argc, argv);
     QElapsedTimer sinceStart;
     sinceStart.start();
     // 1. Library initialisation, then the cycle-counter calibration.
