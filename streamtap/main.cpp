@@ -39,6 +39,6 @@ int main(int argc, char **argv) {
     if (coloured) std::fputs("\x1b[0m", stdout);
     std::fflush(stdout);
     std::fflush(stderr);
-    if (result < 0 && result != -1) endBySignal(-result);
+    if (stopSignal() != 0) endBySignal(stopSignal());
     return result;
 }

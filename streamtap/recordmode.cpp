@@ -109,8 +109,7 @@ int runRecordMode(const StartItems &items, LineInput &in, std::FILE *out, std::F
         recorder.writeHeader();
         deferStopSignals(true);
         while (stopSignal() == 0) recorder.pass(0.2);
-        file.reset(); // closes the file before the signal ends the program
-        return -stopSignal();
+        return 0; // the file closes here, before main lets the stop signal end the program
     } catch (const std::exception &e) {
         std::fflush(out);
         std::fprintf(err, "Got an exception: %s\n", e.what());

@@ -7,7 +7,8 @@
 
 namespace streamtap {
 
-// Returns the exit code; a stop signal is returned as its negative number (the caller re-raises it).
+// Returns the exit code. After a stop signal (see stopsignal.h) it returns 0 with everything closed;
+// the caller then ends the program by that signal.
 int runRecordMode(const StartItems &items, LineInput &in, std::FILE *out, std::FILE *err);
 
 } // namespace streamtap
