@@ -108,6 +108,9 @@ int runRecordMode(const StartItems &items, LineInput &in, std::FILE *out, std::F
         Recorder recorder(source, printMode, out, file.get());
         recorder.writeHeader();
         deferStopSignals(true);
+        // The first clock comparison takes about half a second. Made before the first pull, it keeps
+        // the samples of that half second from piling up into a chunk too long to be written.
+        source.timeCorrection();
         while (stopSignal() == 0) recorder.pass(0.2);
         return 0; // the file closes here, before main lets the stop signal end the program
     } catch (const std::exception &e) {
