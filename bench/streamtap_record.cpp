@@ -21,7 +21,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -82,7 +81,8 @@ struct Trial {
 // Processor time (user + system) a process has used so far, from /proc.
 double cpuSecondsOf(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text;
+    std::getline(stat, text);
     const std::size_t end = text.rfind(')');
     if (end == std::string::npos) return 0;
     std::istringstream fields(text.substr(end + 2));
