@@ -50,6 +50,7 @@ std::size_t Recorder::pass(double wait) {
 }
 
 void Recorder::writeChunk(std::size_t samples) {
+    consoleText_.clear();
     fileLines_.clear();
     for (std::size_t i = 0; i < samples; ++i) {
         const float *values = &chunk_[i * kEegChannels];
@@ -58,14 +59,13 @@ void Recorder::writeChunk(std::size_t samples) {
         reals_.push_back(markerStamp_);
         const int index = static_cast<int>(i);
 
-        line_.clear();
-        consoleFormat_.append(line_, reals_, index, marker_);
-        // Print mode 1 flushes every line so the console follows the stream.
-        if (printMode_ == 1) writeAll(console_, line_, "to the console");
-        else std::fwrite(line_.data(), 1, line_.size(), console_);
+        // Print mode 1 flushes every line so the console follows the stream; mode 2 every chunk.
+        if (printMode_ == 1) consoleText_.clear();
+        consoleFormat_.append(consoleText_, reals_, index, marker_);
+        if (printMode_ == 1) writeAll(console_, consoleText_, "to the console");
         if (file_) fileFormat_.append(fileLines_, reals_, index, marker_);
     }
-    std::fflush(console_);
+    if (printMode_ != 1) writeAll(console_, consoleText_, "to the console");
     // The file is flushed once per chunk, so a stop at any moment keeps every chunk written so far.
     if (file_) writeAll(file_, fileLines_, "the output file");
 }

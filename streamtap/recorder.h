@@ -63,7 +63,7 @@ private:
     std::string marker_;
     double markerStamp_ = 0.0;
     std::vector<double> reals_;
-    std::string line_;
+    std::string consoleText_;
     std::string fileLines_;
 };
 
