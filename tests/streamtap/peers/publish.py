@@ -76,7 +76,7 @@ if markers and not markers[0][1].wait_for_consumers(args.wait):
 # chunk below reaches streamtap on its own.
 time.sleep(1.5)
 
-GAP = 0.08  # between chunks: streamtap has taken one before the next arrives
+GAP = 0.15  # between chunks: streamtap has taken one before the next arrives
 push_chunk(2)
 time.sleep(GAP)
 push_marker("S 11")
