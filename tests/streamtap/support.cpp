@@ -115,7 +115,8 @@ LslSetup::LslSetup(const TempDir &dir) {
     env_ = {{"LSLAPICFG", config},
             {"PYLSL_LIB", LSL_LIBRARY_PATH},
             {"PYTHONPATH", std::string(LSL_SETUP_DIR) + "/py"},
-            {"PYTHONUNBUFFERED", "1"}};
+            {"PYTHONUNBUFFERED", "1"},
+            {"LSAN_OPTIONS", std::string("suppressions=") + PEERS_DIR + "/../lsan.supp"}};
 }
 
 std::vector<std::string> LslSetup::peer(const std::string &script, const std::vector<std::string> &args) const {
