@@ -48,7 +48,7 @@ TEST(SendMode, PublishesTheSyntheticEegInChunksWithMarkersEvery1000Chunks) {
                  dir.path().string(), "", lsl.env(), "reader");
     ASSERT_TRUE(reader.waitExit(60));
     ASSERT_TRUE(WIFEXITED(reader.status()) && WEXITSTATUS(reader.status()) == 0) << reader.err();
-    EXPECT_FALSE(tap.exited()) << "send mode runs until stopped";
+    EXPECT_FALSE(tap.waitExit(0)) << "send mode runs until stopped";
     tap.signal(SIGTERM);
     ASSERT_TRUE(tap.waitExit(10));
     EXPECT_EQ(tap.out(), "Now  Make a new stream with 34 chans, 1000Hz sampling rate, 32 bit ...\nNow sending data...");

@@ -40,7 +40,6 @@ public:
     // True when the child ended within `seconds`.
     bool waitExit(double seconds);
     void signal(int signal);
-    bool exited() const { return done_; }
     int status() const { return status_; } // wait status
     std::string out() const { return readFile(outPath_); }
     std::string err() const { return readFile(errPath_); }
