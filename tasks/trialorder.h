@@ -14,6 +14,8 @@ namespace vesk {
 //               one pool;
 //   other    -> list order.
 // Draws come from Random() of the shared generator; the caller seeds it.
-std::vector<int16_t> trialOrder(int randomize, int count, int swaps = 1200);
+// `lastSwap`, when given, receives the second position drawn by the last swap (0
+// when nothing was swapped); one task records it in its trial lines.
+std::vector<int16_t> trialOrder(int randomize, int count, int swaps = 1200, int *lastSwap = nullptr);
 
 } // namespace vesk

@@ -49,14 +49,19 @@ public:
     void exportGame(bool upload) override { (upload ? uploads : exports) += 1; }
     void finished() override { ++finishedCount; }
     void layoutTrial(const TrialDisplay &d) override { displays.push_back(d); }
+    void setTarget(const QString &text, int offset) override { log(QStringLiteral("target %1 at %2").arg(text).arg(offset)); }
+    void setCueStars(int first, int second, bool both) override {
+        log(QStringLiteral("stars %1%2").arg(first).arg(both ? QStringLiteral(" %1").arg(second) : QString()));
+    }
+    void setBackgroundRed(bool red) override { log(red ? QStringLiteral("red") : QStringLiteral("normal")); }
 
     // Fires the trial timer as the form's repeating timer would: its interval after it
     // was last started or fired, or at once when presenting took longer than that.
-    void fireTimer(AttentionEngine &engine) {
+    template <typename Task> void fireTimer(Task &task) {
         const double due = timerSince + timerInterval;
         if (due > now()) clock_.advanceMs(due - now());
         timerSince = now();
-        engine.timerFired();
+        task.timerFired();
     }
     // A press `ms` after the reaction-time clock started.
     void pressAfter(AttentionEngine &engine, double ms, int button) {
