@@ -57,6 +57,13 @@ void AttentionEngine::generateList() {
     list = generateTrialList(words, biasType, options);
 }
 
+void AttentionEngine::pause(const PlayerMessage &m) {
+    p_.setTrialTimer(false, def_.framewidth);
+    p_.message(m);
+    // A simulated participant answers only on the timer: restart it, or the game stalls.
+    if (def_.simulate >= 1 && def_.framewidth >= 1) p_.setTrialTimer(true, def_.framewidth);
+}
+
 void AttentionEngine::sendMarker(const QString &text, int labJack) {
     if (def_.EEG >= 1 && def_.EEG <= 3) p_.sendMarker(MarkerCode{text, labJack});
 }
@@ -492,16 +499,14 @@ void AttentionEngine::score(bool fromTimer, int button) {
         m.box = QStringLiteral("CONGRATULATIONS!! YOU HAVE REACHED LEVEL: ") + num(s_.level) + kBreak +
                 QStringLiteral("You have completed ") + num(s_.ntot + s_.pi + 1) + QStringLiteral(" trials.");
         m.colour = QColor(255, 255, 0);
-        p_.setTrialTimer(false, def_.framewidth);
-        p_.message(m);
+        pause(m);
     }
     if (def_.breakEvery >= 1 && s_.pi % def_.breakEvery == 0) {
-        p_.setTrialTimer(false, def_.framewidth);
         PlayerMessage m;
         m.kind = PlayerMessage::Break;
         m.box = QStringLiteral("Please take a break, press okay when ready to continue");
         m.colour = QColor(255, 255, 255);
-        p_.message(m);
+        pause(m);
     }
     if ((def_.endAfter >= 1 && def_.endAfter == s_.pi) || s_.pi >= s_.numtrials) {
         finishGame();
@@ -626,8 +631,7 @@ void AttentionEngine::levelUp() {
         m.page = QStringLiteral("accuracy.html");
         m.box = QStringLiteral("Please read the above hint ");
         m.colour = skyBlue();
-        p_.setTrialTimer(false, def_.framewidth);
-        p_.message(m);
+        pause(m);
     }
     if (messages) milestone(s_.level);
     if (s_.level > def_.clevelchange) {
@@ -660,8 +664,7 @@ void AttentionEngine::milestone(int level) {
         m.page = page;
         m.box = box;
         m.colour = colour;
-        p_.setTrialTimer(false, def_.framewidth);
-        p_.message(m);
+        pause(m);
     };
     if (level == 5)
         show(QStringLiteral("In the next levels to increase your attentional control, and advance levels more quickly, "
@@ -688,8 +691,7 @@ void AttentionEngine::milestone(int level) {
         m.page = QStringLiteral("10levels_%1.html").arg(1 + Random(5));
         m.box = congratulation(level);
         m.colour = QColor(128, 128, 0);
-        p_.setTrialTimer(false, def_.framewidth);
-        p_.message(m);
+        pause(m);
     }
     if (level == def_.mlevelchange)
         show(QStringLiteral("As you are increasing in level, difficulty will increase. You will notice the center or "
@@ -739,7 +741,7 @@ bool AttentionEngine::recalibrate() {
     s_.biasreset = recalibrations + 1;
     s_.tottrials = 0;
     p_.show(Stimulus::Panel);
-    if (def_.framewidth >= 1) p_.setTrialTimer(false, def_.framewidth);
+    if (def_.framewidth >= 1) p_.setTrialTimer(def_.simulate >= 1, def_.framewidth);
     return true;
 }
 

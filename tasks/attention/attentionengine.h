@@ -126,6 +126,8 @@ private:
     bool recalibrate();
     void finishGame();
     void sendMarker(const QString &text, int labJack);
+    // Stops the trial timer for a message box.
+    void pause(const PlayerMessage &m);
     int cueOffset() const { return options.uninformativeCue ? 6 : 0; }
     int sdCutoff() const { return 2 + s_.sdCutoffIndex; }
 

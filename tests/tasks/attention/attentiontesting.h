@@ -57,11 +57,14 @@ public:
 
     // Fires the trial timer as the form's repeating timer would: its interval after it
     // was last started or fired, or at once when presenting took longer than that.
-    template <typename Task> void fireTimer(Task &task) {
+    // Returns false (and does nothing) while the timer is stopped.
+    template <typename Task> bool fireTimer(Task &task) {
+        if (!timerOn) return false;
         const double due = timerSince + timerInterval;
         if (due > now()) clock_.advanceMs(due - now());
         timerSince = now();
         task.timerFired();
+        return true;
     }
     // A press `ms` after the reaction-time clock started.
     void pressAfter(AttentionEngine &engine, double ms, int button) {

@@ -435,3 +435,66 @@ TEST_F(Game, EmptyListAndBadLinesStartNothing) {
     EXPECT_FALSE(e.state().playing);
     EXPECT_TRUE(rec.events.isEmpty());
 }
+
+TEST_F(Game, BiasGateAtTheBiasLevel) {
+    struct Case {
+        double rt;
+        const char *target;
+        int level, run, exports;
+    };
+    // Level 40 = blevelchange. The refs start at the first trial's bias (0); a second
+    // positive valid trial at `rt` moves posbias by (500 - rt) / 9.
+    const Case cases[] = {
+        {440, "0.8", 41, 0, 1},  // +6.7 ms: level up at once (and the game is exported)
+        {498.5, "0.8", 40, 0, 0}, // +0.17 ms: not a whole millisecond, the run resets
+        {440, "1.01", 40, 3, 0},  // accuracy below the target: the run is left alone
+    };
+    for (const Case &c : cases) {
+        rec.exports = 0;
+        AttentionEngine &e = make({{"winaccu", c.target}}, sameLines(5, line(1, "love", 1, 1, 1, 1)));
+        e.startGame();
+        GameState &s = e.mutableState();
+        s.level = 40;
+        s.levelchange = 3;
+        s.accuracy = 1;
+        s.ntot = 1000; // earlier rounds keep the overall band steady
+        s.overall = RunningStat{500, 260000, 100};
+        for (size_t k = 1; k <= 6; ++k) {
+            s.words.neutral.mean[k] = s.words.threat.mean[k] = s.words.positive.mean[k] = 500;
+            s.words.positive.n[k] = 1;
+        }
+        rec.pressAfter(e, 500, 1);
+        EXPECT_DOUBLE_EQ(e.state().oldposbias, 0);
+        rec.pressAfter(e, c.rt, 1);
+        EXPECT_NEAR(e.state().bias.posbias, (500 - c.rt) / 9, 1e-9);
+        EXPECT_EQ(e.state().level, c.level) << c.rt << " " << c.target;
+        EXPECT_EQ(e.state().levelchange, c.run) << c.rt << " " << c.target;
+        EXPECT_EQ(rec.exports, c.exports);
+    }
+}
+
+TEST_F(Game, CueShadeAndMaskThresholdFollowTheWindow) {
+    // Run length 1: every answer after a correct one levels up; above the colour and
+    // mask levels each level-up moves shade and threshold by the window accuracy.
+    AttentionEngine &e = make({{"rlevelchange", "1"}, {"clevelchange", "1"}, {"mlevelchange", "1"}, {"respwindow", "2"},
+                               {"blevelchange", "100"}},
+                              sameLines(30, line(1, "egg", 3, 1, 3, 1)));
+    e.startGame();
+    std::vector<int> shades, thresholds;
+    const QString pattern = QString(21, 'C') + "WCWCW";
+    for (int i = 0; i < pattern.size(); ++i) {
+        rec.pressAfter(e, 400, pattern[i] == 'C' ? 1 : 2);
+        if (i >= 20) {
+            shades.push_back(e.state().myshadechange);
+            thresholds.push_back(e.state().mythreshold);
+        }
+    }
+    // 20 level-ups at full accuracy: the shade saturates at 5 and the threshold climbs
+    // to 19. From trial 21 the two-trial window decides: each level-up that follows a
+    // correct answer while the window holds an error steps both back.
+    EXPECT_EQ(e.state().level, 23);
+    EXPECT_EQ(shades, (std::vector<int>{5, 4, 4, 3, 3, 2}));
+    EXPECT_EQ(thresholds, (std::vector<int>{19, 18, 18, 17, 17, 16}));
+    EXPECT_EQ(e.state().rcolor, QColor(255, 105, 105));
+    EXPECT_EQ(e.state().gcolor, QColor(105, 255, 105));
+}
