@@ -498,3 +498,92 @@ TEST_F(Game, CueShadeAndMaskThresholdFollowTheWindow) {
     EXPECT_EQ(e.state().rcolor, QColor(255, 105, 105));
     EXPECT_EQ(e.state().gcolor, QColor(105, 255, 105));
 }
+
+TEST_F(Game, MilestoneMessagesByLevelProbeKindAndProgramme) {
+    struct Case {
+        int ttype, programme;
+        bool uninformative;
+    };
+    for (const Case c : {Case{0, 155, false}, Case{1, 3002, false}, Case{1, 3003, false}, Case{0, 155, true}}) {
+        rec.messages.clear();
+        engine_.reset();
+        auto ctx = test::testContext();
+        ctx.programme = c.programme;
+        engine_ = std::make_unique<AttentionEngine>(rec, ctx);
+        engine_->setDefinition(test::gameDefinition({{"rlevelchange", "1"}, {"mlevelchange", "6"}, {"clevelchange", "7"},
+                                                     {"alevelchange", "8"}, {"blevelchange", "9"},
+                                                     {"ttype", QString::number(c.ttype)}}));
+        engine_->options.uninformativeCue = c.uninformative;
+        engine_->list = sameLines(20, line(1, "egg", 3, 1, c.uninformative ? 9 : 3, 1));
+        engine_->mutableState().breakMode = false;
+        AttentionEngine &e = *engine_;
+        e.startGame();
+        for (int i = 0; i < 12; ++i) rec.pressAfter(e, 400, 1);
+        EXPECT_EQ(e.state().level, 9); // from the bias level on, only a better bias raises it
+        if (c.uninformative) {
+            EXPECT_TRUE(rec.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(rec.messages.size(), 5u) << c.ttype << "/" << c.programme;
+        const PlayerMessage &level5 = rec.messages[0], &mask = rec.messages[1], &colour = rec.messages[2],
+                            &flankers = rec.messages[3], &bias = rec.messages[4];
+        EXPECT_EQ(level5.page, "both_level5.html");
+        EXPECT_EQ(mask.page, "both_level30.html");
+        EXPECT_EQ(mask.colour, QColor(255, 255, 0));
+        EXPECT_EQ(colour.box, "CONGRATULATIONS!! You have\n\rreached level 7 keep pushing\n\rPlease read the "
+                              "instructions above\n\rfor the next part of the game");
+        EXPECT_EQ(colour.page, c.programme == 3002 ? "control_level10.html" : "active_level10.html");
+        EXPECT_EQ(flankers.page, "both_level20.html");
+        EXPECT_EQ(bias.colour, QColor(0, 128, 128));
+        if (c.ttype == 0) {
+            EXPECT_TRUE(flankers.paragraph.contains("FOUR FLANKER ARROWS"));
+            EXPECT_TRUE(mask.paragraph.endsWith("arrow becoming MASKED or HIDDEN."));
+            EXPECT_EQ(level5.instFirst, 0);
+        } else {
+            const int shift = c.programme == 3002 ? 10 : 0; // group 2 reads the second block
+            EXPECT_TRUE(level5.paragraph.isEmpty());
+            EXPECT_EQ(level5.instFirst, 40 + shift);
+            EXPECT_EQ(level5.instLast, 48 + shift);
+            EXPECT_EQ(colour.instFirst, 60 + shift);
+            EXPECT_EQ(flankers.instFirst, 80 + shift);
+            EXPECT_EQ(bias.instFirst, 100 + shift);
+            EXPECT_EQ(mask.instFirst, 0);
+        }
+    }
+}
+
+TEST_F(Game, ExperimenterLevelJumpSeedsTheStatistics) {
+    AttentionEngine &e = make({}, sameLines(5, line(1, "love", 1, 1, 1, 1)));
+    e.startGame();
+    e.jumpToLevel(25);
+    rec.pressAfter(e, 480, 1);
+    const GameState &s = e.state();
+    EXPECT_EQ(s.level, 25);
+    EXPECT_EQ(s.ntot, 1000);
+    EXPECT_DOUBLE_EQ(s.overall.sd, 100);
+    EXPECT_DOUBLE_EQ(s.words.neutral.mean[5], 450);
+    EXPECT_DOUBLE_EQ(s.words.threat.mean[12], 550);
+    EXPECT_EQ(s.words.threat.n[4], 166);
+    EXPECT_NEAR(s.accuracy, (0.9 * 1000 + 1) / 1001, 1e-12);
+    // The trial was judged in range before the jump; its mean then joins the seeded
+    // one, whose count the jump has set to 166.
+    EXPECT_TRUE(s.inRange);
+    EXPECT_NEAR(s.words.positive.mean[1], (500.0 * 165 + 480) / 166, 1e-9);
+}
+
+TEST_F(Game, ClosingMidGameSavesAndHandsOver) {
+    AttentionEngine &e = make({}, sameLines(5, line(1, "egg", 3, 1, 3, 1)));
+    e.close();
+    EXPECT_TRUE(rec.saves.empty()); // nothing played
+    EXPECT_EQ(rec.finishedCount, 1);
+    e.startGame();
+    rec.pressAfter(e, 400, 1);
+    rec.pressAfter(e, 400, 1);
+    e.close();
+    ASSERT_EQ(rec.saves.size(), 1u);
+    EXPECT_EQ(rec.saves[0].ntot, 2);
+    EXPECT_EQ(rec.uploads, 1);
+    EXPECT_EQ(rec.finishedCount, 2);
+    rec.pressAfter(e, 400, 1);
+    EXPECT_EQ(rec.lines.size(), 2); // a closed game takes no more answers
+}
