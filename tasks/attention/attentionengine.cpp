@@ -36,16 +36,6 @@ QString congratulation(int number) {
 }
 } // namespace
 
-QString twoDecimals(double value) {
-    if (!std::isfinite(value)) return QStringLiteral("0.00");
-    const double a = std::fabs(value);
-    if (a >= 1e5) return QString::number(value, 'E', 4);
-    const int left = a < 1 ? 0 : static_cast<int>(std::floor(std::log10(a))) + 1;
-    const int decimals = std::min(2, 5 - left);
-    const double scale = std::pow(10.0, decimals);
-    return QString::number(std::round(value * scale) / scale, 'f', 2);
-}
-
 AttentionEngine::AttentionEngine(AttentionPresenter &presenter, ParticipantContext context)
     : p_(presenter), ctx_(std::move(context)) {}
 
@@ -845,6 +835,82 @@ QString AttentionEngine::loadGame(const SavedGame &g) {
     copyMeans(g.congruent, s_.congruentTables);
     copyMeans(g.incongruent, s_.incongruentTables);
     words = g.wordSet;
+    s_.savedgame = true;
+    generateList();
+    return startGame();
+}
+
+GameFile AttentionEngine::gameFile() const {
+    GameFile g;
+    g.sid = ctx_.sid;
+    g.sida = ctx_.sida;
+    g.level = s_.level;
+    g.accuracy = s_.accuracy;
+    g.trials = s_.ntot + s_.pi - 1;
+    g.points = s_.totpoints;
+    g.mythreshold = s_.mythreshold;
+    g.awaythreat = options.trainAway;
+    g.towardpos = options.trainToward;
+    g.randtrain = options.random || options.newAmp == NewAmp::NewControl;
+    g.words = s_.words;
+    g.congruent = s_.congruentTables;
+    g.incongruent = s_.incongruentTables;
+    g.wordSet = words;
+    g.version = ctx_.version;
+    g.session = ctx_.session;
+    g.date = ctx_.now();
+    g.rlevelchange = def_.rlevelchange;
+    g.clevelchange = def_.clevelchange;
+    g.alevelchange = def_.alevelchange;
+    g.mlevelchange = def_.mlevelchange;
+    g.respwindow = def_.respwindowStored;
+    g.overallrt = s_.overall.rt;
+    g.overallrt2 = s_.overall.rt2;
+    g.ntotflanker_CF = s_.ntotflanker_CF + s_.piflanker_CF;
+    g.overallrt_CF = s_.congruent.rt;
+    g.overallrt2_CF = s_.congruent.rt2;
+    g.ntotflanker_IF = s_.ntotflanker_IF + s_.piflanker_IF;
+    g.overallrt_IF = s_.incongruent.rt;
+    g.overallrt2_IF = s_.incongruent.rt2;
+    g.biasType = QString::number(static_cast<int>(biasType));
+    g.goodntot = s_.goodntot + s_.goodpi;
+    return g;
+}
+
+QString AttentionEngine::importGame(const GameFile &g, bool anyParticipant) {
+    if (!anyParticipant && (g.sid != ctx_.sid || g.sida != ctx_.sida))
+        return QStringLiteral("This game does not belong to your code");
+    s_.level = g.level;
+    s_.accuracy = g.accuracy;
+    s_.ntot = g.trials;
+    s_.totpoints = g.points;
+    s_.mythreshold = g.mythreshold;
+    options.trainAway = g.awaythreat;
+    options.trainToward = g.towardpos;
+    options.random = g.randtrain;
+    options.useTheseWords = true;
+    const auto copyMeans = [](const ValenceTables &from, ValenceTables &to) {
+        to.neutral.mean = from.neutral.mean;
+        to.threat.mean = from.threat.mean;
+        to.positive.mean = from.positive.mean;
+    };
+    copyMeans(g.words, s_.words);
+    copyMeans(g.congruent, s_.congruentTables);
+    copyMeans(g.incongruent, s_.incongruentTables);
+    words = g.wordSet;
+    s_.overall.rt = g.overallrt;
+    s_.overall.rt2 = g.overallrt2;
+    s_.overall.sd = standardDeviation(g.overallrt, g.overallrt2);
+    s_.ntotflanker_CF = g.ntotflanker_CF;
+    s_.congruent.rt = g.overallrt_CF;
+    s_.congruent.rt2 = g.overallrt2_CF;
+    s_.ntotflanker_IF = g.ntotflanker_IF;
+    s_.incongruent.rt = g.overallrt_IF;
+    s_.incongruent.rt2 = g.overallrt2_IF;
+    bool numeric = false;
+    const int type = g.biasType.toInt(&numeric);
+    if (numeric) biasType = biasTypeFromIndex(type);
+    s_.goodntot = g.goodntot;
     s_.savedgame = true;
     generateList();
     return startGame();

@@ -99,6 +99,13 @@ public:
     // The saved-games row of the current state.
     SavedGame savedGame() const;
 
+    // The game file record of the current state.
+    GameFile gameFile() const;
+    // Takes over an imported game and starts it. A game of another participant is
+    // refused with "This game does not belong to your code" unless `anyParticipant`
+    // (developer mode).
+    QString importGame(const GameFile &game, bool anyParticipant = false);
+
     // The form was closed mid-game: saves when something was played, hands over.
     void close();
 
@@ -138,9 +145,5 @@ private:
     std::vector<QStringList> trials_; // the checked, split trial list of the game
     int pendingLevel_ = 0;
 };
-
-// Formats a value as the trial lines and game files do: five significant digits,
-// two decimals.
-QString twoDecimals(double value);
 
 } // namespace vesk::attention
