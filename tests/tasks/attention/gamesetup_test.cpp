@@ -2,6 +2,7 @@
 // definition values and the per-trial layout.
 #include "app/rng.h"
 #include "attentiontesting.h"
+#include "tasks/attention/formtexts.h"
 #include "tasks/attention/triallayout.h"
 #include "tasks/attention/wordset.h"
 #include "tasks/trialorder.h"
@@ -279,4 +280,19 @@ TEST(TrialLayout, LayoutChoiceAndOverride) {
     EXPECT_EQ(seen, (std::set<int>{1, 2}));
     EXPECT_EQ(chooseLayout(3, NewAmp::NewControl), 4);
     EXPECT_EQ(chooseLayout(2, NewAmp::None), 2);
+}
+
+TEST(FormTexts, CaptionsAndProgrammeRules) {
+    EXPECT_EQ(captionWithCode("Posform", 155, "124F9C"), "Posform    ***  My Code  = :   124F9C      ***");
+    EXPECT_EQ(captionWithCode("Posform", 3071, "124F9C"),
+              "Posform    ****  TRAIN STUDY...      My bonus code  = :   124F9C      ***");
+    EXPECT_EQ(biasHeader(3002).text.size(), 5 + 62 + 17);
+    EXPECT_TRUE(biasHeader(3002).hideAllBiasLabels);
+    EXPECT_TRUE(biasHeader(3078).hideNeutralTotalColour);
+    EXPECT_TRUE(biasHeader(155).text.isEmpty());
+    EXPECT_EQ(summaryCaptions().size(), 18);
+    EXPECT_TRUE(hasLockedOptions(156));
+    EXPECT_FALSE(hasLockedOptions(3002));
+    EXPECT_TRUE(usesWebInstructions(3055));
+    EXPECT_FALSE(usesWebInstructions(3042));
 }
