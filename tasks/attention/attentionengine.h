@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -84,8 +85,8 @@ public:
     // break mode.
     void generateList();
 
-    // "New Game". Returns a message for the participant when nothing started (an
-    // empty list). Throws DefinitionError for a trial line the game cannot use.
+    // "New Game". Returns the message to show when nothing started: an empty list, or
+    // a trial line the game cannot use (naming the definition, line and field).
     QString startGame();
 
     // Presses and ticks. Buttons: 1 left, 2 right, anything else a wrong answer.
@@ -111,6 +112,10 @@ public:
 
     // Developer level jump, applied at the next scored trial.
     void jumpToLevel(int level) { pendingLevel_ = level; }
+    // A researcher's choice of the next trial index (kept within the list).
+    void setNextTrial(int index) { s_.pi = std::clamp(index, 0, std::max(0, s_.numtrials - 1)); }
+    // "SDs to remove": 2 ... 6.
+    void setSdCutoff(int sds) { s_.sdCutoffIndex = std::clamp(sds, 2, 6) - 2; }
 
     const GameState &state() const { return s_; }
     GameState &mutableState() { return s_; }

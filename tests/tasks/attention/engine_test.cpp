@@ -587,3 +587,16 @@ TEST_F(Game, ClosingMidGameSavesAndHandsOver) {
     rec.pressAfter(e, 400, 1);
     EXPECT_EQ(rec.lines.size(), 2); // a closed game takes no more answers
 }
+
+TEST_F(Game, NoRecalibrationPauseWithTheUninformativeCue) {
+    AttentionEngine &e = make({{"blevelchange", "0"}, {"respwindow", "5"}, {"winaccu", "1.01"}});
+    e.options.uninformativeCue = true;
+    e.generateList();
+    ASSERT_EQ(e.startGame(), "");
+    EXPECT_GE(e.state().fields.value(4).toInt(), 7);
+    for (int i = 0; i < 15; ++i) rec.pressAfter(e, 450, e.state().fields.value(5).toInt());
+    EXPECT_TRUE(rec.saves.empty());
+    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_EQ(e.state().pi, 15);
+    EXPECT_EQ(e.state().biasreset, 0);
+}
