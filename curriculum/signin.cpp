@@ -128,6 +128,9 @@ TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiter
     connect(ContinueB, &QPushButton::clicked, this, [this] { ContinueBClick(); });
     connect(ExitB, &QPushButton::clicked, this, [this] { ExitBClick(); });
     connect(SendData1, &QAction::triggered, this, [this] { SendData1Click(); });
+    // Enter in a password box does what the visible button of the box does.
+    for (QLineEdit *e : {PasswordE, Password2E})
+        connect(e, &QLineEdit::returnPressed, this, [this] { registering_ ? OkayBClick() : ContinueBClick(); });
 
     resize(1000, 700);
     showSigninBox(false);

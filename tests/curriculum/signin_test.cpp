@@ -244,7 +244,12 @@ TEST_F(SigninTest, ReturningUserAndExperimenterMode) {
                   "The username and/or password do not match our information. Please try again, also make sure to "
                   "use case sensitive answers.");
     }
-    ASSERT_TRUE(signInViaForm("Pia", "blåbär"));
+    // Enter in the password box signs in like "Continue".
+    signin->show();
+    signin->UsernameE->setText("Pia");
+    signin->PasswordE->setText("blåbär");
+    Q_EMIT signin->PasswordE->returnPressed();
+    ASSERT_TRUE(hub->isVisible());
     EXPECT_EQ(hub->contextWhenShown, (QStringList{"40000001", "RET", "152", "0"}));
     EXPECT_FALSE(developer->isVisible());
 
