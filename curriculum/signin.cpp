@@ -220,7 +220,7 @@ void TSignin::RegContinueBClick() {
 }
 
 void TSignin::OkayBClick() {
-    if (PasswordE->text() != Password2E->text()) {
+    if (PasswordE->text().isEmpty() || PasswordE->text() != Password2E->text()) {
         GroupBox1->setTitle(QStringLiteral("Password is invalid or did not match please type agian"));
         return;
     }

@@ -118,6 +118,14 @@ TEST_F(SigninTest, RegistrationStoresTheParticipantAndSetsTheContextBeforeTheHub
     EXPECT_EQ(regsRows(), before);
     EXPECT_FALSE(hub->isVisible());
 
+    signin->PasswordE->clear(); // an empty password is no password
+    signin->Password2E->clear();
+    signin->GroupBox1->setTitle("");
+    signin->OkayB->click();
+    EXPECT_EQ(signin->GroupBox1->title(), "Password is invalid or did not match please type agian");
+    EXPECT_EQ(regsRows(), before);
+
+    signin->PasswordE->setText("lingon");
     signin->Password2E->setText("lingon");
     signin->OkayB->click();
     ASSERT_TRUE(hub->isVisible());
