@@ -11,5 +11,7 @@ Tlessons::Tlessons(QWidget *parent) : VForm(QStringLiteral("lessons"), QStringLi
 // The hub's pages are built with the hub itself; until then these only do what
 // they can on the shell.
 void Tlessons::showAllTabs() {}
-void Tlessons::showLogMemo() { Memo1->show(); }
+void Tlessons::showLogMemo() {
+    Memo1->show();
+}
 void Tlessons::runClosingProcedure() {}

@@ -5,7 +5,7 @@
 class QTextEdit;
 
 class Tlessons : public VForm {
-public:
+  public:
     explicit Tlessons(QWidget *parent = nullptr);
 
     // The current session number, stamped as "session" on every results row.

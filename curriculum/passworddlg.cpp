@@ -33,7 +33,8 @@ template <typename T> T *named(T *w, const char *name) {
 }
 } // namespace
 
-TPasswordDlg::TPasswordDlg(QWidget *parent) : VForm(QStringLiteral("PasswordDlg"), QStringLiteral("Staff Access"), parent) {
+TPasswordDlg::TPasswordDlg(QWidget *parent)
+    : VForm(QStringLiteral("PasswordDlg"), QStringLiteral("Staff Access"), parent) {
     Label1 = named(new QLabel(QLatin1String(kPrompt), this), "Label1");
     Label1->setTextFormat(Qt::PlainText);
     Password = named(new QLineEdit(this), "Password");
@@ -80,12 +81,15 @@ void TPasswordDlg::OKBtnClick() {
             if (seef) seef->show();
             hide();
             break;
-        case 2: saveHubLog(); break;
+        case 2:
+            saveHubLog();
+            break;
         case 3:
             if (lessons) lessons->showAllTabs();
             hide();
             break;
-        default: break;
+        default:
+            break;
         }
     } else {
         switch (staff::staffFormFor(typed)) {
@@ -101,7 +105,9 @@ void TPasswordDlg::OKBtnClick() {
         case staff::StaffForm::Markers:
             if (EEGform) EEGform->show();
             break;
-        case staff::StaffForm::None: Label1->setText(QStringLiteral("Incorrect password try again")); break;
+        case staff::StaffForm::None:
+            Label1->setText(QStringLiteral("Incorrect password try again"));
+            break;
         }
     }
     if (lessons) lessons->showtab = 2;
@@ -119,14 +125,17 @@ void TPasswordDlg::CancelBtnClick() {
 void TPasswordDlg::saveHubLog() {
     if (!lessons) return;
     lessons->showLogMemo();
-    const QString name = ui::saveFileName(this, QStringLiteral("Save the log"), homeDir(), QStringLiteral("Text files (*.txt);;All files (*)"));
+    const QString name = ui::saveFileName(this, QStringLiteral("Save the log"), homeDir(),
+                                          QStringLiteral("Text files (*.txt);;All files (*)"));
     if (name.isEmpty()) return;
     if (QFileInfo::exists(name)) {
         const QFileInfo info(name);
-        const QString backup = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".BAK");
+        const QString backup =
+            info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".BAK");
         if (QFileInfo::exists(backup)) QFile::remove(backup);
         if (!QFile::rename(name, backup)) {
-            ui::messageBox(this, QMessageBox::Critical, windowTitle(), QStringLiteral("Unable to create backup file."));
+            ui::messageBox(this, QMessageBox::Critical, windowTitle(),
+                           QStringLiteral("Unable to create backup file."));
             return;
         }
     }

@@ -11,7 +11,7 @@ class QPushButton;
 class QRadioButton;
 
 class TPasswordDlg : public VForm {
-public:
+  public:
     explicit TPasswordDlg(QWidget *parent = nullptr);
 
     // 1 results viewer, 2 save the hub's log, 3 reveal the hidden hub tabs.
@@ -29,9 +29,9 @@ public:
     void OKBtnClick();
     void CancelBtnClick();
 
-protected:
+  protected:
     void FormShow() override;
 
-private:
+  private:
     void saveHubLog();
 };

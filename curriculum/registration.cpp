@@ -84,10 +84,12 @@ RegisterResult registerParticipant(db::Dataset &regs, const NewParticipant &p) {
     set(QStringLiteral("progt")).setFloat(p.code.program);
     for (const char *zero : {"update", "userwhere", "wmhave", "imphave", "dphave", "assessord"})
         set(QLatin1String(zero)).setInteger(0);
-    for (int n = 1; n <= 13; ++n) set(QStringLiteral("t%1").arg(n)).setInteger(n == 1 ? 1 : 0);
+    for (int n = 1; n <= 13; ++n)
+        set(QStringLiteral("t%1").arg(n)).setInteger(n == 1 ? 1 : 0);
     for (const db::Column &c : regs.columns())
         if (isSlotCount(c.name)) set(c.name).setInteger(0);
-    for (int n = 1; n <= 5; ++n) set(QStringLiteral("studyord%1").arg(n)).setInteger(0);
+    for (int n = 1; n <= 5; ++n)
+        set(QStringLiteral("studyord%1").arg(n)).setInteger(0);
     if (p.code.program == kStudyOrderProgram) {
         set(QStringLiteral("studyord1")).setInteger(3003);
         set(QStringLiteral("studyord2")).setInteger(3000);
@@ -148,7 +150,8 @@ qint64 markNextStudyOrder(db::Dataset &regs, qint64 rowId) {
 
 QString resolutionWarning(const QSize &screen) {
     if (screen.width() >= 1280 && screen.height() >= 750) return {};
-    return QStringLiteral("Your screen resolution is %1 by %2\nPlease make sure the resolution is at least 1280 X 750.")
+    return QStringLiteral(
+               "Your screen resolution is %1 by %2\nPlease make sure the resolution is at least 1280 X 750.")
         .arg(screen.width())
         .arg(screen.height());
 }

@@ -73,7 +73,8 @@ TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiter
     Label1 = hiddenField(this, "Label1", "15.56");
 
     MainMenu1 = named(new QMenuBar(this), "MainMenu1");
-    HelpwithRegistration1 = named(MainMenu1->addMenu(QStringLiteral("Help with Registration")), "HelpwithRegistration1");
+    HelpwithRegistration1 =
+        named(MainMenu1->addMenu(QStringLiteral("Help with Registration")), "HelpwithRegistration1");
     SendData1 = named(HelpwithRegistration1->addAction(QStringLiteral("Send data")), "SendData1");
 
     ProductL = plainLabel(this, "ProductL", QStringLiteral("VESK"));
@@ -82,10 +83,11 @@ TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiter
     big.setBold(true);
     ProductL->setFont(big);
     ProductL->setAlignment(Qt::AlignCenter);
-    WelcomeL = plainLabel(this, "WelcomeL",
-                          QStringLiteral("Welcome. If you are a new user, press \"New user\" and register with the "
-                                         "code you were given.\nIf you have registered before, enter your username "
-                                         "and password and press \"Continue\"."));
+    WelcomeL =
+        plainLabel(this, "WelcomeL",
+                   QStringLiteral("Welcome. If you are a new user, press \"New user\" and register with the "
+                                  "code you were given.\nIf you have registered before, enter your username "
+                                  "and password and press \"Continue\"."));
     WelcomeL->setAlignment(Qt::AlignCenter);
     WelcomeL->setWordWrap(true);
     NewUserB = named(new QPushButton(QStringLiteral("New user"), this), "NewUserB");
@@ -104,7 +106,8 @@ TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiter
     UpdateB = named(new QPushButton(QStringLiteral("Update"), GroupBox1), "UpdateB");
     UpdateB->hide();
     int y = 28;
-    for (auto [label, edit] : {std::pair{UsernameL, UsernameE}, {PasswordL, PasswordE}, {Password2L, Password2E}}) {
+    for (auto [label, edit] :
+         {std::pair{UsernameL, UsernameE}, {PasswordL, PasswordE}, {Password2L, Password2E}}) {
         label->setGeometry(12, y, 120, 24);
         edit->setGeometry(135, y, 150, 24);
         y += 36;
@@ -118,9 +121,11 @@ TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiter
     SiteE = box(this, "SiteE", QStringLiteral("XXX"));
     PROGt = box(this, "PROGt", QStringLiteral("0009"));
     RegContinueB = named(new QPushButton(QStringLiteral("Continue with registration"), this), "RegContinueB");
-    for (QLineEdit *e : {Code1E, Code2E}) e->setMaxLength(4);
+    for (QLineEdit *e : {Code1E, Code2E})
+        e->setMaxLength(4);
     SiteE->setMaxLength(3);
-    for (QWidget *w : std::initializer_list<QWidget *>{RegCodeL, Code1E, Code2E, SiteE, PROGt, RegContinueB}) w->hide();
+    for (QWidget *w : std::initializer_list<QWidget *>{RegCodeL, Code1E, Code2E, SiteE, PROGt, RegContinueB})
+        w->hide();
 
     connect(NewUserB, &QPushButton::clicked, this, [this] { NewUserBClick(); });
     connect(RegContinueB, &QPushButton::clicked, this, [this] { RegContinueBClick(); });
@@ -130,7 +135,8 @@ TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiter
     connect(SendData1, &QAction::triggered, this, [this] { SendData1Click(); });
     // Enter in a password box does what the visible button of the box does.
     for (QLineEdit *e : {PasswordE, Password2E})
-        connect(e, &QLineEdit::returnPressed, this, [this] { registering_ ? OkayBClick() : ContinueBClick(); });
+        connect(e, &QLineEdit::returnPressed, this,
+                [this] { registering_ ? OkayBClick() : ContinueBClick(); });
 
     resize(1000, 700);
     showSigninBox(false);
@@ -162,7 +168,8 @@ void TSignin::resizeEvent(QResizeEvent *event) {
 
 void TSignin::showSigninBox(bool registering) {
     registering_ = registering;
-    for (QWidget *w : std::initializer_list<QWidget *>{Password2L, Password2E, OkayB}) w->setVisible(registering);
+    for (QWidget *w : std::initializer_list<QWidget *>{Password2L, Password2E, OkayB})
+        w->setVisible(registering);
     UpdateB->hide();
     layoutByWidth();
     GroupBox1->show();
@@ -176,10 +183,13 @@ void TSignin::FormShow() {
     if (zuform) zuform->hide();
 
     // The welcome page, ready for the next participant.
-    for (QWidget *w : std::initializer_list<QWidget *>{RegCodeL, Code1E, Code2E, SiteE, PROGt, RegContinueB}) w->hide();
-    for (QWidget *w : std::initializer_list<QWidget *>{NewUserB, ContinueB, ExitB}) w->show();
+    for (QWidget *w : std::initializer_list<QWidget *>{RegCodeL, Code1E, Code2E, SiteE, PROGt, RegContinueB})
+        w->hide();
+    for (QWidget *w : std::initializer_list<QWidget *>{NewUserB, ContinueB, ExitB})
+        w->show();
     showSigninBox(false);
-    for (QLineEdit *e : {UsernameE, PasswordE, Password2E}) e->setText(QLatin1String(kPlaceholder));
+    for (QLineEdit *e : {UsernameE, PasswordE, Password2E})
+        e->setText(QLatin1String(kPlaceholder));
 
     const bool swedish = useSwedishTexts();
     GroupBox1->setTitle(swedish ? QStringLiteral("Fyll i ditt användarnamn och välj ett lösenord")
@@ -204,12 +214,15 @@ void TSignin::warnAboutResolution() {
 }
 
 void TSignin::NewUserBClick() {
-    for (QWidget *w : std::initializer_list<QWidget *>{NewUserB, ContinueB, GroupBox1}) w->hide();
-    for (QWidget *w : std::initializer_list<QWidget *>{RegCodeL, Code1E, Code2E, SiteE, PROGt, RegContinueB}) w->show();
+    for (QWidget *w : std::initializer_list<QWidget *>{NewUserB, ContinueB, GroupBox1})
+        w->hide();
+    for (QWidget *w : std::initializer_list<QWidget *>{RegCodeL, Code1E, Code2E, SiteE, PROGt, RegContinueB})
+        w->show();
 }
 
 void TSignin::RegContinueBClick() {
-    const CodeCheck check = checkRegistrationCode(Code1E->text(), Code2E->text(), SiteE->text(), PROGt->text());
+    const CodeCheck check =
+        checkRegistrationCode(Code1E->text(), Code2E->text(), SiteE->text(), PROGt->text());
     if (!check.code) {
         ui::messageBox(this, QMessageBox::Warning, check.caption, check.message, QMessageBox::Ok);
         return;
@@ -225,7 +238,8 @@ void TSignin::OkayBClick() {
         return;
     }
     // The code boxes may have changed since "Continue with registration".
-    const CodeCheck check = checkRegistrationCode(Code1E->text(), Code2E->text(), SiteE->text(), PROGt->text());
+    const CodeCheck check =
+        checkRegistrationCode(Code1E->text(), Code2E->text(), SiteE->text(), PROGt->text());
     if (!check.code) {
         ui::messageBox(this, QMessageBox::Warning, check.caption, check.message, QMessageBox::Ok);
         return;
@@ -239,15 +253,18 @@ void TSignin::OkayBClick() {
 
     auto refused = [this](RegisterResult r) {
         switch (r) {
-        case RegisterResult::Stored: return false;
+        case RegisterResult::Stored:
+            return false;
         case RegisterResult::CodeInUse:
-            GroupBox1->setTitle(QStringLiteral("The code you used is already in use press cancel and try again"));
+            GroupBox1->setTitle(
+                QStringLiteral("The code you used is already in use press cancel and try again"));
             break;
         case RegisterResult::UserNameInUse:
             GroupBox1->setTitle(QStringLiteral("Username in use please choose another"));
             break;
         case RegisterResult::BadUserName:
-            GroupBox1->setTitle(QStringLiteral("Please choose a username of 1 to %1 characters").arg(kUserNameLength));
+            GroupBox1->setTitle(
+                QStringLiteral("Please choose a username of 1 to %1 characters").arg(kUserNameLength));
             break;
         case RegisterResult::Failed:
             GroupBox1->setTitle(QStringLiteral("The registration could not be stored, please try again"));
@@ -267,14 +284,16 @@ void TSignin::OkayBClick() {
                 !ui::InputQuery(caption, QStringLiteral("Order in cohort(1..10): "), place))
                 break; // cancelled: the programme stays 3080
             bool okCohort = false, okPlace = false;
-            const auto program = groupProgram(cohort.trimmed().toInt(&okCohort), place.trimmed().toInt(&okPlace));
+            const auto program =
+                groupProgram(cohort.trimmed().toInt(&okCohort), place.trimmed().toInt(&okPlace));
             if (okCohort && okPlace && program) {
                 p.code.program = *program;
                 break;
             }
-            ui::messageBox(this, QMessageBox::Warning, caption,
-                           QStringLiteral("The cohort must be a number from 1 to 200 and the order in the cohort "
-                                          "a number from 1 to 10."));
+            ui::messageBox(
+                this, QMessageBox::Warning, caption,
+                QStringLiteral("The cohort must be a number from 1 to 200 and the order in the cohort "
+                               "a number from 1 to 10."));
         }
         PROGt->setText(QString::number(p.code.program));
         PROGt->hide();
@@ -290,8 +309,9 @@ void TSignin::ContinueBClick() {
     db::Dataset &regs = *DBform->ABSTable7;
     const QString user = UsernameE->text(), password = PasswordE->text();
     if (!signIn(regs, user, password)) {
-        GroupBox1->setTitle(QStringLiteral("The username and/or password do not match our information. Please try "
-                                           "again, also make sure to use case sensitive answers."));
+        GroupBox1->setTitle(
+            QStringLiteral("The username and/or password do not match our information. Please try "
+                           "again, also make sure to use case sensitive answers."));
         return;
     }
     const ParticipantContext c = contextOfCurrentRow(regs);
@@ -306,11 +326,14 @@ void TSignin::enterHub(const QString &sid, const QString &sida, const QString &p
     PROGt->setText(program);
     userwhere->setText(where);
     signedInRow_ = rowId;
-    for (QLineEdit *e : {PasswordE, Password2E}) e->clear();
+    for (QLineEdit *e : {PasswordE, Password2E})
+        e->clear();
 
     if (zuform) {
-        if (experimenter) zuform->showMinimized();
-        else zuform->hide();
+        if (experimenter)
+            zuform->showMinimized();
+        else
+            zuform->hide();
     }
     if (lessons) {
         lessons->show();

@@ -13,7 +13,7 @@ class QMenuBar;
 class QPushButton;
 
 class TSignin : public VForm {
-public:
+  public:
     explicit TSignin(QWidget *parent = nullptr);
 
     // Participant context (hidden).
@@ -62,12 +62,12 @@ public:
     // started (SQLite rowid), 0 when nobody has.
     qint64 signedInRowId() const { return signedInRow_; }
 
-protected:
+  protected:
     void FormShow() override;
     void FormClose() override;
     void resizeEvent(QResizeEvent *event) override;
 
-private:
+  private:
     void layoutByWidth();
     void showSigninBox(bool registering);
     // Sets the context, switches experimenter mode, shows the hub, hides this form.

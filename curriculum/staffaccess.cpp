@@ -11,8 +11,8 @@ QString reportPassword() {
 }
 
 QString revealTabsPassword(const QDate &day) {
-    return settingText(QLatin1String(kTabWordKey), QLatin1String(kDefaultTabWord)) + QString::number(day.dayOfWeek()) +
-           QString::number(day.month());
+    return settingText(QLatin1String(kTabWordKey), QLatin1String(kDefaultTabWord)) +
+           QString::number(day.dayOfWeek()) + QString::number(day.month());
 }
 
 StaffForm staffFormFor(const QString &typed) {
@@ -27,7 +27,8 @@ StaffForm staffFormFor(const QString &typed) {
         {kMarkerPasswordKey, kDefaultMarkerPassword, StaffForm::Markers},
     };
     for (const Entry &e : entries)
-        if (sameSecret(typed, settingText(QLatin1String(e.key), QLatin1String(e.defaultValue)))) return e.form;
+        if (sameSecret(typed, settingText(QLatin1String(e.key), QLatin1String(e.defaultValue))))
+            return e.form;
     return StaffForm::None;
 }
 

@@ -30,12 +30,17 @@ TEST(StaffPasswords, DefaultsSettingsAndTheDailyTabPassword) {
         staff::StaffForm form;
     };
     const Case cases[] = {
-        {"saltmarsh", staff::StaffForm::Analysis},  {"fernglade", staff::StaffForm::Assessment},
-        {"tidewrack", staff::StaffForm::Database},  {"cobblestone", staff::StaffForm::Markers},
-        {"Saltmarsh", staff::StaffForm::None},      {"saltmarsh ", staff::StaffForm::None},
-        {staff::reportPassword(), staff::StaffForm::None}, {"", staff::StaffForm::None},
+        {"saltmarsh", staff::StaffForm::Analysis},
+        {"fernglade", staff::StaffForm::Assessment},
+        {"tidewrack", staff::StaffForm::Database},
+        {"cobblestone", staff::StaffForm::Markers},
+        {"Saltmarsh", staff::StaffForm::None},
+        {"saltmarsh ", staff::StaffForm::None},
+        {staff::reportPassword(), staff::StaffForm::None},
+        {"", staff::StaffForm::None},
     };
-    for (const auto &c : cases) EXPECT_EQ(staff::staffFormFor(c.typed), c.form) << c.typed.toStdString();
+    for (const auto &c : cases)
+        EXPECT_EQ(staff::staffFormFor(c.typed), c.form) << c.typed.toStdString();
     // Five distinct words.
     const QStringList words{staff::reportPassword(), "saltmarsh", "fernglade", "tidewrack", "cobblestone"};
     EXPECT_EQ(QSet<QString>(words.begin(), words.end()).size(), 5);
@@ -53,10 +58,10 @@ TEST(StaffPasswords, DefaultsSettingsAndTheDailyTabPassword) {
 
 namespace {
 class PasswordDlgTest : public test::HomeTest {
-protected:
+  protected:
     void TearDown() override {
         for (QWidget *w : std::initializer_list<QWidget *>{&*dlg, &*hub, &*viewer, &*analysis, &*assessment,
-                                                          &*database, &*markerForm})
+                                                           &*database, &*markerForm})
             w->hide();
     }
     // Shows the dialog as the hub does and presses OK with typed.
@@ -71,7 +76,8 @@ protected:
     }
     QStringList visibleForms() const {
         QStringList v;
-        for (QWidget *w : std::initializer_list<QWidget *>{&*viewer, &*analysis, &*assessment, &*database, &*markerForm})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{&*viewer, &*analysis, &*assessment, &*database, &*markerForm})
             if (w->isVisible()) v << w->objectName();
         return v;
     }
@@ -141,11 +147,14 @@ TEST_F(PasswordDlgTest, PvalueCarriesOutWhatodoAndStaffPasswordsOpenTheirForms) 
         dlg->Label1->setText("For reseach user only; Enter password:");
         ok(c.typed);
         EXPECT_EQ(visibleForms(), *c.form ? QStringList{c.form} : QStringList{}) << c.typed;
-        EXPECT_EQ(dlg->Label1->text(), *c.form ? "For reseach user only; Enter password:" : "Incorrect password try again")
+        EXPECT_EQ(dlg->Label1->text(),
+                  *c.form ? "For reseach user only; Enter password:" : "Incorrect password try again")
             << c.typed;
         EXPECT_EQ(hub->showtab, 2) << c.typed; // after every OK
         EXPECT_TRUE(dlg->Password->text().isEmpty()) << c.typed;
-        for (QWidget *w : std::initializer_list<QWidget *>{&*analysis, &*assessment, &*database, &*markerForm}) w->hide();
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{&*analysis, &*assessment, &*database, &*markerForm})
+            w->hide();
     }
     // An empty pvalue (the hub not having set one) opens nothing.
     open(1, "");

@@ -64,16 +64,18 @@ TEST(RegistrationCode, GroupAssignmentByCohortAndPlace) {
 }
 
 TEST(RegistrationCode, ResolutionWarningBelow1280By750) {
-    EXPECT_EQ(resolutionWarning({1024, 768}),
-              "Your screen resolution is 1024 by 768\nPlease make sure the resolution is at least 1280 X 750.");
+    EXPECT_EQ(
+        resolutionWarning({1024, 768}),
+        "Your screen resolution is 1024 by 768\nPlease make sure the resolution is at least 1280 X 750.");
     for (QSize small : {QSize(1279, 1024), QSize(1920, 749), QSize(800, 600)})
         EXPECT_FALSE(resolutionWarning(small).isEmpty()) << small.width() << "x" << small.height();
-    for (QSize fine : {QSize(1280, 750), QSize(1920, 1080)}) EXPECT_TRUE(resolutionWarning(fine).isEmpty());
+    for (QSize fine : {QSize(1280, 750), QSize(1920, 1080)})
+        EXPECT_TRUE(resolutionWarning(fine).isEmpty());
 }
 
 namespace {
-NewParticipant participant(const char *first, const char *second, const char *site, int program, const char *user,
-                           const char *password) {
+NewParticipant participant(const char *first, const char *second, const char *site, int program,
+                           const char *user, const char *password) {
     const CodeCheck c = checkRegistrationCode(first, second, site, QString::number(program));
     EXPECT_TRUE(c.code) << c.message.toStdString();
     return {c.code.value_or(RegistrationCode{}), user, password, 15.56};
@@ -92,14 +94,16 @@ TEST_F(StudyTest, RegisterRefusesTakenCodesAndNamesAndStoresEveryDefault) {
     EXPECT_DOUBLE_EQ(regs->fieldByName("veskver").asFloat(), 15.56);
     EXPECT_TRUE(regs->fieldByName("tdate").asDateTime().isValid());
     EXPECT_EQ(regs->fieldByName("t1").asInteger(), 1);
-    for (int n = 2; n <= 13; ++n) EXPECT_EQ(regs->fieldByName(QString("t%1").arg(n)).asString(), "0") << n;
+    for (int n = 2; n <= 13; ++n)
+        EXPECT_EQ(regs->fieldByName(QString("t%1").arg(n)).asString(), "0") << n;
     for (int s = 1; s <= 12; ++s) {
         EXPECT_EQ(regs->fieldByName(QString("s%1t1").arg(s)).asString(), "Faces") << s;
         EXPECT_EQ(regs->fieldByName(QString("s%1t5").arg(s)).asString(), "Train attention") << s;
-        for (int t = 1; t <= 5; ++t) EXPECT_EQ(regs->fieldByName(QString("s%1t%2N").arg(s).arg(t)).asString(), "0");
+        for (int t = 1; t <= 5; ++t)
+            EXPECT_EQ(regs->fieldByName(QString("s%1t%2N").arg(s).arg(t)).asString(), "0");
     }
-    for (const char *zero : {"update", "userwhere", "wmhave", "imphave", "dphave", "assessord", "studyord1",
-                             "studyord5"})
+    for (const char *zero :
+         {"update", "userwhere", "wmhave", "imphave", "dphave", "assessord", "studyord1", "studyord5"})
         EXPECT_EQ(regs->fieldByName(zero).asString(), "0") << zero;
     // The password is kept only as a hash that verifies.
     const QString stored = regs->fieldByName("password").asString();
@@ -111,17 +115,18 @@ TEST_F(StudyTest, RegisterRefusesTakenCodesAndNamesAndStoresEveryDefault) {
         RegisterResult result;
     };
     const Case cases[] = {
-        {"1234", "5678", "ABC", "Other", RegisterResult::CodeInUse},     // same number and letters
-        {"1234", "5678", "ABD", "Anna", RegisterResult::UserNameInUse},  // name taken exactly
+        {"1234", "5678", "ABC", "Other", RegisterResult::CodeInUse},    // same number and letters
+        {"1234", "5678", "ABD", "Anna", RegisterResult::UserNameInUse}, // name taken exactly
         {"1234", "5678", "ABD", "", RegisterResult::BadUserName},
         {"1234", "5678", "ABD", "abcdefghijklmnopqrstu", RegisterResult::BadUserName}, // 21 characters
-        {"1234", "5678", "ABD", "anna", RegisterResult::Stored},         // other letters, name differing in case
-        {"0000", "0001", "EXP", "x", RegisterResult::CodeInUse},         // the experimenter's reserved row
+        {"1234", "5678", "ABD", "anna", RegisterResult::Stored}, // other letters, name differing in case
+        {"0000", "0001", "EXP", "x", RegisterResult::CodeInUse}, // the experimenter's reserved row
         {"0001", "0000", "ABC", "abcdefghijklmnopqrst", RegisterResult::Stored}, // 20 characters
     };
     int participants = 1;
     for (const auto &c : cases) {
-        EXPECT_EQ(registerParticipant(*regs, participant(c.first, c.second, c.site, 150, c.user, "pw")), c.result)
+        EXPECT_EQ(registerParticipant(*regs, participant(c.first, c.second, c.site, 150, c.user, "pw")),
+                  c.result)
             << c.first << c.second << c.site << " " << c.user;
         if (c.result == RegisterResult::Stored) ++participants;
         EXPECT_EQ(regs->recordCount(), reserved + participants) << c.user;
@@ -130,8 +135,9 @@ TEST_F(StudyTest, RegisterRefusesTakenCodesAndNamesAndStoresEveryDefault) {
 
 TEST_F(StudyTest, StudyOrderProgrammeStartsWithTwoBatteriesAndExitMarksOneAtATime) {
     auto regs = openTable("regs");
-    ASSERT_EQ(registerParticipant(*regs, participant("2000", "0001", "SOP", kStudyOrderProgram, "order", "pw")),
-              RegisterResult::Stored);
+    ASSERT_EQ(
+        registerParticipant(*regs, participant("2000", "0001", "SOP", kStudyOrderProgram, "order", "pw")),
+        RegisterResult::Stored);
     const qint64 row = regs->rowId();
     EXPECT_EQ(regs->fieldByName("studyord1").asInteger(), 3003);
     EXPECT_EQ(regs->fieldByName("studyord2").asInteger(), 3000);
@@ -172,17 +178,21 @@ TEST_F(StudyTest, SignInIsExactAndCaseSensitiveAndVerifiesTheHash) {
         const char *user, *password, *sid; // sid "": refused
     };
     const Case cases[] = {
-        {"Anna", "first", "11110001"}, {"anna", "second", "11110002"}, {"anna", "first", ""},
-        {"Anna", "second", ""},        {"ANNA", "first", ""},          {"Anna", "First", ""},
-        {"Anna ", "first", ""},        {"", "", ""},                   {"kelpo", "tovlim", "1"},
+        {"Anna", "first", "11110001"}, {"anna", "second", "11110002"},
+        {"anna", "first", ""},         {"Anna", "second", ""},
+        {"ANNA", "first", ""},         {"Anna", "First", ""},
+        {"Anna ", "first", ""},        {"", "", ""},
+        {"kelpo", "tovlim", "1"},
     };
     for (const auto &c : cases) {
         regs->last();
         const qint64 before = regs->rowId();
         const bool ok = signIn(*regs, c.user, c.password);
         EXPECT_EQ(ok, *c.sid != 0) << c.user << "/" << c.password;
-        if (ok) EXPECT_EQ(contextOfCurrentRow(*regs).sid, c.sid) << c.user;
-        else EXPECT_EQ(regs->rowId(), before) << c.user << ": a refusal leaves the current row";
+        if (ok)
+            EXPECT_EQ(contextOfCurrentRow(*regs).sid, c.sid) << c.user;
+        else
+            EXPECT_EQ(regs->rowId(), before) << c.user << ": a refusal leaves the current row";
     }
     const ParticipantContext c = (signIn(*regs, "anna", "second"), contextOfCurrentRow(*regs));
     EXPECT_EQ(c.sida, "AAA");
@@ -193,7 +203,8 @@ TEST_F(StudyTest, SignInIsExactAndCaseSensitiveAndVerifiesTheHash) {
 
 TEST_F(StudyTest, ExperimenterAccountComesFromTheSettings) {
     EXPECT_TRUE(isExperimenterAccount("kelpo", "tovlim"));
-    for (auto [user, password] : {std::pair{"kelpo", "Tovlim"}, {"Kelpo", "tovlim"}, {"test", "test"}, {"", ""}})
+    for (auto [user, password] :
+         {std::pair{"kelpo", "Tovlim"}, {"Kelpo", "tovlim"}, {"test", "test"}, {"", ""}})
         EXPECT_FALSE(isExperimenterAccount(user, password)) << user;
     setSetting(db::kExperimenterUserKey, "lead");
     setSetting(db::kExperimenterPasswordKey, "s3cret");

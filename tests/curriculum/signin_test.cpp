@@ -16,7 +16,8 @@ using vesk::test::SigninTest;
 
 namespace {
 int countStartingWith(const QStringList &texts, const QString &start) {
-    return static_cast<int>(std::count_if(texts.begin(), texts.end(), [&](const QString &t) { return t.startsWith(start); }));
+    return static_cast<int>(
+        std::count_if(texts.begin(), texts.end(), [&](const QString &t) { return t.startsWith(start); }));
 }
 
 struct LocaleGuard {
@@ -32,9 +33,11 @@ TEST_F(SigninTest, ShowingLaysOutByWidthResetsTheBoxesAndPicksTheLanguage) {
         const char *locale, *caption, *user, *repeat, *okay;
     };
     const Case cases[] = {
-        {"sv_SE", "Fyll i ditt användarnamn och välj ett lösenord", "Användarnamn", "Upprepa lösenord", "Fortsätt"},
+        {"sv_SE", "Fyll i ditt användarnamn och välj ett lösenord", "Användarnamn", "Upprepa lösenord",
+         "Fortsätt"},
         {"en_GB", "Please enter your username and password", "Username", "Re-type password", "Okay"},
-        {"sv_FI", "Please enter your username and password", "Username", "Re-type password", "Okay"}, // Swedish, not SE
+        {"sv_FI", "Please enter your username and password", "Username", "Re-type password",
+         "Okay"}, // Swedish, not SE
     };
     for (const auto &c : cases) {
         setUserLocale(QLocale(c.locale));
@@ -55,7 +58,8 @@ TEST_F(SigninTest, ShowingLaysOutByWidthResetsTheBoxesAndPicksTheLanguage) {
     EXPECT_EQ(signin->ContinueB->x(), 850);
     EXPECT_EQ(signin->ExitB->x(), 850);
     EXPECT_EQ(signin->GroupBox1->x(), 450);
-    for (QLineEdit *e : {signin->UsernameE, signin->PasswordE, signin->Password2E}) EXPECT_EQ(e->text(), "????");
+    for (QLineEdit *e : {signin->UsernameE, signin->PasswordE, signin->Password2E})
+        EXPECT_EQ(e->text(), "????");
     // Passwords are masked; the repeat box belongs to registration only.
     EXPECT_EQ(signin->PasswordE->echoMode(), QLineEdit::Password);
     EXPECT_EQ(signin->Password2E->echoMode(), QLineEdit::Password);
@@ -93,8 +97,8 @@ TEST_F(SigninTest, RegistrationStoresTheParticipantAndSetsTheContextBeforeTheHub
     EXPECT_FALSE(signin->NewUserB->isVisible());
     EXPECT_FALSE(signin->ContinueB->isVisible());
     EXPECT_FALSE(signin->GroupBox1->isVisible());
-    for (QWidget *w : std::initializer_list<QWidget *>{signin->RegCodeL, signin->Code1E, signin->Code2E, signin->SiteE,
-                                                      signin->PROGt, signin->RegContinueB})
+    for (QWidget *w : std::initializer_list<QWidget *>{signin->RegCodeL, signin->Code1E, signin->Code2E,
+                                                       signin->SiteE, signin->PROGt, signin->RegContinueB})
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
     EXPECT_EQ(signin->Code1E->text(), "0000");
     EXPECT_EQ(signin->SiteE->text(), "XXX");
@@ -171,15 +175,17 @@ TEST_F(SigninTest, BadCodeBoxesAreAnsweredWithAMessageAndNothingIsStored) {
     const Case cases[] = {
         {"1234", "5678", "ABC", "99", "The last code in the last box is not  - Try again"},
         {"1234", "5678", "ABC", "x150", "The last code in the last box is not  - Try again"},
-        {"12a4", "5678", "ABC", "150", "Each of the two code boxes takes exactly four digits (0-9) - Try again"},
-        {"1", "12345", "ABC", "150", "Each of the two code boxes takes exactly four digits (0-9) - Try again"},
+        {"12a4", "5678", "ABC", "150",
+         "Each of the two code boxes takes exactly four digits (0-9) - Try again"},
+        {"1", "12345", "ABC", "150",
+         "Each of the two code boxes takes exactly four digits (0-9) - Try again"},
         {"1234", "5678", "A-C", "150", "The site box takes exactly three letters A-Z - Try again"},
     };
     for (const auto &c : cases) {
         dialogs.clear();
         EXPECT_FALSE(registerViaForm(c.c1, c.c2, c.site, c.program, "Nils", "pw")) << c.c1 << c.program;
-        EXPECT_TRUE(dialogs.texts().contains(c.message)) << c.c1 << c.program << ": "
-                                                         << dialogs.texts().join(" | ").toStdString();
+        EXPECT_TRUE(dialogs.texts().contains(c.message))
+            << c.c1 << c.program << ": " << dialogs.texts().join(" | ").toStdString();
         EXPECT_FALSE(signin->Password2E->isVisible()) << "no user name asked for a refused code";
         EXPECT_EQ(regsRows(), before);
     }
@@ -203,7 +209,8 @@ TEST_F(SigninTest, BadCodeBoxesAreAnsweredWithAMessageAndNothingIsStored) {
     signin->Password2E->setText("pw");
     dialogs.clear();
     signin->OkayB->click();
-    EXPECT_TRUE(dialogs.texts().contains("Each of the two code boxes takes exactly four digits (0-9) - Try again"));
+    EXPECT_TRUE(
+        dialogs.texts().contains("Each of the two code boxes takes exactly four digits (0-9) - Try again"));
     EXPECT_FALSE(hub->isVisible());
     EXPECT_EQ(regsRows(), before);
 }
@@ -222,15 +229,22 @@ TEST_F(SigninTest, GroupAssignmentAsksCohortAndPlace) {
         {"0003", {Answer::cancel()}, 3080, 0},
         {"0004", {Answer::withText("1"), Answer::cancel()}, 3080, 0},
         // Each refusal is a message (answered OK) before the questions come again.
-        {"0005", {Answer::withText("201"), Answer::withText("1"), Answer::ok(), Answer::withText("1"),
-                  Answer::withText("3")}, 3063, 1},
-        {"0006", {Answer::withText("1"), Answer::withText("0"), Answer::ok(), Answer::withText("x"),
-                  Answer::withText("2"), Answer::ok(), Answer::withText(" 1 "), Answer::withText(" 1 ")}, 3062, 2},
+        {"0005",
+         {Answer::withText("201"), Answer::withText("1"), Answer::ok(), Answer::withText("1"),
+          Answer::withText("3")},
+         3063,
+         1},
+        {"0006",
+         {Answer::withText("1"), Answer::withText("0"), Answer::ok(), Answer::withText("x"),
+          Answer::withText("2"), Answer::ok(), Answer::withText(" 1 "), Answer::withText(" 1 ")},
+         3062,
+         2},
     };
     auto regs = openTable("regs");
     for (const auto &c : cases) {
         dialogs.clear();
-        for (const auto &a : c.answers) dialogs.push(a);
+        for (const auto &a : c.answers)
+            dialogs.push(a);
         ASSERT_TRUE(registerViaForm("3080", c.code2, "GRP", "3080", QString("g") + c.code2, "pw")) << c.code2;
         EXPECT_EQ(signin->PROGt->text(), QString::number(c.program)) << c.code2;
         const QStringList asked = dialogs.texts();
@@ -246,11 +260,13 @@ TEST_F(SigninTest, GroupAssignmentAsksCohortAndPlace) {
 TEST_F(SigninTest, ReturningUserAndExperimenterMode) {
     ASSERT_TRUE(registerViaForm("4000", "0001", "RET", "152", "Pia", "blåbär"));
     // Wrong, wrongly cased or unknown: refused in the caption, nobody signed in.
-    for (auto [user, password] : {std::pair{"Pia", "Blåbär"}, {"pia", "blåbär"}, {"Pia", "????"}, {"????", "????"}}) {
+    for (auto [user, password] :
+         {std::pair{"Pia", "Blåbär"}, {"pia", "blåbär"}, {"Pia", "????"}, {"????", "????"}}) {
         EXPECT_FALSE(signInViaForm(user, password)) << user;
-        EXPECT_EQ(signin->GroupBox1->title(),
-                  "The username and/or password do not match our information. Please try again, also make sure to "
-                  "use case sensitive answers.");
+        EXPECT_EQ(
+            signin->GroupBox1->title(),
+            "The username and/or password do not match our information. Please try again, also make sure to "
+            "use case sensitive answers.");
     }
     // Enter in the password box signs in like "Continue".
     signin->show();
@@ -285,7 +301,8 @@ TEST_F(SigninTest, ExitMarksOneStudyOrderCodeOfTheSignedInParticipantPerExit) {
         auto regs = openTable("regs");
         EXPECT_TRUE(regs->gotoRowId(row));
         QList<qint64> codes;
-        for (int n = 1; n <= 5; ++n) codes << regs->fieldByName(QString("studyord%1").arg(n)).asInteger();
+        for (int n = 1; n <= 5; ++n)
+            codes << regs->fieldByName(QString("studyord%1").arg(n)).asInteger();
         return codes;
     };
     ASSERT_EQ(studyOrder(), (QList<qint64>{3003, 3000, 0, 0, 0}));

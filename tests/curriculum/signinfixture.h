@@ -18,15 +18,17 @@ namespace vesk::test {
 
 // Points a global form pointer at an instance for the life of the object.
 template <typename T> class GlobalForm {
-public:
-    GlobalForm(T *&global, T *instance) : global_(global), previous_(global), form_(instance) { global_ = instance; }
+  public:
+    GlobalForm(T *&global, T *instance) : global_(global), previous_(global), form_(instance) {
+        global_ = instance;
+    }
     ~GlobalForm() { global_ = previous_; }
     GlobalForm(const GlobalForm &) = delete;
     GlobalForm &operator=(const GlobalForm &) = delete;
     T &operator*() const { return *form_; }
     T *operator->() const { return form_.get(); }
 
-private:
+  private:
     T *&global_;
     T *previous_;
     std::unique_ptr<T> form_;
@@ -34,10 +36,10 @@ private:
 
 // A hub that records the participant context it finds when it is shown.
 class RecordingHub : public Tlessons {
-public:
+  public:
     QStringList contextWhenShown; // sidhold, sidahold, PROGt, userwhere
 
-protected:
+  protected:
     void FormShow() override {
         Tlessons::FormShow();
         contextWhenShown = {Signin->sidhold->text(), Signin->sidahold->text(), Signin->PROGt->text(),
@@ -48,7 +50,7 @@ protected:
 // A fresh study with the database form, hub, developer form and a sign-in form
 // over it; every dialog answered by `dialogs`.
 class SigninTest : public StudyTest {
-protected:
+  protected:
     void SetUp() override {
         StudyTest::SetUp(); // the study exists before the database form opens it
         if (HasFatalFailure()) return;
