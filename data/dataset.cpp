@@ -469,8 +469,13 @@ bool Dataset::post() {
     db_->touch(table_);
     generation_ = db_->generation(table_);
     bof_ = eof_ = false;
+    const bool inserted = state_ == DatasetState::Insert;
     setState(DatasetState::Browse);
-    loadCurrent(); // values as stored (affinity, auto-increment keys)
+    if (inserted) {
+        loadCurrent(); // auto-increment keys and defaults as stored
+    } else {
+        changed_.assign(columns_.size(), false); // the buffer already holds what was written
+    }
     Q_EMIT recordChanged();
     return true;
 }
