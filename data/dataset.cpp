@@ -181,16 +181,20 @@ bool Dataset::open() {
     if (!db_->tableExists(table_))
         return fail(QStringLiteral("Table \"%1\" does not exist in \"%2\".")
                         .arg(table_, QFileInfo(db_->fileName()).fileName()));
-    columns_ = db_->columns(table_);
-    fields_.clear();
-    for (int i = 0; i < static_cast<int>(columns_.size()); ++i) fields_.push_back(std::make_unique<Field>(this, i));
+    const auto columns = db_->columns(table_);
+    const bool sameColumns = columns.size() == columns_.size() &&
+                             std::equal(columns.begin(), columns.end(), columns_.begin(), [](const Column &a, const Column &b) {
+                                 return a.name == b.name && a.type == b.type && a.size == b.size;
+                             });
+    // Fields handed out earlier stay valid when the same table is opened again.
+    if (!sameColumns) {
+        columns_ = columns;
+        fields_.clear();
+        for (int i = 0; i < static_cast<int>(columns_.size()); ++i) fields_.push_back(std::make_unique<Field>(this, i));
+    }
     values_.assign(columns_.size(), QVariant());
     changed_.assign(columns_.size(), false);
-    if (!loadRowIds()) {
-        columns_.clear();
-        fields_.clear();
-        return fail(error_);
-    }
+    if (!loadRowIds()) return fail(error_);
     setState(DatasetState::Browse);
     pos_ = rowIds_.empty() ? -1 : 0;
     bof_ = true;
