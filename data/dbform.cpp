@@ -340,8 +340,10 @@ void TDBform::buildSqlitePage(QWidget *page) {
     connect(CommitB, &QPushButton::clicked, this, &TDBform::CommitBClick);
     connect(BackupSqlB, &QPushButton::clicked, this, &TDBform::BackupSqlBClick);
     connect(DeleteDbB, &QPushButton::clicked, this, &TDBform::DeleteDbBClick);
+    // Switching between the two sound types keeps the current row (the
+    // interpretation form steps to a row silently, then plays it).
     connect(FileTypeCB, &QComboBox::currentIndexChanged, this, [this] {
-        if (side_.isOpen()) loadSqliteRows();
+        if (side_.isOpen() && sqliteKind() != loadedKind_) loadSqliteRows();
     });
 }
 
@@ -355,7 +357,8 @@ QString TDBform::sqlitePath() const {
 }
 
 void TDBform::loadSqliteRows() {
-    sideRows_ = side_.rows(sqliteKind());
+    loadedKind_ = sqliteKind();
+    sideRows_ = side_.rows(loadedKind_);
     sideIndex_ = sideRows_.empty() ? -1 : 0;
     showSqliteRow();
 }
