@@ -137,7 +137,15 @@ TDBform::TDBform(QWidget *parent) : VForm(QStringLiteral("DBform"), QStringLiter
     resize(1000, 720);
 }
 
-TDBform::~TDBform() { stopMemorySound(); }
+TDBform::~TDBform() {
+    stopMemorySound();
+    // Nothing may call back into this half-destroyed form, and the bound
+    // controls go before the datasets they show.
+    for (int n = 1; n <= 20; ++n) dataSource(n)->disconnect(this);
+    if (QCoreApplication::instance()) qApp->disconnect(this);
+    delete PageControl1;
+    delete DBMemo1;
+}
 
 Dataset *TDBform::table(int n) const {
     Dataset *const all[20] = {ABSTable1,  ABSTable2,  ABSTable3,  ABSTable4,  ABSTable5,  ABSTable6,  ABSTable7,
