@@ -38,10 +38,12 @@ struct Timing {
     std::vector<double> early, late;
 };
 
-Timing plainInserts(const QString &dir, int trials, int lateFrom) {
+// flush=false turns the disk flush off on both sides, leaving the layer's own cost.
+Timing plainInserts(const QString &dir, int trials, int lateFrom, bool flush) {
     Database db;
-    db.setFileName(QDir(dir).filePath(QStringLiteral("plain.db")));
-    if (!db.connect(true) || !db.exec(QStringLiteral("CREATE TABLE trials (line TEXT)"))) {
+    db.setFileName(QDir(dir).filePath(flush ? QStringLiteral("plain.db") : QStringLiteral("plain-noflush.db")));
+    if (!db.connect(true) || !db.exec(QStringLiteral("CREATE TABLE trials (line TEXT)")) ||
+        (!flush && !db.exec(QStringLiteral("PRAGMA synchronous=OFF")))) {
         std::fprintf(stderr, "plain database: %s\n", qPrintable(db.lastError()));
         std::exit(1);
     }
@@ -59,9 +61,9 @@ Timing plainInserts(const QString &dir, int trials, int lateFrom) {
     return t;
 }
 
-Timing runRecord(const QString &dir, int trials, int lateFrom) {
+Timing runRecord(const QString &dir, int trials, int lateFrom, bool flush) {
     QString error;
-    const QString study = QDir(dir).filePath(QStringLiteral("study"));
+    const QString study = QDir(dir).filePath(flush ? QStringLiteral("study") : QStringLiteral("study-noflush"));
     if (!createStudy(study, &error, "bench-password")) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         std::exit(1);
@@ -69,7 +71,7 @@ Timing runRecord(const QString &dir, int trials, int lateFrom) {
     Database db;
     db.setFileName(QDir(study).filePath(QLatin1String(kMainFile)));
     db.setPassword("bench-password");
-    if (!db.connect()) std::exit(1);
+    if (!db.connect() || (!flush && !db.exec(QStringLiteral("PRAGMA synchronous=OFF")))) std::exit(1);
     Dataset assess;
     assess.setDatabase(&db);
     assess.setTableName(QStringLiteral("assess"));
@@ -102,22 +104,30 @@ int main(int argc, char **argv) {
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/db-bench-XXXXXX"));
     QDir().mkpath(dir.filePath(QStringLiteral("a")));
     QDir().mkpath(dir.filePath(QStringLiteral("b")));
-    // Interleave the two so that disk load hits both alike.
-    Timing plainA = plainInserts(dir.filePath(QStringLiteral("a")), trials, lateFrom);
-    Timing runA = runRecord(dir.filePath(QStringLiteral("a")), trials, lateFrom);
-    Timing plainB = plainInserts(dir.filePath(QStringLiteral("b")), trials, lateFrom);
-    Timing runB = runRecord(dir.filePath(QStringLiteral("b")), trials, lateFrom);
     auto join = [](std::vector<double> a, const std::vector<double> &b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    const double pe = median(join(plainA.early, plainB.early)), pl = median(join(plainA.late, plainB.late));
-    const double re = median(join(runA.early, runB.early)), rl = median(join(runA.late, runB.late));
-    std::printf("Two runs of %d trials each, every trial its own durable transaction.\n\n", trials);
+    std::printf("Two runs of %d trials each, every trial its own transaction; the same line on both sides.\n\n", trials);
     std::printf("| per trial (median us) | trials 1-100 | trials %d-%d |\n|---|---|---|\n", lateFrom, trials);
-    std::printf("| plain SQLite insert (baseline) | %.1f | %.1f |\n", pe, pl);
-    std::printf("| run record: append line + post, enciphered | %.1f | %.1f |\n", re, rl);
-    std::printf("\nratio run record / baseline: %.2f (trials 1-100), %.2f (trials %d-%d)\n", pe > 0 ? re / pe : 0,
-                pl > 0 ? rl / pl : 0, lateFrom, trials);
+    double ratio[2][2] = {};
+    for (bool flush : {true, false}) {
+        // Interleaved so that disk load hits both alike.
+        const Timing plainA = plainInserts(dir.filePath(QStringLiteral("a")), trials, lateFrom, flush);
+        const Timing runA = runRecord(dir.filePath(QStringLiteral("a")), trials, lateFrom, flush);
+        const Timing plainB = plainInserts(dir.filePath(QStringLiteral("b")), trials, lateFrom, flush);
+        const Timing runB = runRecord(dir.filePath(QStringLiteral("b")), trials, lateFrom, flush);
+        const double pe = median(join(plainA.early, plainB.early)), pl = median(join(plainA.late, plainB.late));
+        const double re = median(join(runA.early, runB.early)), rl = median(join(runA.late, runB.late));
+        const char *how = flush ? "durable (WAL, synchronous=FULL)" : "no disk flush (synchronous=OFF)";
+        std::printf("| plain SQLite insert, %s: baseline | %.1f | %.1f |\n", how, pe, pl);
+        std::printf("| run record append + post, enciphered, %s | %.1f | %.1f |\n", how, re, rl);
+        ratio[flush ? 0 : 1][0] = pe > 0 ? re / pe : 0;
+        ratio[flush ? 0 : 1][1] = pl > 0 ? rl / pl : 0;
+    }
+    std::printf("\nratio run record / baseline, durable: %.2f (trials 1-100), %.2f (trials %d-%d)\n", ratio[0][0],
+                ratio[0][1], lateFrom, trials);
+    std::printf("ratio run record / baseline, no flush: %.2f (trials 1-100), %.2f (trials %d-%d)\n", ratio[1][0],
+                ratio[1][1], lateFrom, trials);
     return 0;
 }
