@@ -162,8 +162,15 @@ void Dataset::setTableName(const QString &table) {
 
 bool Dataset::fail(const QString &message) {
     error_ = message;
-    reportError(message);
+    if (!quiet_) reportError(message);
     return false;
+}
+
+bool Dataset::tryOpen() {
+    quiet_ = true;
+    const bool ok = open();
+    quiet_ = false;
+    return ok;
 }
 
 bool Dataset::open() {
@@ -172,7 +179,7 @@ bool Dataset::open() {
     if (!db_->isConnected()) {
         // Told once per database: a missing study must not bury the user in boxes.
         error_ = db_->unavailableMessage();
-        if (!db_->property("vesk_unavailable_told").toBool()) {
+        if (!quiet_ && !db_->property("vesk_unavailable_told").toBool()) {
             db_->setProperty("vesk_unavailable_told", true);
             reportError(error_);
         }
