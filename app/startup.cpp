@@ -6,6 +6,7 @@
 #include "app/singleinstance.h"
 #include "app/timestampcounter.h"
 #include "curriculum/signin.h"
+#include "data/demostudy.h"
 #include "data/study.h"
 
 #include <QApplication>
@@ -27,12 +28,15 @@ void onSignal(int) {
 }
 
 void printUsage() {
-    std::fprintf(stdout, "usage: vesk [--home DIR] [--quit-when-shown] [--create-study DIR]\n"
+    std::fprintf(stdout, "usage: vesk [--home DIR] [--quit-when-shown] [--create-study DIR] [--create-demo DIR]\n"
                          "  --home DIR          program folder holding the databases and vesk.ini\n"
                          "                      (default: $VESK_HOME, else the program's own folder)\n"
                          "  --quit-when-shown   exit as soon as the sign-in form is on screen\n"
                          "  --create-study DIR  create a new, empty study (both databases, every table,\n"
-                         "                      the reserved staff rows) in DIR, using DIR/vesk.ini, and exit\n");
+                         "                      the reserved staff rows) in DIR, using DIR/vesk.ini, and exit\n"
+                         "  --create-demo DIR   create the demo study (example definitions, lessons, pictures\n"
+                         "                      and the participant \"demo\") in DIR from assets/demo\n"
+                         "                      (or $VESK_DEMO_SOURCES), and exit\n");
 }
 } // namespace
 
@@ -76,6 +80,20 @@ int runVesk(int argc, char **argv) {
             return 1;
         }
         std::printf("created an empty study in %s\n", qPrintable(homeDir()));
+        return 0;
+    }
+    if (const int i = args.indexOf(QStringLiteral("--create-demo")); i > 0) {
+        if (i + 1 >= args.size()) {
+            std::fprintf(stderr, "vesk: --create-demo needs a folder\n");
+            return 2;
+        }
+        setHomeDir(args[i + 1]);
+        QString error;
+        if (!db::createDemoStudy(homeDir(), db::demoSourceFolder(), &error)) {
+            std::fprintf(stderr, "vesk: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("created the demo study in %s\n", qPrintable(homeDir()));
         return 0;
     }
     initHomeDir(args);
