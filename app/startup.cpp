@@ -60,6 +60,12 @@ int runVesk(int argc, char **argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     // 1. Library initialisation, then the cycle-counter calibration.
+    // The console commands show no window: they must also run without a display.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if ((a == "--help" || a == "--create-study" || a == "--create-demo") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VESK"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -166,7 +166,8 @@ TEST_F(HomeTest, CreateDemoOptionBuildsTheStudyFromTheCommandLine) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VESK_DEMO_SOURCES", demoSources());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The builder is a console command: it runs without any display.
+    for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(v);
     p.setProcessEnvironment(env);
     p.start(test::builtProgram("vesk"), {"--create-demo", dir});
     ASSERT_TRUE(p.waitForFinished(60000));
