@@ -138,6 +138,19 @@ TEST_F(EditorTest, NavigatorPostsCancelsInsertsAndDeletes) {
     EXPECT_EQ(dialogs.texts().size(), 2);
 }
 
+TEST_F(EditorTest, CreatingTheEditorOpensTheDefinitionsExclusively) {
+    editor.reset();
+    exp->close();
+    exp->setExclusive(false);
+    editor = std::make_unique<TExpdialform>();
+    EXPECT_TRUE(exp->isOpen());
+    EXPECT_TRUE(exp->exclusive());
+    editor->show();
+    editor->hide();
+    EXPECT_TRUE(exp->isOpen()); // hiding the editor keeps them open for the tasks
+    EXPECT_EQ(editor->DBEdit1->text(), "ZETA");
+}
+
 TEST_F(EditorTest, NameListIsSortedAndMovesToTheChosenDefinition) {
     QComboBox *names = editor->DBComboBox1;
     ASSERT_EQ(names->count(), 2);
