@@ -30,12 +30,16 @@ QString SourceRecord::value(const QString &key) const {
 
 namespace {
 
-QString where(const QString &file, int line) { return QStringLiteral("%1, line %2").arg(QDir::toNativeSeparators(file)).arg(line); }
+QString where(const QString &file, int line) {
+    return QStringLiteral("%1, line %2").arg(QDir::toNativeSeparators(file)).arg(line);
+}
 
 bool readText(const QString &path, QString &text, QString *error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        if (error)
+            *error =
+                QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
         return false;
     }
     text = QString::fromUtf8(f.readAll());
@@ -51,7 +55,8 @@ bool checkValue(const Column &c, const SourceValue &v, const QString &file, QStr
     };
     const QString t = v.value.trimmed();
     switch (c.type) {
-    case ColumnType::AutoInc: return fail(QStringLiteral("is numbered by the database and cannot be given"));
+    case ColumnType::AutoInc:
+        return fail(QStringLiteral("is numbered by the database and cannot be given"));
     case ColumnType::Integer:
     case ColumnType::Short:
     case ColumnType::Boolean: {
@@ -76,8 +81,10 @@ bool checkValue(const Column &c, const SourceValue &v, const QString &file, QStr
             return true;
         return fail(QStringLiteral("\"%1\" is not a date \"dd/mm/yyyy hh:nn:ss\"").arg(v.value));
     case ColumnType::Picture:
-    case ColumnType::Blob: return fail(QStringLiteral("pictures cannot be given as text"));
-    case ColumnType::Memo: return true;
+    case ColumnType::Blob:
+        return fail(QStringLiteral("pictures cannot be given as text"));
+    case ColumnType::Memo:
+        return true;
     }
     return true;
 }
@@ -106,7 +113,8 @@ bool checkRecords(const std::vector<SourceRecord> &records, const QString &table
 
 void setValue(Dataset &t, const SourceValue &v) {
     Field &f = t.fieldByName(v.key);
-    if ((f.type() == ColumnType::Date || f.type() == ColumnType::DateTime) && v.value.trimmed() == QLatin1String("now"))
+    if ((f.type() == ColumnType::Date || f.type() == ColumnType::DateTime) &&
+        v.value.trimmed() == QLatin1String("now"))
         f.setDateTime(QDateTime::currentDateTime());
     else if (f.type() == ColumnType::Memo)
         f.setString(v.value);
@@ -125,7 +133,8 @@ bool unique(const std::vector<SourceRecord> &records, const QString &key, QStrin
     for (const SourceRecord &r : records) {
         const QString v = r.value(key).trimmed();
         if (seen.contains(v)) {
-            if (error) *error = QStringLiteral("%1: \"%2\" %3 is given twice").arg(where(r.file, r.line), key, v);
+            if (error)
+                *error = QStringLiteral("%1: \"%2\" %3 is given twice").arg(where(r.file, r.line), key, v);
             return false;
         }
         seen.insert(v);
@@ -193,7 +202,8 @@ bool checkPictures(const std::vector<SourceRecord> &records, QString *error) {
         const QString kind = r.value(QStringLiteral("kind")).trimmed();
         const QString mood = r.value(QStringLiteral("mood")).trimmed();
         QString why;
-        if (r.value(QStringLiteral("fname")).trimmed().size() > 10) why = QStringLiteral("fname is longer than 10 characters");
+        if (r.value(QStringLiteral("fname")).trimmed().size() > 10)
+            why = QStringLiteral("fname is longer than 10 characters");
         else if (kind != QLatin1String("face") && kind != QLatin1String("pattern"))
             why = QStringLiteral("kind must be \"face\" or \"pattern\"");
         else if (kind == QLatin1String("face") && !QStringList{"angry", "happy", "neutral"}.contains(mood))
@@ -208,9 +218,10 @@ bool checkPictures(const std::vector<SourceRecord> &records, QString *error) {
 
 bool storePicture(Dataset &pics, const SourceRecord &r, QString *error) {
     const QString fname = r.value(QStringLiteral("fname")).trimmed();
-    const QImage img = r.value(QStringLiteral("kind")).trimmed() == QLatin1String("face")
-                           ? drawFace(r.value(QStringLiteral("mood")).trimmed(), pictureColour(r, QColor(240, 205, 170)))
-                           : drawPattern(r.value(QStringLiteral("text")).trimmed(), pictureColour(r, QColor(60, 90, 150)));
+    const QImage img =
+        r.value(QStringLiteral("kind")).trimmed() == QLatin1String("face")
+            ? drawFace(r.value(QStringLiteral("mood")).trimmed(), pictureColour(r, QColor(240, 205, 170)))
+            : drawPattern(r.value(QStringLiteral("text")).trimmed(), pictureColour(r, QColor(60, 90, 150)));
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
@@ -284,9 +295,11 @@ bool readSourceRecords(const QString &path, std::vector<SourceRecord> &records, 
             const QString end = v.value.mid(2).trimmed();
             QStringList body;
             int j = i + 1;
-            while (j < lines.size() && lines[j].trimmed() != end) body << lines[j++];
+            while (j < lines.size() && lines[j].trimmed() != end)
+                body << lines[j++];
             if (end.isEmpty() || j >= lines.size()) {
-                if (error) *error = QStringLiteral("%1: no closing line \"%2\"").arg(where(path, lineNo), end);
+                if (error)
+                    *error = QStringLiteral("%1: no closing line \"%2\"").arg(where(path, lineNo), end);
                 return false;
             }
             v.value = body.join(QLatin1Char('\n'));
@@ -309,7 +322,8 @@ QString demoSourceFolder() {
     const QString env = qEnvironmentVariable("VESK_DEMO_SOURCES");
     if (!env.isEmpty()) return QFileInfo(env).isDir() ? env : QString();
     const QDir app(QCoreApplication::applicationDirPath());
-    for (const QString &candidate : {app.filePath(QStringLiteral("assets/demo")), app.filePath(QStringLiteral("../assets/demo"))})
+    for (const QString &candidate :
+         {app.filePath(QStringLiteral("assets/demo")), app.filePath(QStringLiteral("../assets/demo"))})
         if (QFileInfo(candidate).isDir()) return QDir::cleanPath(candidate);
     return {};
 }
@@ -317,7 +331,8 @@ QString demoSourceFolder() {
 bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *error) {
     const QDir src(sourceFolder);
     if (sourceFolder.isEmpty() || !src.exists()) {
-        if (error) *error = QStringLiteral("The demo sources were not found (folder \"%1\").").arg(sourceFolder);
+        if (error)
+            *error = QStringLiteral("The demo sources were not found (folder \"%1\").").arg(sourceFolder);
         return false;
     }
 
@@ -336,8 +351,9 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         if (!require(one.front(), QStringLiteral("name"), error)) return false;
         definitions.push_back(one.front());
     }
-    for (const auto &[file, list] : {std::pair{"lessons.txt", &lessons}, std::pair{"participants.txt", &participants},
-                                     std::pair{"pictures.txt", &pictures}})
+    for (const auto &[file, list] :
+         {std::pair{"lessons.txt", &lessons}, std::pair{"participants.txt", &participants},
+          std::pair{"pictures.txt", &pictures}})
         if (!readSourceRecords(src.filePath(QLatin1String(file)), *list, error)) return false;
     for (const SourceRecord &p : participants)
         for (const char *key : {"username", "password", "sid", "sida"})
@@ -348,7 +364,8 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         !checkRecords(definitions, QStringLiteral("EXP"), {}, error) ||
         !checkRecords(lessons, QStringLiteral("VESK"), {}, error) ||
         !checkRecords(participants, QStringLiteral("regs"), {QStringLiteral("password")}, error) ||
-        !unique(definitions, QStringLiteral("name"), error) || !unique(participants, QStringLiteral("username"), error) ||
+        !unique(definitions, QStringLiteral("name"), error) ||
+        !unique(participants, QStringLiteral("username"), error) ||
         !unique(lessons, QStringLiteral("sid"), error) || !checkPictures(pictures, error))
         return false;
 
@@ -389,7 +406,8 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
             if (ok && !t->open()) ok = failed(*t, t->tableName());
         for (const SourceRecord &d : definitions) {
             std::vector<const SourceRecord *> layers;
-            for (const SourceRecord &x : defaults) layers.push_back(&x);
+            for (const SourceRecord &x : defaults)
+                layers.push_back(&x);
             layers.push_back(&d);
             if (ok) ok = fill(*exp, layers, d.file);
         }
@@ -398,20 +416,24 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         for (const SourceRecord &p : participants) {
             const QString user = p.value(QStringLiteral("username")).trimmed();
             if (ok && regs->locate(QStringLiteral("username"), user)) {
-                if (error) *error = QStringLiteral("%1: the user name \"%2\" is taken").arg(where(p.file, p.line), user);
+                if (error)
+                    *error =
+                        QStringLiteral("%1: the user name \"%2\" is taken").arg(where(p.file, p.line), user);
                 ok = false;
             }
             if (ok)
                 ok = fill(*regs, {&p}, p.file, [&] {
                     registrationDefaults(*regs);
-                    regs->fieldByName(QStringLiteral("password")).setString(hashPassword(p.value(QStringLiteral("password"))));
+                    regs->fieldByName(QStringLiteral("password"))
+                        .setString(hashPassword(p.value(QStringLiteral("password"))));
                 });
         }
         for (const SourceRecord &r : pictures) {
             if (ok) ok = storePicture(*pics, r, error);
             if (ok && !pics->post()) ok = failed(*pics, r.file);
         }
-        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get()}) t->close();
+        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get()})
+            t->close();
         db.disconnect();
     }
     setErrorReporter(previous);

@@ -25,19 +25,23 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+using vesk::db::DataSource;
 using vesk::db::DBCheckBox;
 using vesk::db::DBComboBox;
 using vesk::db::DBEdit;
 using vesk::db::DBGrid;
 using vesk::db::DBMemo;
 using vesk::db::DBNavigator;
-using vesk::db::DataSource;
 
 namespace {
 const char *const kColourNames[] = {"Black", "Grey", "Blue", "Red", "Green", "Yellow"};
 
-DataSource *definitionSource() { return DBform ? DBform->DataSource1 : nullptr; }
-DataSource *participantSource() { return DBform ? DBform->DataSource7 : nullptr; }
+DataSource *definitionSource() {
+    return DBform ? DBform->DataSource1 : nullptr;
+}
+DataSource *participantSource() {
+    return DBform ? DBform->DataSource7 : nullptr;
+}
 
 DBMemo *boundMemo(const char *name, DataSource *source, const char *column, bool wrap = true) {
     auto *m = new DBMemo;
@@ -82,9 +86,13 @@ void FontSettingDialog::setChoice(int pointSize, const QColor &colour) {
         if (vesk::colourFromCode(code) == colour) colourCombo->setCurrentIndex(code);
 }
 
-int FontSettingDialog::pointSize() const { return sizeSpin->value(); }
+int FontSettingDialog::pointSize() const {
+    return sizeSpin->value();
+}
 
-QColor FontSettingDialog::colour() const { return vesk::colourFromCode(colourCombo->currentIndex()).value_or(Qt::black); }
+QColor FontSettingDialog::colour() const {
+    return vesk::colourFromCode(colourCombo->currentIndex()).value_or(Qt::black);
+}
 
 // ----------------------------------------------------------------- TExpdialform
 
@@ -131,7 +139,8 @@ TExpdialform::TExpdialform(QWidget *parent)
     SettingsPages = new QTabWidget;
     SettingsPages->setObjectName(QStringLiteral("SettingsPages"));
     for (int i = 0; i < static_cast<int>(vesk::editorSettingsPages().size()); ++i)
-        SettingsPages->addTab(buildSettingsPage(i), QString::fromLatin1(vesk::editorSettingsPages()[i].title));
+        SettingsPages->addTab(buildSettingsPage(i),
+                              QString::fromLatin1(vesk::editorSettingsPages()[i].title));
     PageControl1->addTab(single(SettingsPages), QStringLiteral("Settings"));
 
     trialsLEdit = new DBEdit;
@@ -298,10 +307,17 @@ void TExpdialform::FontSettingRGClick(int index) {
     if (!posForm) return;
     QLabel *target = nullptr;
     switch (index) {
-    case 4: target = posForm->starl3; break;
-    case 5: target = posForm->FixL; break;
-    case 6: target = posForm->wordL; break;
-    default: return; // Reset, Display, Box and Box border change nothing
+    case 4:
+        target = posForm->starl3;
+        break;
+    case 5:
+        target = posForm->FixL;
+        break;
+    case 6:
+        target = posForm->wordL;
+        break;
+    default:
+        return; // Reset, Display, Box and Box border change nothing
     }
     FontSettingDialog dialog(this);
     dialog.setChoice(target->font().pointSize(), target->palette().color(QPalette::WindowText));

@@ -28,7 +28,7 @@ class DBNavigator;
 // The font choice of "Font setting": a size and one of the colour codes.
 class FontSettingDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit FontSettingDialog(QWidget *parent = nullptr);
     void setChoice(int pointSize, const QColor &colour);
     int pointSize() const;
@@ -40,7 +40,7 @@ public:
 
 class TExpdialform : public VForm {
     Q_OBJECT
-public:
+  public:
     explicit TExpdialform(QWidget *parent = nullptr);
 
     // Toolbar.
@@ -80,10 +80,10 @@ public:
 
     void FontSettingRGClick(int index);
 
-protected:
+  protected:
     void FormShow() override;
 
-private:
+  private:
     QWidget *buildSettingsPage(int pageIndex);
     QWidget *buildIdiographicPage();
     void showSignedInParticipant();

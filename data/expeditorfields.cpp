@@ -6,7 +6,8 @@ namespace vesk {
 
 const std::vector<EditorPage> &editorSettingsPages() {
     static const std::vector<EditorPage> pages = {
-        {"Timing", "TimingSheet",
+        {"Timing",
+         "TimingSheet",
          {{nullptr,
            {{"isi", "Inter stimulus interval (IS):", "inter-stimulus interval, ms"},
             {"PrimeD", "Prime duration:", "prime duration, ms"},
@@ -15,7 +16,8 @@ const std::vector<EditorPage> &editorSettingsPages() {
             {"MaxRT", "Maximum valid RT:", "longest response time counted as valid, ms"},
             {"PtTISI", "Prime to target ISI:", "prime-to-target interval, ms"},
             {"FixD", "Fixation duration:", "fixation duration, ms"}}}}},
-        {"Input device, trial types, and fixation", "InputSheet",
+        {"Input device, trial types, and fixation",
+         "InputSheet",
          {{nullptr,
            {{"fixt", "Fixation Type", "fixation type; in several tasks the fixation jitter"},
             {"idiographic", "Idiographic Stimuli",
@@ -23,19 +25,23 @@ const std::vector<EditorPage> &editorSettingsPages() {
             {"stypes", "Stimuli Type", "stimulus type (task-specific code)"},
             {"Leaveon", "Leave on", "what stays on screen / kind of feedback (task-specific)"},
             {"DoubleS", "Double Stimuli", "two stimuli or number of words shown (task-specific)"},
-            {"InputDev", "Input Device", "input device code: mouse, keyboard, joystick start (task-specific)"},
+            {"InputDev", "Input Device",
+             "input device code: mouse, keyboard, joystick start (task-specific)"},
             {"whatisit", "What is presented", "what is presented: 0 pictures, 1 words, 3 idiographic"},
-            {"stmdirection", "Stimuli Direction", "layout of stimuli: 1 vertical, any other value horizontal"},
+            {"stmdirection", "Stimuli Direction",
+             "layout of stimuli: 1 vertical, any other value horizontal"},
             {"distchange", "Distance change", "step of the distance change between levels"},
             {"shadechange", "Shade Change", "step of the shade change between levels"},
-            {"respwindow", "Response window", "number of recent trials over which the moving accuracy is taken"},
+            {"respwindow", "Response window",
+             "number of recent trials over which the moving accuracy is taken"},
             {"whatexp", "What Experiment", "which variant a multi-purpose task form runs"},
             {"framewidth", "Frame width",
              "trial time-out: 0 waits for the response, otherwise the trial ends after this time"},
             {"ttype", "Target Type", "target type"},
             {"awaythreat", "Away from Threat", "train attention away from threat"},
             {"towardpos", "Toward postive:", "train attention toward positive"}}}}},
-        {"Begin, end, break, and level change for trials", "BeginSheet",
+        {"Begin, end, break, and level change for trials",
+         "BeginSheet",
          {{nullptr,
            {{"break", "Break", "trials before a rest break; 0 = no breaks"},
             {"initial", "Initial", "starting value (level or trial) of the task"},
@@ -52,9 +58,11 @@ const std::vector<EditorPage> &editorSettingsPages() {
             {"dosound", "Do sound", "play sounds"},
             {"blevelchange", "Bias Level Change",
              "level at which accuracy-driven change turns into bias-driven change"}}}}},
-        {"Simulation", "SimulationSheet",
+        {"Simulation",
+         "SimulationSheet",
          {{nullptr,
-           {{"simulate", "Simulate Yes/No:", "0 no simulated participant, 1 simulate and show everything, 2 fast"},
+           {{"simulate",
+             "Simulate Yes/No:", "0 no simulated participant, 1 simulate and show everything, 2 fast"},
             {"simaccu", "Simulate Accu:", "accuracy of the simulated participant, %"},
             {"simmeanrt", "Simulate mean RT :", "mean response time of the simulated participant, ms"},
             {"simsd", "Simulate SD:", "its standard deviation, ms"}}},
@@ -83,12 +91,14 @@ const std::vector<EditorPage> &editorSettingsPages() {
            {{"simflankert", "Threat", "ms added to simulated flanker responses, threat flankers"},
             {"simflankerp", "Positive", "positive flankers"},
             {"simflankeru", "Neutral", "neutral flankers"}}}}},
-        {"Imaging (TMS, fMRI)", "ImagingSheet",
+        {"Imaging (TMS, fMRI)",
+         "ImagingSheet",
          {{nullptr,
            {{"TMS", "TMS:", "TMS mode"},
             {"FMRI", "fMRI:", "fMRI mode"},
             {"EEG", "EEG:", "event markers: 0 none, 1 serial, 2 parallel, 3 USB (LabJack)"}}}}},
-        {"Display", "DisplaySheet",
+        {"Display",
+         "DisplaySheet",
          {{nullptr,
            {{"dispcolor", "Form color", "background colour code"},
             {"doboxes", "Box color", "box colour code"},
@@ -100,7 +110,8 @@ const std::vector<EditorPage> &editorSettingsPages() {
             {"autosizepic", "Auto size Picture (0: No, 1: yes)", "size the frame to the picture"},
             {"widepic", "Width of Picture", "picture frame width, pixels"},
             {"heightpic", "Height of Picture", "picture frame height, pixels"}}}}},
-        {"Data server", "ServerSheet",
+        {"Data server",
+         "ServerSheet",
          {{nullptr,
            {{"cserver1", "Data Server IP:", "address of the data server"},
             {"username1", "Username:", "account on the data server"},
@@ -111,7 +122,8 @@ const std::vector<EditorPage> &editorSettingsPages() {
 
 QString labelBlock(const EditorGroup &group) {
     QStringList lines;
-    for (const EditorField &f : group.fields) lines << QString::fromLatin1(f.label);
+    for (const EditorField &f : group.fields)
+        lines << QString::fromLatin1(f.label);
     return lines.join(QStringLiteral("\n\n"));
 }
 
@@ -126,7 +138,8 @@ QString editorHelpText() {
         "The hub looks a definition up by the exact name of the button's task; only when no definition has "
         "that name does the first one whose name begins with it count. Add a definition with the navigator's "
         "insert button, fill it in and post it; delete it with the navigator's delete button. Values are not "
-        "checked here: a task that cannot use a value says which definition and column hold it when it starts.\n\n"
+        "checked here: a task that cannot use a value says which definition and column hold it when it "
+        "starts.\n\n"
         "Trials: the trial list, one trial per line, comma-separated; the line above it names its columns. "
         "Instructions, Debrief and Description hold the texts shown before the task, after it, and the "
         "description of the study. Idiographic data edits the signed-in participant's own material.\n\n"

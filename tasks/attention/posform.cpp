@@ -3,7 +3,8 @@
 #include <QLabel>
 
 namespace {
-QLabel *stimulusLabel(QWidget *parent, const char *name, const QString &text, const QString &family, int points) {
+QLabel *stimulusLabel(QWidget *parent, const char *name, const QString &text, const QString &family,
+                      int points) {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setTextFormat(Qt::PlainText);

@@ -5,7 +5,7 @@
 class QLabel;
 
 class TPosform : public VForm {
-public:
+  public:
     explicit TPosform(QWidget *parent = nullptr);
 
     // Stimulus labels whose colour and size the definition editor's font setting changes.

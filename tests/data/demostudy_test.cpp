@@ -16,15 +16,17 @@ using vesk::test::HomeTest;
 
 namespace {
 
-QString demoSources() { return QStringLiteral(VESK_SOURCE_DIR "/assets/demo"); }
+QString demoSources() {
+    return QStringLiteral(VESK_SOURCE_DIR "/assets/demo");
+}
 
 class StudyForm {
-public:
+  public:
     StudyForm() : previous_(DBform) { DBform = &form_; }
     ~StudyForm() { DBform = previous_; }
     TDBform &form() { return form_; }
 
-private:
+  private:
     TDBform form_;
     TDBform *previous_;
 };
@@ -85,7 +87,8 @@ TEST_F(HomeTest, DemoStudyOpensWithItsDefinitionsLessonsPicturesAndParticipant) 
     // Every picture the dot probe names is stored.
     ASSERT_TRUE(findDefinition("dotp"));
     for (const TrialLine &t : Definition().trials())
-        for (int i : {0, 1}) EXPECT_FALSE(f.form().pictureByName(t.field(i)).isNull()) << t.field(i).toStdString();
+        for (int i : {0, 1})
+            EXPECT_FALSE(f.form().pictureByName(t.field(i)).isNull()) << t.field(i).toStdString();
     EXPECT_FALSE(f.form().pictureByName("IN").isNull());
 
     // The demo participant signs in with demo/demo and has a study order.
@@ -113,13 +116,17 @@ TEST_F(HomeTest, DemoBuilderRefusesBadSourcesAndLeavesNothingBehind) {
         const char *what, *file, *text, *expected;
     };
     const Case cases[] = {
-        {"unknown column", "definitions/b.def", "name = B\nspeed = 3\n", "b.def, line 2: the table \"EXP\" has no column \"speed\""},
-        {"not a number", "definitions/b.def", "name = B\n\nisi = fast\n", "line 3: column \"isi\": \"fast\" is not a number"},
-        {"not a whole number", "definitions/b.def", "name = B\nEEG = 1.5\n", "column \"EEG\": \"1.5\" is not a whole number"},
+        {"unknown column", "definitions/b.def", "name = B\nspeed = 3\n",
+         "b.def, line 2: the table \"EXP\" has no column \"speed\""},
+        {"not a number", "definitions/b.def", "name = B\n\nisi = fast\n",
+         "line 3: column \"isi\": \"fast\" is not a number"},
+        {"not a whole number", "definitions/b.def", "name = B\nEEG = 1.5\n",
+         "column \"EEG\": \"1.5\" is not a whole number"},
         {"name too long", "definitions/b.def", "name = ABCDEFGHIJK\n", "longer than 10 characters"},
         {"twice the same name", "definitions/b.def", "name = GOOD\n", "\"name\" GOOD is given twice"},
         {"no name", "definitions/b.def", "isi = 3\n", "the record has no \"name\""},
-        {"open memo", "definitions/b.def", "name = B\ninst = <<END\nhello\n", "line 2: no closing line \"END\""},
+        {"open memo", "definitions/b.def", "name = B\ninst = <<END\nhello\n",
+         "line 2: no closing line \"END\""},
         {"missing list file", "definitions/b.def", "name = B\ntrials = @nothere.csv\n", "nothere.csv"},
         {"not a key", "lessons.txt", "[x]\nsid 10\n", "lessons.txt, line 2: expected \"column = value\""},
         {"participant without password", "participants.txt", "[p]\nusername = p\nsid = 1\nsida = ABC\n",
@@ -132,7 +139,8 @@ TEST_F(HomeTest, DemoBuilderRefusesBadSourcesAndLeavesNothingBehind) {
         write(src + "/defaults.def", "randomize = 1\n");
         write(src + "/definitions/a.def", good);
         write(src + "/definitions/good.csv", "1,a\n2,b\n");
-        for (const char *f : {"lessons.txt", "participants.txt", "pictures.txt"}) write(src + "/" + f, "");
+        for (const char *f : {"lessons.txt", "participants.txt", "pictures.txt"})
+            write(src + "/" + f, "");
         write(src + "/" + c.file, c.text);
         const QString dir = home.file(QStringLiteral("study-") + c.what);
         QString error;
@@ -147,7 +155,8 @@ TEST_F(HomeTest, DemoBuilderRefusesBadSourcesAndLeavesNothingBehind) {
     write(src + "/defaults.def", "randomize = 1\n");
     write(src + "/definitions/a.def", good);
     write(src + "/definitions/good.csv", "1,a\n2,b\n");
-    for (const char *f : {"lessons.txt", "participants.txt", "pictures.txt"}) write(src + "/" + f, "");
+    for (const char *f : {"lessons.txt", "participants.txt", "pictures.txt"})
+        write(src + "/" + f, "");
     const QString dir = home.file("study-ok");
     QString error;
     ASSERT_TRUE(db::createDemoStudy(dir, src, &error)) << error.toStdString();
@@ -167,7 +176,8 @@ TEST_F(HomeTest, CreateDemoOptionBuildsTheStudyFromTheCommandLine) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VESK_DEMO_SOURCES", demoSources());
     // The builder is a console command: it runs without any display.
-    for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(v);
+    for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(v);
     p.setProcessEnvironment(env);
     p.start(test::builtProgram("vesk"), {"--create-demo", dir});
     ASSERT_TRUE(p.waitForFinished(60000));

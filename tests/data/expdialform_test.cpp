@@ -24,7 +24,7 @@ namespace {
 
 // Points the global forms the editor talks to at local ones for the test's life.
 class EditorForms {
-public:
+  public:
     EditorForms() : oldDb_(DBform), oldPos_(posForm), oldSignin_(Signin) {
         DBform = &db_;
         posForm = &pos_;
@@ -38,7 +38,7 @@ public:
     TPosform &pos() { return pos_; }
     TSignin &signin() { return signin_; }
 
-private:
+  private:
     TDBform db_;
     TPosform pos_;
     TSignin signin_;
@@ -63,7 +63,7 @@ void type(QLineEdit *box, const QString &text) {
 }
 
 class EditorTest : public test::StudyTest {
-protected:
+  protected:
     void SetUp() override {
         StudyTest::SetUp();
         forms = std::make_unique<EditorForms>();
@@ -189,8 +189,9 @@ TEST_F(EditorTest, SettingsPagesBindEveryEditedColumnUnderItsLabelLine) {
 
     // Every column has a box somewhere, except those edited nowhere.
     bound += {"name", "trialsL", "trials", "inst", "debrief", "info"};
-    const QSet<QString> unedited = {"id", "help", "trialchunck", "bidirection", "newacc", "cserver2", "cserver3",
-                                    "username2", "username3", "password2", "password3"};
+    const QSet<QString> unedited = {"id",        "help",      "trialchunck", "bidirection",
+                                    "newacc",    "cserver2",  "cserver3",    "username2",
+                                    "username3", "password2", "password3"};
     for (const QString &c : exp->fieldNames())
         EXPECT_TRUE(bound.contains(c) != unedited.contains(c)) << c.toStdString();
 }
@@ -209,7 +210,8 @@ TEST_F(EditorTest, DataServerPasswordsAreMaskedAndLeftOutOfTheSetupGrid) {
     }
     EXPECT_TRUE(headers.contains("name"));
     EXPECT_TRUE(headers.contains("username1"));
-    for (const char *secret : {"password1", "password2", "password3"}) EXPECT_FALSE(headers.contains(secret));
+    for (const char *secret : {"password1", "password2", "password3"})
+        EXPECT_FALSE(headers.contains(secret));
     EXPECT_EQ(model->columnCount(), exp->fieldCount() - 3);
     EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
 }
@@ -254,7 +256,8 @@ TEST_F(EditorTest, FontSettingSetsTheAttentionFormsLabels) {
     next = {50, 5, false};
     editor->FontSettingRGClick(6);
     EXPECT_EQ(pos.wordL->font().pointSize(), 24);
-    for (int i : {0, 1, 2, 3}) editor->FontSettingRGClick(i);
+    for (int i : {0, 1, 2, 3})
+        editor->FontSettingRGClick(i);
     EXPECT_EQ(asked, 4);
     EXPECT_EQ(pos.starl3->font().pointSize(), 36);
     ui::setResponder(previous);
