@@ -332,7 +332,10 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
     const QDir src(sourceFolder);
     if (sourceFolder.isEmpty() || !src.exists()) {
         if (error)
-            *error = QStringLiteral("The demo sources were not found (folder \"%1\").").arg(sourceFolder);
+            *error = sourceFolder.isEmpty()
+                         ? QStringLiteral("The demo sources (assets/demo) were not found beside the program; "
+                                          "name their folder with VESK_DEMO_SOURCES.")
+                         : QStringLiteral("The demo sources folder %1 does not exist.").arg(sourceFolder);
         return false;
     }
 

@@ -101,9 +101,10 @@ TExpdialform::TExpdialform(QWidget *parent)
     resize(900, 700);
     DataSource *exp = definitionSource();
     // The definitions stay open from here on; the hub moves their current row.
+    // Without a study (no database connected) the first use reports it instead.
     if (DBform) {
         DBform->ABSTable1->setExclusive(true);
-        if (!DBform->ABSTable1->isOpen()) DBform->ABSTable1->open();
+        if (!DBform->ABSTable1->isOpen() && DBform->ABSDatabase1->isConnected()) DBform->ABSTable1->open();
     }
 
     // Toolbar: name, navigator, the sorted list of names.
