@@ -7,6 +7,7 @@
 #include "app/singleinstance.h"
 #include "app/timestampcounter.h"
 #include "curriculum/signin.h"
+#include "data/demostudy.h"
 #include "data/study.h"
 
 #include <QApplication>
@@ -31,12 +32,15 @@ void onSignal(int) {
 }
 
 void printUsage() {
-    std::fprintf(stdout, "usage: vesk [--home DIR] [--quit-when-shown] [--create-study DIR]\n"
+    std::fprintf(stdout, "usage: vesk [--home DIR] [--quit-when-shown] [--create-study DIR] [--create-demo DIR]\n"
                          "  --home DIR          program folder holding the databases and vesk.ini\n"
                          "                      (default: $VESK_HOME, else the program's own folder)\n"
                          "  --quit-when-shown   exit as soon as the sign-in form is on screen\n"
                          "  --create-study DIR  create a new, empty study (both databases, every table,\n"
-                         "                      the reserved staff rows) in DIR, using DIR/vesk.ini, and exit\n");
+                         "                      the reserved staff rows) in DIR, using DIR/vesk.ini, and exit\n"
+                         "  --create-demo DIR   create the demo study (example definitions, lessons, pictures\n"
+                         "                      and the participant \"demo\") in DIR from assets/demo\n"
+                         "                      (or $VESK_DEMO_SOURCES), and exit\n");
     std::fputs(analysis::analyzeUsage(), stdout);
 }
 
@@ -67,20 +71,23 @@ void quitOnTerminationSignals() {
 }
 
 namespace {
-// "--create-study DIR": a console job that needs no display.
-int createStudyCommand(int argc, char **argv, int at) {
+// "--create-study DIR" and "--create-demo DIR": console jobs that need no display.
+int createStudyCommand(int argc, char **argv, int at, bool demo) {
     QCoreApplication app(argc, argv);
+    const char *option = demo ? "--create-demo" : "--create-study";
     if (at + 1 >= argc) {
-        std::fprintf(stderr, "vesk: --create-study needs a folder\n");
+        std::fprintf(stderr, "vesk: %s needs a folder\n", option);
         return 2;
     }
     setHomeDir(QString::fromLocal8Bit(argv[at + 1])); // the new study's own settings decide its password
     QString error;
-    if (!db::createStudy(homeDir(), &error)) {
+    const bool made = demo ? db::createDemoStudy(homeDir(), db::demoSourceFolder(), &error)
+                           : db::createStudy(homeDir(), &error);
+    if (!made) {
         std::fprintf(stderr, "vesk: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("created an empty study in %s\n", qPrintable(homeDir()));
+    std::printf("created %s in %s\n", demo ? "the demo study" : "an empty study", qPrintable(homeDir()));
     return 0;
 }
 } // namespace
@@ -88,7 +95,12 @@ int createStudyCommand(int argc, char **argv, int at) {
 int runVesk(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--analyze") return runAnalyzeOption(argc, argv);
-        if (std::strcmp(argv[i], "--create-study") == 0) return createStudyCommand(argc, argv, i);
+        if (std::strcmp(argv[i], "--create-study") == 0) return createStudyCommand(argc, argv, i, false);
+        if (std::strcmp(argv[i], "--create-demo") == 0) return createStudyCommand(argc, argv, i, true);
+        if (std::strcmp(argv[i], "--help") == 0) {
+            printUsage();
+            return 0;
+        }
     }
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -97,10 +109,6 @@ int runVesk(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("VESK"));
     QApplication::setQuitOnLastWindowClosed(false);
     QStringList args = QApplication::arguments();
-    if (args.contains(QStringLiteral("--help"))) {
-        printUsage();
-        return 0;
-    }
     initHomeDir(args);
     const bool quitWhenShown = args.contains(QStringLiteral("--quit-when-shown"));
     CalibrateTSC();

@@ -14,13 +14,10 @@ db::Dataset &definitions() {
 
 bool findDefinition(const QString &name) {
     db::Dataset &t = definitions();
-    if (!t.isOpen()) return false;
-    t.first();
-    if (name.isEmpty()) return false;
+    if (!t.isOpen() || name.isEmpty()) return false;
     if (t.locate(QStringLiteral("name"), name, db::Match::Exact)) return true;
     if (t.locate(QStringLiteral("name"), name, db::Match::Prefix)) return true;
-    t.first();
-    return false;
+    return false; // locate leaves the current row where it was
 }
 
 Definition::Definition() : row_(&definitions()) {}

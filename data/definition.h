@@ -18,8 +18,8 @@ db::Dataset &definitions();
 
 // Makes the wanted definition current: a row whose name equals the text wins;
 // only when there is none does the first row (in table order) whose name begins
-// with it count (case-sensitive both ways). Not found: the current row is left
-// on the first row and false is returned.
+// with it count (case-sensitive both ways). Not found (or an empty name): false,
+// and the current row stays where it was, so a running task keeps its definition.
 bool findDefinition(const QString &name);
 
 class Definition {

@@ -46,12 +46,13 @@ TEST_F(StudyTest, FindDefinitionExactNameWinsOverEarlierLongerName) {
         ASSERT_TRUE(findDefinition(c.wanted)) << c.wanted;
         EXPECT_EQ(Definition().name(), c.found) << c.wanted;
     }
-    // Case-sensitive, and a miss leaves the first row current.
-    for (const char *missing : {"flanker", "posa", "NOSUCH", ""}) {
-        exp.last();
-        EXPECT_FALSE(findDefinition(missing)) << missing;
-        EXPECT_EQ(Definition().name(), "POSANTP") << missing;
-    }
+    // Case-sensitive, and a miss leaves the current row where it was.
+    for (const char *current : {"DPTRAIN", "TPOSANSSP2"})
+        for (const char *missing : {"flanker", "posa", "NOSUCH", "TPOSANSSP2X", ""}) {
+            ASSERT_TRUE(findDefinition(current));
+            EXPECT_FALSE(findDefinition(missing)) << missing;
+            EXPECT_EQ(Definition().name(), current) << missing;
+        }
 }
 
 TEST_F(StudyTest, DefinitionValuesAndTrialsReadWithClearErrors) {
