@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -73,7 +74,10 @@ void quitOnTerminationSignals() {
 namespace {
 // "--create-study DIR" and "--create-demo DIR": console jobs that need no display.
 int createStudyCommand(int argc, char **argv, int at, bool demo) {
-    QCoreApplication app(argc, argv);
+    // The demo's pictures are drawn with fonts, which needs a GUI application; it
+    // shows no window, so it runs on the offscreen platform when none is named.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const char *option = demo ? "--create-demo" : "--create-study";
     if (at + 1 >= argc) {
         std::fprintf(stderr, "vesk: %s needs a folder\n", option);
