@@ -5,6 +5,7 @@
 // forwards presses, keys and timer ticks to them.
 #include "app/vform.h"
 
+#include <QColor>
 #include <QDate>
 #include <QString>
 #include <array>
@@ -32,6 +33,7 @@ class FlankerTask;
 class WordCueTask;
 class PosformPresenter;
 struct ToneSettings;
+struct ParticipantContext;
 } // namespace vesk::attention
 namespace vesk::db {
 class RunRecord;
@@ -110,8 +112,8 @@ public:
     void ANSstartbtnClick();
     void ANSupdownbtnMouseDown(int button); // 1 left, 2 right, other: wrong
     void Timer1Timer();
-    // A key while the form has focus; true when it was used.
-    bool KeyDown(int key);
+    // A key (Qt::Key) while the form has focus; true when it was used.
+    bool KeyDown(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void StartBClick();
     void UPDOWNBTNMouseDown(int button);
     void AstartbtnClick();
@@ -140,7 +142,6 @@ protected:
     void FormClose() override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class vesk::attention::PosformPresenter;
@@ -159,10 +160,14 @@ private:
     void refreshLabels();
     void restoreWindow();
     void handOverToThanks();
-    // Saves or exports through the game store when the build has it.
+    // Saved games and game files through the game store when the build has it;
+    // false when the action could not be carried out.
     enum class ResultsAction { Save, Load, Delete, Export, Download, Upload };
-    void resultsAction(ResultsAction action);
+    bool resultsAction(ResultsAction action);
     vesk::attention::ToneSettings toneSettings() const;
+    vesk::attention::ParticipantContext participantContext() const;
+    void deleteSavedGames();
+    void installKeyPreview(QWidget *root);
 
     std::unique_ptr<vesk::attention::PosformPresenter> presenter_;
     std::unique_ptr<vesk::attention::AttentionEngine> engine_;
@@ -173,6 +178,9 @@ private:
     bool fullScreenVariant_ = false;
     QString lastStartMessage_;
     QString definitionName_;
+    int programme_ = 0;
+    bool handedOver_ = false;
+    QColor formColour_, fixationColour_;
 
 public:
     // Game results, saved games and exchange
