@@ -50,7 +50,8 @@ GameFile game(int i) {
         g.congruent.neutral.mean[k] = 600 + static_cast<double>(k);
         g.incongruent.neutral.mean[k] = 700 + static_cast<double>(k);
     }
-    for (int p = 1; p <= WordSet::kWords; ++p) g.wordSet.setWord(p, QStringLiteral("word%1").arg(p));
+    for (int p = 1; p <= WordSet::kWords; ++p)
+        g.wordSet.setWord(p, QStringLiteral("word%1").arg(p));
     return g;
 }
 

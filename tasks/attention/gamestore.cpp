@@ -28,13 +28,15 @@ void setError(QString *error, const QString &text) {
 bool isSafeCodePart(const QString &text) {
     if (!cdat::isSafeNamePart(text)) return false;
     for (const QChar ch : text)
-        if (ch == QLatin1Char('*') || ch == QLatin1Char('?') || ch == QLatin1Char('[') || ch == QLatin1Char(']') ||
-            ch == QLatin1Char(':') || ch == QLatin1Char('@'))
+        if (ch == QLatin1Char('*') || ch == QLatin1Char('?') || ch == QLatin1Char('[') ||
+            ch == QLatin1Char(']') || ch == QLatin1Char(':') || ch == QLatin1Char('@'))
             return false;
     return true;
 }
 
-bool hasGameExtension(const QString &name) { return name.endsWith(QLatin1String(".cgm"), Qt::CaseInsensitive); }
+bool hasGameExtension(const QString &name) {
+    return name.endsWith(QLatin1String(".cgm"), Qt::CaseInsensitive);
+}
 } // namespace
 
 // ---- Saved games ----
@@ -70,7 +72,8 @@ std::vector<SavedGameRow> listSavedGames(db::Database &database, const QString &
         return rows;
     }
     QStringList names;
-    for (const db::Column &c : columns) names << db::quoteName(c.name);
+    for (const db::Column &c : columns)
+        names << db::quoteName(c.name);
     db::Statement st(database, QStringLiteral("SELECT rowid, %1 FROM summary WHERE sida = ?1 AND sid = ?2")
                                    .arg(names.join(QLatin1Char(','))));
     if (!st.ok()) {
@@ -122,7 +125,9 @@ bool deleteSavedGame(db::Dataset &summary, qint64 rowId, QString *error) {
 
 // ---- The game file ----
 
-QString gamePassphrase() { return settingText(QStringLiteral("attention/gamepassphrase"), cdat::exportPassphrase()); }
+QString gamePassphrase() {
+    return settingText(QStringLiteral("attention/gamepassphrase"), cdat::exportPassphrase());
+}
 
 QByteArray encodeGameFile(const GameFile &game, const QString &passphrase) {
     return cdat::encryptText(gameFileText(game), passphrase);
@@ -168,13 +173,16 @@ bool writeGameFile(const QString &path, const GameFile &game, QString *error) {
 
 QString automaticGameFileName(const QString &folder, const GameFile &game, const QDateTime &when) {
     if (!isSafeCodePart(game.sid) || !isSafeCodePart(game.sida)) return {};
-    const QString name = game.sid + game.sida + QLatin1Char('_') + when.toString(QStringLiteral("dd-MM-yy_hh_mm_ss")) +
-                         QStringLiteral("_lev_") + QString::number(game.level) + QStringLiteral("_ntot_") +
+    const QString name = game.sid + game.sida + QLatin1Char('_') +
+                         when.toString(QStringLiteral("dd-MM-yy_hh_mm_ss")) + QStringLiteral("_lev_") +
+                         QString::number(game.level) + QStringLiteral("_ntot_") +
                          QString::number(game.trials + 1) + QStringLiteral("_f.cgm");
     return QDir(folder).filePath(name);
 }
 
-QString withGameExtension(const QString &path) { return hasGameExtension(path) ? path : path + QStringLiteral(".cgm"); }
+QString withGameExtension(const QString &path) {
+    return hasGameExtension(path) ? path : path + QStringLiteral(".cgm");
+}
 
 bool belongsTo(const GameFile &game, const QString &sid, const QString &sida) {
     return game.sid == sid && game.sida == sida;
@@ -182,10 +190,13 @@ bool belongsTo(const GameFile &game, const QString &sid, const QString &sida) {
 
 // ---- Exchange ----
 
-QString serverGameFolder() { return settingText(QStringLiteral("attention/serverfolder"), QStringLiteral("cgm")); }
+QString serverGameFolder() {
+    return settingText(QStringLiteral("attention/serverfolder"), QStringLiteral("cgm"));
+}
 
 upload::Result uploadGame(const upload::Target &target, const QString &localPath) {
-    return upload::uploadFile(target, localPath, serverGameFolder() + QLatin1Char('/') + QFileInfo(localPath).fileName());
+    return upload::uploadFile(target, localPath,
+                              serverGameFolder() + QLatin1Char('/') + QFileInfo(localPath).fileName());
 }
 
 DownloadReport downloadGames(const upload::Target &target, const QString &sid, const QString &sida,
@@ -211,8 +222,8 @@ DownloadReport downloadGames(const upload::Target &target, const QString &sid, c
         return r;
     }
     const QString prefix = sid + sida;
-    r.result = upload::downloadFile(target, serverGameFolder() + QLatin1Char('/') + prefix + QStringLiteral("*.cgm"),
-                                    staging.path());
+    r.result = upload::downloadFile(
+        target, serverGameFolder() + QLatin1Char('/') + prefix + QStringLiteral("*.cgm"), staging.path());
     const QFileInfoList got =
         QDir(staging.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo &fi : got) {
@@ -230,8 +241,8 @@ DownloadReport downloadGames(const upload::Target &target, const QString &sid, c
 QStringList findGameFiles(const QString &folder) {
     QStringList out;
     QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::DirsLast);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::DirsLast);
     for (const QFileInfo &fi : entries) {
         if (fi.isSymLink()) continue; // a link could lead out of the tree or round in a loop
         if (fi.isDir())
@@ -245,11 +256,14 @@ QStringList findGameFiles(const QString &folder) {
 namespace {
 double meanOf(const CodeTable &t, int from, int to) {
     double s = 0;
-    for (int k = from; k <= to; ++k) s += t.mean[static_cast<size_t>(k)];
+    for (int k = from; k <= to; ++k)
+        s += t.mean[static_cast<size_t>(k)];
     return s / (to - from + 1);
 }
 // Mean over k = 1..3 of f(k).
-template <typename F> double overK(F f) { return (f(1) + f(2) + f(3)) / 3.0; }
+template <typename F> double overK(F f) {
+    return (f(1) + f(2) + f(3)) / 3.0;
+}
 } // namespace
 
 SummaryMeasures summaryMeasures(const GameFile &g) {
@@ -290,11 +304,14 @@ SummaryMeasures summaryMeasures(const GameFile &g) {
 }
 
 namespace {
-QString two(double v) { return QString::number(v, 'f', 2); }
+QString two(double v) {
+    return QString::number(v, 'f', 2);
+}
 
 void addMeans(QStringList &row, const ValenceTables &t) {
     for (const CodeTable *c : {&t.neutral, &t.threat, &t.positive})
-        for (size_t k = 1; k <= 12; ++k) row << two(c->mean[k]);
+        for (size_t k = 1; k <= 12; ++k)
+            row << two(c->mean[k]);
 }
 
 QStringList matrixRow(int number, const GameFile &g, const SummaryMeasures &m) {
@@ -312,7 +329,9 @@ QStringList matrixRow(int number, const GameFile &g, const SummaryMeasures &m) {
     return row;
 }
 
-std::array<double, 5> values(const SummaryMeasures &m) { return {m.posbias, m.negbias, m.nubias, m.emcont, m.totbias}; }
+std::array<double, 5> values(const SummaryMeasures &m) {
+    return {m.posbias, m.negbias, m.nubias, m.emcont, m.totbias};
+}
 } // namespace
 
 SummaryResult summarizeGames(const QStringList &files, const SummaryOptions &o) {
@@ -326,19 +345,22 @@ SummaryResult summarizeGames(const QStringList &files, const SummaryOptions &o) 
             continue;
         }
         if (!o.anyParticipant && !belongsTo(d.game, o.sid, o.sida)) {
-            r.refused << QFileInfo(path).fileName() + QStringLiteral(": This game does not belong to your code");
+            r.refused << QFileInfo(path).fileName() +
+                             QStringLiteral(": This game does not belong to your code");
             continue;
         }
         SummaryMeasures m = summaryMeasures(d.game);
         std::array<double, 5> v = values(m);
         if (r.games.empty()) reference = v;
         if (o.normalize)
-            for (size_t i = 0; i < 5; ++i) v[i] -= reference[i];
+            for (size_t i = 0; i < 5; ++i)
+                v[i] -= reference[i];
         m = {v[0], v[1], v[2], v[3], v[4]};
 
         std::array<double, 5> plotted = v;
         if (o.incremental && !r.games.empty())
-            for (size_t i = 0; i < 5; ++i) plotted[i] = v[i] - previous[i];
+            for (size_t i = 0; i < 5; ++i)
+                plotted[i] = v[i] - previous[i];
         previous = v;
 
         const GameFile &g = d.game;
@@ -349,14 +371,17 @@ SummaryResult summarizeGames(const QStringList &files, const SummaryOptions &o) 
             x = g.level;
             plot = g.level > 10 * o.firstLevelIndex;
             break;
-        case SummaryAxis::Points: x = g.points; break;
+        case SummaryAxis::Points:
+            x = g.points;
+            break;
         case SummaryAxis::Date:
             plot = g.date.isValid();
             x = static_cast<double>(g.date.toMSecsSinceEpoch());
             break;
         }
         if (plot)
-            for (size_t i = 0; i < 5; ++i) r.series[i].emplace_back(x, plotted[i]);
+            for (size_t i = 0; i < 5; ++i)
+                r.series[i].emplace_back(x, plotted[i]);
 
         r.files << path;
         r.matrix.push_back(matrixRow(static_cast<int>(r.games.size()) + 1, g, m));
@@ -368,8 +393,8 @@ SummaryResult summarizeGames(const QStringList &files, const SummaryOptions &o) 
 }
 
 QStringList levelGridCaptions() {
-    QStringList c{"NUM",    "SID",    "SIDA",  "Level", "Date", "Posbias", "Negbias",
-                  "Nubias", "Totias", "Accu",  "Tot",   "Points", "Threshold"};
+    QStringList c{"NUM",    "SID",    "SIDA", "Level", "Date",   "Posbias",  "Negbias",
+                  "Nubias", "Totias", "Accu", "Tot",   "Points", "Threshold"};
     // The stored means: family (words, congruent, incongruent flankers), valence
     // (neutral, negative, positive), trial code 1..12 (cue informative or not,
     // probe valid or not, points rule).
@@ -379,13 +404,20 @@ QStringList levelGridCaptions() {
                 const QString cue = code <= 6 ? QStringLiteral("INF") : QStringLiteral("UNF");
                 const int k = (code - 1) % 6 + 1;
                 const QString validity = k <= 3 ? QStringLiteral("_VAL") : QStringLiteral("_INVAL");
-                const QString rule = code % 3 == 1 ? QStringLiteral("_R")
+                const QString rule = code % 3 == 1   ? QStringLiteral("_R")
                                      : code % 3 == 2 ? QStringLiteral("_C")
                                                      : QStringLiteral("_NC");
                 c << cue + QLatin1String(valence) + validity + rule + QLatin1String(family);
             }
-    c << "Version" << "CF_TOT_FLK" << "CF_RT_FLK" << "CF_RT_FLK2" << "IF_TOT_FLK" << "IF_RT_FLK" << "IF_RT_FLK2"
-      << "BIAS_TYP" << "TOT_GD_TRL";
+    c << "Version"
+      << "CF_TOT_FLK"
+      << "CF_RT_FLK"
+      << "CF_RT_FLK2"
+      << "IF_TOT_FLK"
+      << "IF_RT_FLK"
+      << "IF_RT_FLK2"
+      << "BIAS_TYP"
+      << "TOT_GD_TRL";
     return c;
 }
 

@@ -96,12 +96,12 @@ QStringList findGameFiles(const QString &folder);
 enum class SummaryAxis { Level = 0, Points = 1, Date = 2 };
 
 struct SummaryOptions {
-    QString sid, sida;         // the signed-in participant
+    QString sid, sida;           // the signed-in participant
     bool anyParticipant = false; // developer mode or an admitted researcher
     SummaryAxis axis = SummaryAxis::Level;
-    bool incremental = false;  // plot differences to the previous game
-    bool normalize = false;    // subtract the first game's measures
-    int firstLevelIndex = 0;   // "First Level": points only above 10 x index (level axis)
+    bool incremental = false; // plot differences to the previous game
+    bool normalize = false;   // subtract the first game's measures
+    int firstLevelIndex = 0;  // "First Level": points only above 10 x index (level axis)
     QString passphrase = gamePassphrase();
 };
 
@@ -113,14 +113,14 @@ struct SummaryMeasures {
 SummaryMeasures summaryMeasures(const GameFile &game);
 
 struct SummaryResult {
-    QStringList files;               // the files summarised, in order
-    QStringList refused;             // "file: reason" for each file left out
-    std::vector<GameFile> games;     // one decoded record per summarised file
+    QStringList files;           // the files summarised, in order
+    QStringList refused;         // "file: reason" for each file left out
+    std::vector<GameFile> games; // one decoded record per summarised file
     std::vector<SummaryMeasures> measures;
     // One row per game: the level grid's values as texts, columns as levelGridCaptions().
     std::vector<QStringList> matrix;
     std::array<std::vector<QPointF>, 5> series; // posbias, negbias, nubias, emcont, totbias
-    QString version; // of the last game, for the charts' subtitle
+    QString version;                            // of the last game, for the charts' subtitle
 };
 SummaryResult summarizeGames(const QStringList &files, const SummaryOptions &options);
 

@@ -56,7 +56,9 @@ namespace {
 const QString kGameFilter = QStringLiteral("Vesk Export files (*.cgm)");
 const QString kOffline = QStringLiteral("Internet is not Connected.  Please try sending data later");
 
-bool developerMode() { return zuform && zuform->isVisible(); }
+bool developerMode() {
+    return zuform && zuform->isVisible();
+}
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &where) {
     auto *b = new QPushButton(text, parent);
@@ -68,8 +70,17 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
 // Programmes whose loaded game is announced with the progress picture.
 bool announcesLoadedGame(int programme) {
     switch (programme) {
-    case 3062: case 3063: case 3071: case 3074: case 3075: case 3076: case 3078: case 3079: return true;
-    default: return false;
+    case 3062:
+    case 3063:
+    case 3071:
+    case 3074:
+    case 3075:
+    case 3076:
+    case 3078:
+    case 3079:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -107,9 +118,9 @@ void TPosform::setupResultsControls() {
     savedGamesGroup->setGeometry(5, 5, 760, 200);
     summaryDBGrid = new QTableWidget(0, 7, savedGamesGroup);
     summaryDBGrid->setObjectName(QStringLiteral("summaryDBGrid"));
-    summaryDBGrid->setHorizontalHeaderLabels({QStringLiteral("tdate"), QStringLiteral("level"), QStringLiteral("ntot"),
-                                              QStringLiteral("points"), QStringLiteral("accuracy"),
-                                              QStringLiteral("name"), QStringLiteral("session")});
+    summaryDBGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("tdate"), QStringLiteral("level"), QStringLiteral("ntot"), QStringLiteral("points"),
+         QStringLiteral("accuracy"), QStringLiteral("name"), QStringLiteral("session")});
     summaryDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     summaryDBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     summaryDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -139,13 +150,15 @@ void TPosform::setupResultsControls() {
     NormalizeRGroup = group("NormalizeRGroup", QStringLiteral("Normaize Bias"),
                             {QStringLiteral("No"), QStringLiteral("Yes")}, 0, {480, 140, 130, 65});
     QStringList levels;
-    for (int i = 0; i <= 10; ++i) levels << QString::number(i * 10);
-    FirstLevelRGroup = group("FirstLevelRGroup", QStringLiteral("First Level"), levels, 0, {615, 5, 120, 200});
-    PlottypeRGroup = group("PlottypeRGroup", QStringLiteral("Plot type"), {QStringLiteral("Line"), QStringLiteral("Bar")},
-                           0, {480, 45, 130, 90});
+    for (int i = 0; i <= 10; ++i)
+        levels << QString::number(i * 10);
+    FirstLevelRGroup =
+        group("FirstLevelRGroup", QStringLiteral("First Level"), levels, 0, {615, 5, 120, 200});
+    PlottypeRGroup = group("PlottypeRGroup", QStringLiteral("Plot type"),
+                           {QStringLiteral("Line"), QStringLiteral("Bar")}, 0, {480, 45, 130, 90});
     YAxisRGroup = group("YAxisRGroup", QStringLiteral("Y Axis Range"),
-                        {QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("200"),
-                         QStringLiteral("500")},
+                        {QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("100"),
+                         QStringLiteral("200"), QStringLiteral("500")},
                         2, {740, 5, 110, 200});
     connect(PlottypeRGroup, &RadioGroup::Click, this, [this] { PlottypeRGroupClick(); });
     connect(YAxisRGroup, &RadioGroup::Click, this, [this] { YAxisRGroupClick(); });
@@ -198,18 +211,24 @@ void TPosform::ANSloadbtnClick() {
     summaryDBGrid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const SavedGame &g = rows[static_cast<size_t>(r)].game;
-        const QStringList cells{g.tdate.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), QString::number(g.level),
-                                QString::number(g.ntot),  QString::number(g.points),
-                                twoDecimals(g.accuracy), g.name, g.session};
-        for (int c = 0; c < cells.size(); ++c) summaryDBGrid->setItem(r, c, new QTableWidgetItem(cells[c]));
+        const QStringList cells{g.tdate.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                                QString::number(g.level),
+                                QString::number(g.ntot),
+                                QString::number(g.points),
+                                twoDecimals(g.accuracy),
+                                g.name,
+                                g.session};
+        for (int c = 0; c < cells.size(); ++c)
+            summaryDBGrid->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
     savedGamesGroup->setFixedHeight(200);
     savedGamesGroup->show();
     summaryDBGrid->show();
     engine_->mutableState().savedgame = true;
     if (rows.empty()) {
-        vesk::ui::ShowMessage(error.isEmpty() ? QStringLiteral("You have no saved game yet.")
-                                              : QStringLiteral("The saved games cannot be read: %1").arg(error));
+        vesk::ui::ShowMessage(error.isEmpty()
+                                  ? QStringLiteral("You have no saved game yet.")
+                                  : QStringLiteral("The saved games cannot be read: %1").arg(error));
         return;
     }
     summaryDBGrid->setCurrentCell(0, 0); // the game with the most trials
@@ -221,9 +240,9 @@ void TPosform::summaryDBGridDblClick() {
     if (row < 0 || row >= static_cast<int>(resultsView->rows.size())) return;
     if (row > 0) {
         QString answer;
-        if (!vesk::ui::InputQuery(QStringLiteral("Are you sure you want to load an old (not your last) game?"),
-                                  QStringLiteral("Enter Yes to load the old game; No to load the last game saved"),
-                                  answer) ||
+        if (!vesk::ui::InputQuery(
+                QStringLiteral("Are you sure you want to load an old (not your last) game?"),
+                QStringLiteral("Enter Yes to load the old game; No to load the last game saved"), answer) ||
             (answer != QLatin1String("Yes") && answer != QLatin1String("yes")))
             return;
     }
@@ -236,9 +255,10 @@ void TPosform::summaryDBGridDblClick() {
                                .arg(game.ntot / 240)
                                .arg(twoDecimals(done * 100.0 / 4080)));
     if (announcesLoadedGame(engine_->context().programme))
-        vesk::ui::messageBox(this, QMessageBox::Information, windowTitle(),
-                             QStringLiteral("Your game is ready! When ready\n\rpress okay to begin\n\rSee above for "
-                                            "your progress"));
+        vesk::ui::messageBox(
+            this, QMessageBox::Information, windowTitle(),
+            QStringLiteral("Your game is ready! When ready\n\rpress okay to begin\n\rSee above for "
+                           "your progress"));
     const QString message = engine_->loadGame(game);
     optionsFromEngine();
     wordsFromEngine();
@@ -272,11 +292,13 @@ void TPosform::expgamesbtnClick() {
     if (automatic) {
         path = automaticGameFileName(folder, game, QDateTime::currentDateTime());
         if (path.isEmpty()) {
-            vesk::ui::ShowMessage(QStringLiteral("The game cannot be exported: the participant code cannot name a file."));
+            vesk::ui::ShowMessage(
+                QStringLiteral("The game cannot be exported: the participant code cannot name a file."));
             return;
         }
     } else {
-        const QString chosen = vesk::ui::saveFileName(this, QStringLiteral("Export Game"), folder, kGameFilter);
+        const QString chosen =
+            vesk::ui::saveFileName(this, QStringLiteral("Export Game"), folder, kGameFilter);
         if (chosen.isEmpty()) return;
         path = withGameExtension(chosen);
     }
@@ -301,6 +323,14 @@ void TPosform::expgamesbtnClick() {
 bool TPosform::send_cgm_to_server(int sendget, const QString &server, const QString &password,
                                   const QString &username) {
     const vesk::upload::Target target = vesk::upload::targetFor(server, {username, password});
+    // The log-in test first; its exit status (not whether it printed) decides.
+    const vesk::upload::Result login = vesk::upload::runRemote(target, {QStringLiteral("exit")});
+    if (developerMode()) vesk::ui::ShowMessage(login.message + QLatin1Char('\n') + login.tool.text());
+    if (!login.ok()) {
+        vesk::ui::ShowMessage(QStringLiteral("Problem connecting to the server, are you online?"));
+        return false;
+    }
+    vesk::ui::ShowMessage(QStringLiteral("Ready to connect, please press okay"));
     vesk::upload::Result result;
     if (sendget == 1) {
         result = uploadGame(target, lastGameFile);
@@ -310,15 +340,19 @@ bool TPosform::send_cgm_to_server(int sendget, const QString &server, const QStr
     }
     if (developerMode()) vesk::ui::ShowMessage(result.message + QLatin1Char('\n') + result.tool.text());
     if (sendget == 1)
-        vesk::ui::ShowMessage(result.ok() ? QStringLiteral("Upload successful")
-                                          : QStringLiteral("Problem uploading you data, please try again later"));
+        vesk::ui::ShowMessage(result.ok()
+                                  ? QStringLiteral("Upload successful")
+                                  : QStringLiteral("Problem uploading you data, please try again later"));
     else
-        vesk::ui::ShowMessage(result.ok() ? QStringLiteral("Download successful")
-                                          : QStringLiteral("Problem downloading you data, please try again later"));
+        vesk::ui::ShowMessage(result.ok()
+                                  ? QStringLiteral("Download successful")
+                                  : QStringLiteral("Problem downloading you data, please try again later"));
     return result.ok();
 }
 
-QString TPosform::gameDownloadFolder() { return vesk::homePath(QStringLiteral("cgmdownloads")); }
+QString TPosform::gameDownloadFolder() {
+    return vesk::homePath(QStringLiteral("cgmdownloads"));
+}
 
 void TPosform::getfromserverbtnClick() {
     if (!vesk::upload::isOnline()) {
@@ -334,13 +368,15 @@ void TPosform::getfromserverbtnClick() {
 }
 
 void TPosform::impgamebtnClick() {
-    const QString path = vesk::ui::openFileName(this, QStringLiteral("Import game"), vesk::homeDir(), kGameFilter);
+    const QString path =
+        vesk::ui::openFileName(this, QStringLiteral("Import game"), vesk::homeDir(), kGameFilter);
     if (!path.isEmpty()) importGameFile(path);
 }
 
 void TPosform::getimportgameClick() {
     QDir().mkpath(gameDownloadFolder());
-    const QString path = vesk::ui::openFileName(this, QStringLiteral("Import game"), gameDownloadFolder(), kGameFilter);
+    const QString path =
+        vesk::ui::openFileName(this, QStringLiteral("Import game"), gameDownloadFolder(), kGameFilter);
     if (!path.isEmpty()) importGameFile(path);
 }
 
@@ -374,8 +410,9 @@ void TPosform::plotsummarybtnClick() {
     ResultsView &v = *resultsView;
     v.files->clear();
     v.summary = {};
-    const QString picked = vesk::ui::openFileName(this, QStringLiteral("Get summaries"),
-                                                  exportFolder.isEmpty() ? vesk::homeDir() : exportFolder, kGameFilter);
+    const QString picked =
+        vesk::ui::openFileName(this, QStringLiteral("Get summaries"),
+                               exportFolder.isEmpty() ? vesk::homeDir() : exportFolder, kGameFilter);
     if (picked.isEmpty()) {
         PlottypeRGroupClick();
         return;
@@ -394,8 +431,10 @@ void TPosform::plotsummarybtnClick() {
     v.summary = summarizeGames(files, o);
     QApplication::restoreOverrideCursor();
     v.axis = o.axis;
-    for (const QString &f : v.summary.files) v.files->addItem(f);
-    for (const QString &r : v.summary.refused) v.files->addItem(QStringLiteral("Left out: ") + r);
+    for (const QString &f : v.summary.files)
+        v.files->addItem(f);
+    for (const QString &r : v.summary.refused)
+        v.files->addItem(QStringLiteral("Left out: ") + r);
     PlottypeRGroupClick();
     zudisplaymatrixClick();
 }
@@ -424,8 +463,8 @@ void TPosform::PlottypeRGroupClick() {
             for (const QPointF &p : points) {
                 *set << p.y();
                 categories->append(v.axis == SummaryAxis::Date
-                                       ? QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(p.x())).toString(
-                                             QStringLiteral("dd/MM/yy"))
+                                       ? QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(p.x()))
+                                             .toString(QStringLiteral("dd/MM/yy"))
                                        : QString::number(p.x()));
             }
             auto *series = new QBarSeries;
@@ -436,7 +475,8 @@ void TPosform::PlottypeRGroupClick() {
             series->attachAxis(x);
         } else {
             auto *series = new QLineSeries;
-            for (const QPointF &p : points) series->append(p);
+            for (const QPointF &p : points)
+                series->append(p);
             chart->addSeries(series);
             if (v.axis == SummaryAxis::Date) {
                 auto *d = new QDateTimeAxis;
@@ -459,7 +499,8 @@ void TPosform::PlottypeRGroupClick() {
 void TPosform::YAxisRGroupClick() {
     const double v = YAxisRGroup->itemText().toDouble();
     for (QChartView *view : resultsView->charts)
-        for (QAbstractAxis *a : view->chart()->axes(Qt::Vertical)) a->setRange(-v, v);
+        for (QAbstractAxis *a : view->chart()->axes(Qt::Vertical))
+            a->setRange(-v, v);
 }
 
 void TPosform::showgridcBoxClick() {
@@ -472,7 +513,9 @@ void TPosform::showgridcBoxClick() {
     }
 }
 
-void TPosform::senddatabtnClick() { ZUprintgrid(StringGrid3); }
+void TPosform::senddatabtnClick() {
+    ZUprintgrid(StringGrid3);
+}
 
 void TPosform::zudisplaymatrixClick() {
     const QStringList captions = levelGridCaptions();
@@ -481,10 +524,12 @@ void TPosform::zudisplaymatrixClick() {
     StringGrid3->setColumnCount(static_cast<int>(captions.size()));
     StringGrid3->setRowCount(static_cast<int>(matrix.size()));
     StringGrid3->setHorizontalHeaderLabels(captions);
-    for (int c = 0; c < captions.size(); ++c) StringGrid3->setColumnWidth(c, levelGridColumnWidth(c));
+    for (int c = 0; c < captions.size(); ++c)
+        StringGrid3->setColumnWidth(c, levelGridColumnWidth(c));
     for (int r = 0; r < static_cast<int>(matrix.size()); ++r) {
         const QStringList &row = matrix[static_cast<size_t>(r)];
-        for (int c = 0; c < row.size(); ++c) StringGrid3->setItem(r, c, new QTableWidgetItem(row[c]));
+        for (int c = 0; c < row.size(); ++c)
+            StringGrid3->setItem(r, c, new QTableWidgetItem(row[c]));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "attentiontesting.h"
 #include "curriculum/cdatcipher.h"
 #include "data/studyfixture.h"
+#include "sshserver.h"
 #include "tasks/attention/gamestore.h"
 
 #include <QDir>
@@ -49,7 +50,8 @@ GameFile sampleGame(const QString &sid = "12", const QString &sida = "ABC") {
         g.incongruent.threat.mean[k] = 710 + static_cast<double>(k);
         g.incongruent.positive.mean[k] = 720 + static_cast<double>(k);
     }
-    for (int p = 1; p <= WordSet::kWords; ++p) g.wordSet.setWord(p, QStringLiteral("word%1").arg(p));
+    for (int p = 1; p <= WordSet::kWords; ++p)
+        g.wordSet.setWord(p, QStringLiteral("word%1").arg(p));
     g.version = "15.56";
     g.session = "4";
     g.date = QDateTime(QDate(2026, 3, 9), QTime(14, 5, 6));
@@ -91,7 +93,8 @@ TEST_F(GameFileStore, RoundTripRestoresEveryLineAndTheNameFollowsTheGame) {
     EXPECT_EQ(hex.count('\n'), 1) << "one line of hexadecimal text";
     EXPECT_FALSE(hex.contains("word1")) << "the record is enciphered";
 
-    const QString path = automaticGameFileName(home.path(), g, QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)));
+    const QString path =
+        automaticGameFileName(home.path(), g, QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)));
     EXPECT_EQ(QFileInfo(path).fileName(), "12ABC_13-12-26_09_08_07_lev_37_ntot_2400_f.cgm");
     QString error;
     ASSERT_TRUE(writeGameFile(path, g, &error)) << error;
@@ -155,9 +158,12 @@ TEST_F(GameFileStore, AnotherParticipantsGameLeavesTheCurrentGameAsItWas) {
     ASSERT_TRUE(own.ok());
     EXPECT_EQ(engine.importGame(own.game), "");
     const GameFile again = decodeGameFile(encodeGameFile(engine.gameFile())).game;
-    for (const auto &[what, a, b] : {std::tuple{"level", again.level, 37}, {"points", again.points, 812},
-                                     {"threshold", again.mythreshold, 640}, {"valid trials", again.goodntot, 2301},
-                                     {"CF trials", again.ntotflanker_CF, 41}, {"IF trials", again.ntotflanker_IF, 57}})
+    for (const auto &[what, a, b] : {std::tuple{"level", again.level, 37},
+                                     {"points", again.points, 812},
+                                     {"threshold", again.mythreshold, 640},
+                                     {"valid trials", again.goodntot, 2301},
+                                     {"CF trials", again.ntotflanker_CF, 41},
+                                     {"IF trials", again.ntotflanker_IF, 57}})
         EXPECT_EQ(a, b) << what;
     EXPECT_EQ(again.words.threat.mean, sampleGame().words.threat.mean);
     EXPECT_EQ(again.incongruent.positive.mean, sampleGame().incongruent.positive.mean);
@@ -167,7 +173,7 @@ TEST_F(GameFileStore, AnotherParticipantsGameLeavesTheCurrentGameAsItWas) {
 // ---- Saved games in a real study ----
 
 class SavedGames : public vt::StudyTest {
-protected:
+  protected:
     static SavedGame game(const QString &sid, const QString &sida, int ntot, const QDateTime &when) {
         SavedGame g;
         g.sid = sid;
@@ -187,7 +193,8 @@ protected:
         g.towardpos = true;
         g.words.threat.mean[4] = 452.5; // stored as a whole number: 452
         g.congruent.positive.mean[12] = 611;
-        for (int p = 1; p <= WordSet::kWords; ++p) g.wordSet.setWord(p, QStringLiteral("w%1").arg(p));
+        for (int p = 1; p <= WordSet::kWords; ++p)
+            g.wordSet.setWord(p, QStringLiteral("w%1").arg(p));
         return g;
     }
 };
@@ -197,9 +204,9 @@ TEST_F(SavedGames, SaveListLoadAndDeleteTheSelectedRow) {
     const QDateTime jan(QDate(2026, 1, 30), QTime(10, 0)), feb(QDate(2026, 2, 2), QTime(9, 0)),
         mar(QDate(2026, 3, 1), QTime(8, 0));
     // As text "30/01/2026" sorts after "02/02/2026"; as times it is older.
-    const SavedGame saves[] = {game("12", "ABC", 480, jan), game("12", "ABC", 480, feb), game("12", "ABC", 240, mar),
-                               game("12", "ABD", 999, mar), game("13", "ABC", 999, mar),
-                               game("12", "A'B", 999, mar)};
+    const SavedGame saves[] = {game("12", "ABC", 480, jan), game("12", "ABC", 480, feb),
+                               game("12", "ABC", 240, mar), game("12", "ABD", 999, mar),
+                               game("13", "ABC", 999, mar), game("12", "A'B", 999, mar)};
     for (const SavedGame &g : saves) {
         QString error;
         ASSERT_TRUE(saveGame(*summary, g, &error)) << error;
@@ -253,7 +260,8 @@ TEST_F(Summaries, WalkTakesEveryGameFileOfTheParticipantOnce) {
     GameFile second = sampleGame();
     second.level = 25;
     second.points = 250;
-    for (size_t k = 1; k <= 12; ++k) second.words.positive.mean[k] -= 20; // posbias grows by 20
+    for (size_t k = 1; k <= 12; ++k)
+        second.words.positive.mean[k] -= 20; // posbias grows by 20
     writeText(root + "/a/12ABC_1.cgm", encodeGameFile(first));
     writeText(root + "/a/sub/12ABC_2.CGM", encodeGameFile(second));
     writeText(root + "/b/13ABC_1.cgm", encodeGameFile(sampleGame("13", "ABC")));
@@ -263,8 +271,8 @@ TEST_F(Summaries, WalkTakesEveryGameFileOfTheParticipantOnce) {
     ASSERT_TRUE(QFile::link(root, root + "/b/loop"));
 
     const QStringList files = findGameFiles(root);
-    EXPECT_EQ(files, QStringList({root + "/a/12ABC_1.cgm", root + "/a/sub/12ABC_2.CGM", root + "/b/13ABC_1.cgm",
-                                  root + "/b/broken.cgm"}));
+    EXPECT_EQ(files, QStringList({root + "/a/12ABC_1.cgm", root + "/a/sub/12ABC_2.CGM",
+                                  root + "/b/13ABC_1.cgm", root + "/b/broken.cgm"}));
 
     SummaryOptions o;
     o.sid = "12";
@@ -291,7 +299,8 @@ TEST_F(Summaries, WalkTakesEveryGameFileOfTheParticipantOnce) {
     ASSERT_EQ(captions.size(), 130);
     EXPECT_EQ(QSet<QString>(captions.begin(), captions.end()).size(), 130) << "captions are unique";
     ASSERT_EQ(r.matrix.size(), 2u);
-    for (const QStringList &row : r.matrix) EXPECT_EQ(row.size(), captions.size());
+    for (const QStringList &row : r.matrix)
+        EXPECT_EQ(row.size(), captions.size());
     const QStringList &row = r.matrix[1];
     EXPECT_EQ(row[0], "2");
     EXPECT_EQ(row[1], "12");
@@ -372,7 +381,8 @@ TEST(GameTrialLines, FieldsSitWhereTheAnalysisReadsThem) {
     at::Recorder rec(*clock);
     AttentionEngine e(rec, at::testContext());
     e.setDefinition(at::gameDefinition({}, "POSANSRA"));
-    e.list = {at::line(1, "love", 1, 1, 1, 1), at::line(2, "war", 2, 2, 5, 2), at::line(3, "egg", 3, 1, 8, 1)};
+    e.list = {at::line(1, "love", 1, 1, 1, 1), at::line(2, "war", 2, 2, 5, 2),
+              at::line(3, "egg", 3, 1, 8, 1)};
     e.mutableState().breakMode = false;
     ASSERT_EQ(e.startGame(), "");
     rec.pressAfter(e, 412, 1);
@@ -410,70 +420,24 @@ TEST(GameTrialLines, FieldsSitWhereTheAnalysisReadsThem) {
 
 namespace {
 
-struct SshServer {
-    int port = 0;
-    QString user, password, home, hostKey, error;
-};
-
-SshServer loadServer() {
-    const QString dir = qEnvironmentVariable("VESK_SSHD_DIR", "/tmp/vesk-sshd");
-    const QString envFile = dir + "/env";
-    if (!QFileInfo::exists(envFile)) {
-        ToolOptions o;
-        o.workingDirectory = VESK_SOURCE_DIR;
-        GetDosOutput(QStringLiteral(VESK_SOURCE_DIR) + "/scripts/test-services", {}, o);
-    }
-    SshServer s;
-    QSettings env(envFile, QSettings::IniFormat);
-    s.port = env.value("port").toInt();
-    s.user = env.value("user").toString();
-    s.home = env.value("home").toString();
-    s.hostKey = env.value("hostkey").toString();
-    QFile pw(env.value("passwordfile").toString());
-    if (pw.open(QIODevice::ReadOnly)) s.password = QString::fromUtf8(pw.readAll()).trimmed();
-    if (s.port == 0 || s.password.isEmpty()) s.error = "no SSH test server (run scripts/test-services as root)";
-    return s;
-}
-
-const SshServer &server() {
-    static const SshServer s = loadServer();
-    return s;
-}
-
 class GameExchange : public vt::HomeTest {
-protected:
+  protected:
     void SetUp() override {
-        if (!server().error.isEmpty()) {
-            if (geteuid() != 0) GTEST_SKIP() << server().error.toStdString();
-            FAIL() << server().error.toStdString();
-        }
-        // A server folder of this test's own, so parallel runs never meet.
-        folder_ = "G" + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        vesk::setSetting("attention/serverfolder", folder_);
-        const auto made = upload::runRemote(target(), {"mkdir", folder_});
-        ASSERT_TRUE(made.ok()) << made.message;
+        REQUIRE_SSH_SERVER();
+        folder_.emplace();
+        ASSERT_TRUE(folder_->made().ok()) << folder_->made().message;
     }
-    void TearDown() override {
-        if (!folder_.isEmpty()) QDir(QDir(server().home).filePath(folder_)).removeRecursively();
-    }
-    upload::Target target() const {
-        upload::Target t;
-        t.server = "127.0.0.1";
-        t.port = server().port;
-        t.account = {server().user, server().password};
-        t.hostKeys = {server().hostKey};
-        t.timeoutMs = 20000;
-        return t;
-    }
-    QString remote(const QString &name) const { return QDir(server().home).filePath(folder_ + "/" + name); }
-    QString folder_;
+    static upload::Target target() { return gametest::target(); }
+    QString remote(const QString &name) const { return folder_->local(name); }
+    std::optional<gametest::ServerGameFolder> folder_;
 };
 
 } // namespace
 
 TEST_F(GameExchange, UploadThenDownloadBringsBackOnlyThisParticipantsGames) {
     const GameFile g = sampleGame();
-    const QString path = automaticGameFileName(home.file("out"), g, QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+    const QString path =
+        automaticGameFileName(home.file("out"), g, QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
     QDir().mkpath(home.file("out"));
     ASSERT_TRUE(writeGameFile(path, g));
     const auto up = uploadGame(target(), path);
@@ -488,7 +452,8 @@ TEST_F(GameExchange, UploadThenDownloadBringsBackOnlyThisParticipantsGames) {
     const DownloadReport d = downloadGames(target(), "12", "ABC", home.file("downloads"));
     ASSERT_TRUE(d.result.ok()) << d.result.message;
     EXPECT_EQ(d.files, QStringList{QFileInfo(path).fileName()});
-    EXPECT_EQ(QDir(d.folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), d.files)
+    EXPECT_EQ(QDir(d.folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+              d.files)
         << "the staging folder is gone and nothing else landed";
     const DecodedGame back = readGameFile(QDir(d.folder).filePath(d.files.value(0)));
     ASSERT_TRUE(back.ok()) << back.error;
@@ -530,7 +495,8 @@ TEST_F(GameExchange, WrongHostKeyOrStoppedServerIsReportedAsFailed) {
         const auto up = uploadGame(t, path);
         EXPECT_EQ(up.outcome, c.outcome) << up.message;
         EXPECT_FALSE(QFileInfo::exists(remote("12ABC_k.cgm")));
-        const DownloadReport d = downloadGames(t, "12", "ABC", home.file(QStringLiteral("dl-%1").arg(c.what)));
+        const DownloadReport d =
+            downloadGames(t, "12", "ABC", home.file(QStringLiteral("dl-%1").arg(c.what)));
         EXPECT_EQ(d.result.outcome, c.outcome) << d.result.message;
         EXPECT_TRUE(d.files.isEmpty());
     }

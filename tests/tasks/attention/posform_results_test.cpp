@@ -6,6 +6,7 @@
 #include "curriculum/signinfixture.h"
 #include "data/definition.h"
 #include "markers/radiogroup.h"
+#include "sshserver.h"
 #include "tasks/attention/attentionengine.h"
 #include "tasks/attention/gamestore.h"
 #include "tasks/attention/posform.h"
@@ -13,9 +14,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QTableWidget>
-#include <QDir>
 #include <QValueAxis>
 #include <QXYSeries>
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ namespace at = vesk::attention::test;
 namespace {
 
 class GameResultsForm : public vt::StudyTest {
-protected:
+  protected:
     void SetUp() override {
         StudyTest::SetUp();
         if (HasFatalFailure()) return;
@@ -212,4 +213,34 @@ TEST_F(GameResultsForm, SummariesFillTheChartsAndTheLevelGrid) {
     form->showgridcBoxClick();
     EXPECT_FALSE(grid->isHidden());
     EXPECT_FALSE(form->senddatabtn->isHidden());
+}
+
+TEST_F(GameResultsForm, UploadAndDownloadReportWhatReallyHappened) {
+    REQUIRE_SSH_SERVER();
+    gametest::ServerGameFolder folder;
+    ASSERT_TRUE(folder.made().ok()) << folder.made().message;
+    setSetting("upload/port", gametest::server().port);
+    setSetting("upload/hostkey", gametest::server().hostKey);
+    const QString user = gametest::server().user, password = gametest::server().password;
+
+    setGame(5, 500);
+    dialogs.push(ui::Answer::withText(home.file("12ABC_manual")));
+    form->expgamesbtnClick();
+    ASSERT_EQ(form->lastGameFile, home.file("12ABC_manual.cgm"));
+
+    dialogs.clear();
+    EXPECT_TRUE(form->send_cgm_to_server(1, "127.0.0.1", password, user));
+    EXPECT_TRUE(messageShown("Upload successful"));
+    EXPECT_TRUE(QFileInfo::exists(folder.local("12ABC_manual.cgm")));
+
+    dialogs.clear();
+    EXPECT_TRUE(form->send_cgm_to_server(2, "127.0.0.1", password, user));
+    EXPECT_TRUE(messageShown("Download successful"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(TPosform::gameDownloadFolder()).filePath("12ABC_manual.cgm")));
+
+    // A refused log-in is reported as a failure and nothing is copied.
+    dialogs.clear();
+    EXPECT_FALSE(form->send_cgm_to_server(1, "127.0.0.1", password + "x", user));
+    EXPECT_TRUE(messageShown("Problem connecting to the server, are you online?"));
+    EXPECT_FALSE(messageShown("Upload successful"));
 }
