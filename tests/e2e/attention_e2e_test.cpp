@@ -23,7 +23,7 @@ using namespace vesk;
 namespace {
 
 class AttentionPath : public test::SigninTest {
-protected:
+  protected:
     void SetUp() override {
         SigninTest::SetUp();
         if (HasFatalFailure()) return;
@@ -33,7 +33,8 @@ protected:
         game_.emplace(posForm, new TPosform());
     }
     void TearDown() override {
-        for (QWidget *w : QApplication::topLevelWidgets()) w->hide();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->hide();
         SigninTest::TearDown();
     }
     ScopedVirtualClock clock;
@@ -56,21 +57,59 @@ TEST_F(AttentionPath, RegisteredParticipantPlaysASimulatedGameToTheThanksForm) {
     // The game's definition, as the demo study or the editor stores it.
     db::Dataset &exp = definitions();
     ASSERT_TRUE(exp.append());
-    const std::pair<const char *, const char *> columns[] = {
-        {"name", "ANS"},       {"whatexp", "3"},     {"randomize", "1"},    {"FixD", "300"},
-        {"PrimeD", "500"},     {"MaskD", "325"},     {"MinRT", "150"},      {"MaxRT", "2000"},
-        {"fixt", "0"},         {"InputDev", "2"},    {"stypes", "0"},       {"idiographic", "1"},
-        {"Leaveon", "1"},      {"DoubleS", "0"},     {"whatisit", "1"},     {"respwindow", "20"},
-        {"stmdirection", "3"}, {"framewidth", "1500"}, {"ttype", "0"},      {"break", "0"},
-        {"end", "60"},         {"rlevelchange", "6"}, {"clevelchange", "10"}, {"alevelchange", "20"},
-        {"mlevelchange", "3"}, {"blevelchange", "40"}, {"winaccu", "0.8"},  {"autosave", "0"},
-        {"dosound", "0"},      {"simulate", "1"},    {"simmeanrt", "600"},  {"simsd", "100"},
-        {"simaccu", "95"},     {"simVTR", "20"},     {"simVTP", "10"},      {"somVTNC", "0"},
-        {"simVUR", "0"},       {"simVUP", "0"},      {"simVUNC", "0"},      {"simVPR", "30"},
-        {"simVPP", "10"},      {"simVPNC", "0"},     {"simflankeru", "10"}, {"simflankert", "20"},
-        {"simflankerp", "5"},  {"EEG", "0"},         {"dispcolor", "0"},    {"doboxes", "1"},
-        {"boxborder", "0"},    {"probecolor", "0.24"}, {"fixationcolor", "0.24"}, {"wordcolor", "5.20"},
-        {"inst", "Attention game\nWatch the cross."}};
+    const std::pair<const char *, const char *> columns[] = {{"name", "ANS"},
+                                                             {"whatexp", "3"},
+                                                             {"randomize", "1"},
+                                                             {"FixD", "300"},
+                                                             {"PrimeD", "500"},
+                                                             {"MaskD", "325"},
+                                                             {"MinRT", "150"},
+                                                             {"MaxRT", "2000"},
+                                                             {"fixt", "0"},
+                                                             {"InputDev", "2"},
+                                                             {"stypes", "0"},
+                                                             {"idiographic", "1"},
+                                                             {"Leaveon", "1"},
+                                                             {"DoubleS", "0"},
+                                                             {"whatisit", "1"},
+                                                             {"respwindow", "20"},
+                                                             {"stmdirection", "3"},
+                                                             {"framewidth", "1500"},
+                                                             {"ttype", "0"},
+                                                             {"break", "0"},
+                                                             {"end", "60"},
+                                                             {"rlevelchange", "6"},
+                                                             {"clevelchange", "10"},
+                                                             {"alevelchange", "20"},
+                                                             {"mlevelchange", "3"},
+                                                             {"blevelchange", "40"},
+                                                             {"winaccu", "0.8"},
+                                                             {"autosave", "0"},
+                                                             {"dosound", "0"},
+                                                             {"simulate", "1"},
+                                                             {"simmeanrt", "600"},
+                                                             {"simsd", "100"},
+                                                             {"simaccu", "95"},
+                                                             {"simVTR", "20"},
+                                                             {"simVTP", "10"},
+                                                             {"somVTNC", "0"},
+                                                             {"simVUR", "0"},
+                                                             {"simVUP", "0"},
+                                                             {"simVUNC", "0"},
+                                                             {"simVPR", "30"},
+                                                             {"simVPP", "10"},
+                                                             {"simVPNC", "0"},
+                                                             {"simflankeru", "10"},
+                                                             {"simflankert", "20"},
+                                                             {"simflankerp", "5"},
+                                                             {"EEG", "0"},
+                                                             {"dispcolor", "0"},
+                                                             {"doboxes", "1"},
+                                                             {"boxborder", "0"},
+                                                             {"probecolor", "0.24"},
+                                                             {"fixationcolor", "0.24"},
+                                                             {"wordcolor", "5.20"},
+                                                             {"inst", "Attention game\nWatch the cross."}};
     for (const auto &[column, value] : columns)
         exp.fieldByName(QLatin1String(column)).setString(QLatin1String(value));
     ASSERT_TRUE(exp.post());
@@ -80,9 +119,10 @@ TEST_F(AttentionPath, RegisteredParticipantPlaysASimulatedGameToTheThanksForm) {
     posForm->show();
     hub->hide();
     EXPECT_TRUE(posForm->windowTitle().contains(QStringLiteral("My Code")));
-    const QStringList words{"happy", "love", "peace", "joy", "kiss", "death", "fear", "pain",
-                            "war", "shame", "chair", "table", "paper", "door", "lawn"};
-    for (int i = 0; i < 15; ++i) posForm->wordEdits[static_cast<size_t>(i)]->setText(words[i]);
+    const QStringList words{"happy", "love",  "peace", "joy",   "kiss",  "death", "fear", "pain",
+                            "war",   "shame", "chair", "table", "paper", "door",  "lawn"};
+    for (int i = 0; i < 15; ++i)
+        posForm->wordEdits[static_cast<size_t>(i)]->setText(words[i]);
     posForm->donebtn->click();
     posForm->ANSstartbtnClick();
     ASSERT_TRUE(posForm->Timer1->isActive()) << posForm->lastStartMessage().toStdString();
@@ -118,5 +158,6 @@ TEST_F(AttentionPath, RegisteredParticipantPlaysASimulatedGameToTheThanksForm) {
         levelMax = std::max(levelMax, f[15].toInt());
     }
     EXPECT_GE(levelMax, 1) << "an accurate simulated participant climbs";
-    for (const QString &l : lines) EXPECT_TRUE(hub->Memo1->toPlainText().contains(l));
+    for (const QString &l : lines)
+        EXPECT_TRUE(hub->Memo1->toPlainText().contains(l));
 }

@@ -36,7 +36,8 @@ TEST_F(PosformTest, ShortGameFromStartToThanksStoresOneLinePerTrial) {
     form->donebtn->click();
     const QStringList list = nonEmptyLines(form->Memo1->toPlainText());
     ASSERT_EQ(list.size(), 240);
-    for (const QString &l : list) ASSERT_EQ(l.split(QLatin1Char(',')).size(), 7) << l;
+    for (const QString &l : list)
+        ASSERT_EQ(l.split(QLatin1Char(',')).size(), 7) << l;
 
     form->choiceRGroup->button(1)->click(); // "New Game"
     ASSERT_TRUE(form->engine().state().playing) << form->lastStartMessage();
@@ -47,8 +48,10 @@ TEST_F(PosformTest, ShortGameFromStartToThanksStoresOneLinePerTrial) {
         const int d = direction();
         const int answer = t == 2 ? 3 - d : d; // the third answer is wrong
         answers.push_back(answer);
-        if (t % 2 == 0) press(form->ANSupdownbtn, answer);
-        else key(form->ANSupdownbtn, answer == 1 ? Qt::Key_Left : Qt::Key_Right);
+        if (t % 2 == 0)
+            press(form->ANSupdownbtn, answer);
+        else
+            key(form->ANSupdownbtn, answer == 1 ? Qt::Key_Left : Qt::Key_Right);
     }
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(Thanks->isVisible());
@@ -67,7 +70,8 @@ TEST_F(PosformTest, ShortGameFromStartToThanksStoresOneLinePerTrial) {
         EXPECT_EQ(f[27], QStringLiteral("300")) << "reaction time from the clock's start";
     }
     const QString hubMemo = lessons->Memo1->toPlainText();
-    for (const QString &l : lines) EXPECT_TRUE(hubMemo.contains(l)) << l;
+    for (const QString &l : lines)
+        EXPECT_TRUE(hubMemo.contains(l)) << l;
 }
 
 // The four variants by whatexp: start and response controls, panel, and the frameless
@@ -98,8 +102,12 @@ TEST_F(PosformTest, VariantLayoutsAndFullScreenRestoredOnClose) {
                 << control;
         EXPECT_EQ(form->Panel1->size(), c.panel);
         EXPECT_EQ(form->windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless);
-        if (c.whatexp == 2) EXPECT_EQ(form->Aupdownbtn->text(), QStringLiteral("Left                      Right"));
-        if (c.whatexp == 3) EXPECT_EQ(form->instmemo->toPlainText(), QStringLiteral("second"));
+        if (c.whatexp == 2) {
+            EXPECT_EQ(form->Aupdownbtn->text(), QStringLiteral("Left                      Right"));
+        }
+        if (c.whatexp == 3) {
+            EXPECT_EQ(form->instmemo->toPlainText(), QStringLiteral("second"));
+        }
         form->close();
         EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
         EXPECT_FALSE(form->isVisible());
@@ -170,7 +178,8 @@ TEST_F(PosformTest, StaffAccessNumbersAndUnlocking) {
 
     dialogs.push(ui::Answer::withText(QStringLiteral("99")));
     form->whichuserRgroup->button(1)->click();
-    EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Incorrect code, click participant to try again or to continue"));
+    EXPECT_EQ(dialogs.texts().last(),
+              QStringLiteral("Incorrect code, click participant to try again or to continue"));
     EXPECT_FALSE(form->UIcheckb->isEnabled());
 
     const QString today = QString::number(TPosform::staffNumber(1, QDate::currentDate()));
@@ -192,7 +201,8 @@ TEST_F(PosformTest, StaffAccessNumbersAndUnlocking) {
     dialogs.push(ui::Answer::withText(QStringLiteral("230")));
     form->whichuserRgroup->button(2)->click();
     EXPECT_EQ(form->Researcher, 1);
-    EXPECT_EQ(dialogs.log().back().title, QStringLiteral("Hello reseacher, what trial do you want to be 0..240 Trials. "));
+    EXPECT_EQ(dialogs.log().back().title,
+              QStringLiteral("Hello reseacher, what trial do you want to be 0..240 Trials. "));
     EXPECT_EQ(form->engine().state().pi, 230);
 }
 
@@ -229,12 +239,14 @@ TEST_F(PosformTest, GlyphCodesDrawnWithInstalledFonts) {
         const char *codes;
         QString drawn;
     };
-    const Case cases[] = {{SymbolFont::Arrows, "h", QString(QChar(0x2191))},
-                          {SymbolFont::Arrows, "iihii", QString(2, QChar(0x2193)) + QChar(0x2191) + QString(2, QChar(0x2193))},
-                          {SymbolFont::Shapes, "u", QString(QChar(0x25C6))},
-                          {SymbolFont::Shapes, "n", QString(QChar(0x25A0))},
-                          {SymbolFont::Arrows, "EEFEE", QStringLiteral("EEFEE")}};
-    for (const Case &c : cases) EXPECT_EQ(glyphText(c.font, QLatin1String(c.codes)), c.drawn) << c.codes;
+    const Case cases[] = {
+        {SymbolFont::Arrows, "h", QString(QChar(0x2191))},
+        {SymbolFont::Arrows, "iihii", QString(2, QChar(0x2193)) + QChar(0x2191) + QString(2, QChar(0x2193))},
+        {SymbolFont::Shapes, "u", QString(QChar(0x25C6))},
+        {SymbolFont::Shapes, "n", QString(QChar(0x25A0))},
+        {SymbolFont::Arrows, "EEFEE", QStringLiteral("EEFEE")}};
+    for (const Case &c : cases)
+        EXPECT_EQ(glyphText(c.font, QLatin1String(c.codes)), c.drawn) << c.codes;
     EXPECT_EQ(installedFamily(QStringLiteral("Arial")), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(installedFamily(QStringLiteral("Wingdings 3")), QStringLiteral("DejaVu Sans"));
 
@@ -284,7 +296,8 @@ TEST_F(PosformTest, WordFilesAndExampleLists) {
     typeWords(QStringList(15, QStringLiteral("x")));
     dialogs.push(ui::Answer::withText(path));
     form->wordsOpenB->click();
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(form->wordEdits[static_cast<size_t>(i)]->text(), demoWords()[i]);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(form->wordEdits[static_cast<size_t>(i)]->text(), demoWords()[i]);
 
     QFile shortFile(home.file(QStringLiteral("short.txt")));
     ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));

@@ -1,18 +1,21 @@
 #include "posformfixture.h"
 
+#include "app/kelpounit.h"
 #include "app/settings.h"
+#include "markers/radiogroup.h"
 #include "tasks/attention/glyphfont.h"
 #include "tasks/attention/triallayout.h"
 
 #include "markers/radiogroup.h"
 
 #include <QCheckBox>
-#include <QTimer>
 #include <QRadioButton>
-#include <set>
 #include <QRegularExpression>
+#include <QTimer>
+#include <cmath>
 #include <poll.h>
 #include <pty.h>
+#include <set>
 #include <unistd.h>
 
 using namespace vesk;
@@ -27,7 +30,7 @@ QStringList storedLines(const QString &faces) {
 
 // A pseudo-terminal standing in for the serial marker port; the test reads the master.
 class Pty {
-public:
+  public:
     Pty() {
         char name[256] = {};
         if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = QString::fromLocal8Bit(name);
@@ -53,7 +56,7 @@ public:
         return out;
     }
 
-private:
+  private:
     int master_ = -1, slave_ = -1;
     QString path_;
 };
@@ -72,13 +75,15 @@ TEST_F(PosformTest, WordCueAndFlankerTasksRunToTheThanksForm) {
     };
     const Case cases[] = {
         {1, "1,happy,1,1,1,1,100\n2,fear,2,2,4,2,100\n3,door,3,1,5,1,100", "StartB", "UPDOWNBTN", false},
-        {2, "1,a,a,a,1,x,1,x,100\n2,b,b,b,2,x,2,x,100\n3,a,b,a,3,x,5,x,100", "Astartbtn", "Aupdownbtn", false},
+        {2, "1,a,a,a,1,x,1,x,100\n2,b,b,b,2,x,2,x,100\n3,a,b,a,3,x,5,x,100", "Astartbtn", "Aupdownbtn",
+         false},
         {4, "1,a,a,a,1,x,1,x,100\n2,b,b,b,2,x,2,x,100", "Astartbtn", "Aupdownbtn", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.whatexp);
         const QString name = QStringLiteral("TASK%1").arg(c.whatexp);
-        addDefinition(name, {{"whatexp", QString::number(c.whatexp)}, {"trials", c.trials}, {"InputDev", "1"}});
+        addDefinition(name,
+                      {{"whatexp", QString::number(c.whatexp)}, {"trials", c.trials}, {"InputDev", "1"}});
         launch(name);
         form->usewordscheckb->setChecked(false);
         auto *start = form->findChild<QPushButton *>(QLatin1String(c.start));
@@ -86,10 +91,19 @@ TEST_F(PosformTest, WordCueAndFlankerTasksRunToTheThanksForm) {
         start->click();
         ASSERT_TRUE(form->lastStartMessage().isEmpty()) << form->lastStartMessage();
         EXPECT_FALSE(start->isVisible());
+        if (c.whatexp == 1) {
+            const int middle = form->Panel1->height() / 2;
+            EXPECT_NEAR(form->StarL->y() + form->StarL->height() / 2, middle, 1);
+            EXPECT_NEAR(form->wordL->y() + form->wordL->height() / 2, middle, 1);
+            EXPECT_TRUE(form->StarL->isVisible());
+            EXPECT_EQ(glyphCodes(form->StarL), QStringLiteral("h"));
+        }
         const int trials = static_cast<int>(QString::fromLatin1(c.trials).count(QLatin1Char('\n'))) + 1;
         for (int t = 0; t < trials && form->isVisible(); ++t) {
-            if (c.numpad) key(response, Qt::Key_1, 300, Qt::KeypadModifier);
-            else press(response, 1 + t % 2);
+            if (c.numpad)
+                key(response, Qt::Key_1, 300, Qt::KeypadModifier);
+            else
+                press(response, 1 + t % 2);
         }
         EXPECT_FALSE(form->isVisible());
         EXPECT_TRUE(Thanks->isVisible());
@@ -98,7 +112,8 @@ TEST_F(PosformTest, WordCueAndFlankerTasksRunToTheThanksForm) {
         ASSERT_FALSE(faces.isEmpty());
         const QStringList lines = storedLines(faces.last());
         ASSERT_EQ(lines.size(), trials);
-        for (int t = 0; t < trials; ++t) EXPECT_TRUE(lines[t].startsWith(QString::number(t + 1) + ",12,ABC,3,"));
+        for (int t = 0; t < trials; ++t)
+            EXPECT_TRUE(lines[t].startsWith(QString::number(t + 1) + ",12,ABC,3,"));
         Thanks->hide();
     }
 }
@@ -121,8 +136,11 @@ TEST_F(PosformTest, TrialElementsStandWhereTheLayoutPutsThem) {
         EXPECT_EQ(form->Shape1->pos(), d.box1At);
         EXPECT_EQ(form->Shape2->pos(), d.box2At);
         EXPECT_EQ(form->wordL->text(), d.wordText);
-        const bool valid = (d.layout == 1 || d.layout == 2) && form->engine().state().fields.value(4).toInt() <= 3;
-        if (valid) EXPECT_EQ(form->wordL->x(), d.wordAt.x());
+        const bool valid =
+            (d.layout == 1 || d.layout == 2) && form->engine().state().fields.value(4).toInt() <= 3;
+        if (valid) {
+            EXPECT_EQ(form->wordL->x(), d.wordAt.x());
+        }
         press(form->ANSupdownbtn, direction());
     }
     EXPECT_EQ(layouts, (std::set<int>{1, 2})) << "layout 3 draws vertical or horizontal per trial";
@@ -172,7 +190,8 @@ TEST_F(PosformTest, BreakModeKeysAndPanels) {
     form->ANSupdownbtn->setFocus();
     key(form->ANSupdownbtn, Qt::Key_Space);
     EXPECT_FALSE(form->engine().state().breakMode) << "not before the fourth trial";
-    for (int t = 0; t < 3; ++t) key(form->ANSupdownbtn, direction() == 1 ? Qt::Key_Left : Qt::Key_Right);
+    for (int t = 0; t < 3; ++t)
+        key(form->ANSupdownbtn, direction() == 1 ? Qt::Key_Left : Qt::Key_Right);
     EXPECT_EQ(form->engine().state().pi, 3);
 
     key(form->ANSupdownbtn, Qt::Key_Space);
@@ -213,7 +232,34 @@ TEST_F(PosformTest, SimulatedParticipantOnTheTrialTimer) {
     ASSERT_EQ(lines.size(), 40);
     for (const QString &l : lines) {
         const QString response = l.split(QLatin1Char(',')).value(14);
-        EXPECT_TRUE(response == QLatin1String("91") || response == QLatin1String("92") || response == QLatin1String("9"))
+        EXPECT_TRUE(response == QLatin1String("91") || response == QLatin1String("92") ||
+                    response == QLatin1String("9"))
             << l;
     }
+}
+
+// Tones of the game follow the sound dialog: a level change plays the level tone; a
+// bias score of 0 plays nothing.
+TEST_F(PosformTest, LevelToneFromTheSoundDialog) {
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    addDefinition(QStringLiteral("ANS"), {{"dosound", "1"}, {"rlevelchange", "2"}});
+    launch(QStringLiteral("ANS"));
+    soundfrm->posbiasRgroup->setItemIndex(0);      // every trial: scores are still 0
+    soundfrm->posbiaslevelRgroup->setItemIndex(0); // level changes
+    soundfrm->durationedt->setText(QStringLiteral("50"));
+    typeWords(demoWords());
+    form->donebtn->click();
+    form->ANSstartbtnClick();
+    Samples.assign(1, 0);
+    for (int t = 0; t < 6 && form->engine().state().level == 0; ++t) {
+        press(form->ANSupdownbtn, direction());
+        if (form->engine().state().level == 0) {
+            EXPECT_EQ(Samples.size(), 1u) << "no tone for a bias of 0";
+        }
+    }
+    ASSERT_EQ(form->engine().state().level, 1);
+    ASSERT_EQ(Samples.size(), 2205u); // 50 ms at 44.1 kHz
+    const double k = 10;
+    EXPECT_NEAR(Samples[10], std::round(std::sin(2 * M_PI * 710 * (k / 44100)) * 0.4 * 2147483647.0), 1.0)
+        << "700 Hz raised by 10 Hz for level 1";
 }

@@ -28,7 +28,7 @@
 namespace vesk::test {
 
 class PosformTest : public StudyTest {
-protected:
+  protected:
     void SetUp() override {
         StudyTest::SetUp();
         if (HasFatalFailure()) return;
@@ -48,17 +48,20 @@ protected:
         form = posForm;
     }
     void TearDown() override {
-        for (QWidget *w : QApplication::topLevelWidgets()) w->hide();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->hide();
     }
 
     // A definition row of "EXP": the game defaults of attentiontesting.h, changed by `overrides`.
     void addDefinition(const QString &name, const QMap<QString, QString> &overrides = {}) {
         QMap<QString, QString> c = vesk::attention::test::gameColumns();
-        for (auto it = overrides.begin(); it != overrides.end(); ++it) c[it.key()] = it.value();
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            c[it.key()] = it.value();
         db::Dataset &exp = definitions();
         ASSERT_TRUE(exp.append());
         exp.fieldByName(QStringLiteral("name")).setString(name);
-        for (auto it = c.begin(); it != c.end(); ++it) exp.fieldByName(it.key()).setString(it.value());
+        for (auto it = c.begin(); it != c.end(); ++it)
+            exp.fieldByName(it.key()).setString(it.value());
         ASSERT_TRUE(exp.post());
     }
     // What the hub does: locate the definition, show the form.
@@ -67,18 +70,19 @@ protected:
         form->show();
     }
     void typeWords(const QStringList &words) {
-        for (int i = 0; i < 15; ++i) form->wordEdits[static_cast<size_t>(i)]->setText(words.value(i));
+        for (int i = 0; i < 15; ++i)
+            form->wordEdits[static_cast<size_t>(i)]->setText(words.value(i));
     }
     static QStringList demoWords() {
-        return {"happy", "love", "peace", "joy", "kiss", "death", "fear", "pain", "war", "shame",
-                "chair", "table", "paper", "door", "lawn"};
+        return {"happy", "love",  "peace", "joy",   "kiss",  "death", "fear", "pain",
+                "war",   "shame", "chair", "table", "paper", "door",  "lawn"};
     }
     // A mouse press on a response button `ms` after now.
     void press(QWidget *button, int which, double ms = 300) {
         clock->advanceMs(ms);
         QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
-                      which == 1 ? Qt::LeftButton : Qt::RightButton, which == 1 ? Qt::LeftButton : Qt::RightButton,
-                      Qt::NoModifier);
+                      which == 1 ? Qt::LeftButton : Qt::RightButton,
+                      which == 1 ? Qt::LeftButton : Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(button, &e);
     }
     // A key press delivered to a control, as when that control has the focus.
@@ -93,7 +97,8 @@ protected:
     QStringList assessFaces() {
         auto t = openTable(QStringLiteral("assess"));
         QStringList out;
-        for (t->first(); !t->eof(); t->next()) out << t->fieldByName(QStringLiteral("faces")).asString();
+        for (t->first(); !t->eof(); t->next())
+            out << t->fieldByName(QStringLiteral("faces")).asString();
         return out;
     }
 

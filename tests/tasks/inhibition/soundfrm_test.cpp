@@ -14,7 +14,7 @@ using vesk::attention::ToneSettings;
 namespace {
 
 class SoundDialog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // No sound card here: SDL's dummy output plays the tone to its end in silence.
         qputenv("SDL_AUDIODRIVER", "dummy");
@@ -66,11 +66,13 @@ TEST_F(SoundDialog, PlayMakesTheExactTestTone) {
     ASSERT_EQ(Samples.size(), 8820u);
     EXPECT_EQ(fmt.nSamplesPerSec, 44100u);
     for (size_t k : {size_t{0}, size_t{1}, size_t{15}, size_t{63}, size_t{4410}, size_t{8819}}) {
-        const double expected = std::round(std::sin(2 * M_PI * 700 * (static_cast<double>(k) / 44100)) * 0.4 * 2147483647.0);
+        const double expected =
+            std::round(std::sin(2 * M_PI * 700 * (static_cast<double>(k) / 44100)) * 0.4 * 2147483647.0);
         EXPECT_NEAR(Samples[k], expected, 1.0) << k;
     }
     int32_t peak = 0;
-    for (int32_t s : Samples) peak = std::max(peak, std::abs(s));
+    for (int32_t s : Samples)
+        peak = std::max(peak, std::abs(s));
     EXPECT_NEAR(peak, 0.4 * 2147483647.0, 0.4 * 2147483647.0 * 1e-3);
 }
 
@@ -80,7 +82,8 @@ TEST_F(SoundDialog, UnusableDurationOrFrequencyIsRefused) {
     struct Case {
         const char *frequency, *duration;
     };
-    const Case cases[] = {{"700", "0"}, {"700", "-5"}, {"700", "abc"}, {"700", "1e9"}, {"0", "200"}, {"x", "200"}};
+    const Case cases[] = {{"700", "0"},   {"700", "-5"}, {"700", "abc"},
+                          {"700", "1e9"}, {"0", "200"},  {"x", "200"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.frequency) + " Hz, " + c.duration + " ms");
         Samples.assign(3, 7);
