@@ -38,11 +38,16 @@ QString glyphText(SymbolFont font, const QString &codes) {
     QString out;
     out.reserve(codes.size());
     for (const QChar c : codes) {
-        if (font == SymbolFont::Arrows && c == QLatin1Char('h')) out += QChar(0x2191);      // up arrow
-        else if (font == SymbolFont::Arrows && c == QLatin1Char('i')) out += QChar(0x2193); // down arrow
-        else if (font == SymbolFont::Shapes && c == QLatin1Char('u')) out += QChar(0x25C6); // black diamond
-        else if (font == SymbolFont::Shapes && c == QLatin1Char('n')) out += QChar(0x25A0); // black square
-        else out += c;
+        if (font == SymbolFont::Arrows && c == QLatin1Char('h'))
+            out += QChar(0x2191); // up arrow
+        else if (font == SymbolFont::Arrows && c == QLatin1Char('i'))
+            out += QChar(0x2193); // down arrow
+        else if (font == SymbolFont::Shapes && c == QLatin1Char('u'))
+            out += QChar(0x25C6); // black diamond
+        else if (font == SymbolFont::Shapes && c == QLatin1Char('n'))
+            out += QChar(0x25A0); // black square
+        else
+            out += c;
     }
     return out;
 }
@@ -52,6 +57,8 @@ void setGlyphs(QLabel *label, SymbolFont font, const QString &codes) {
     label->setText(glyphText(font, codes));
 }
 
-QString glyphCodes(const QLabel *label) { return label->property("glyphCodes").toString(); }
+QString glyphCodes(const QLabel *label) {
+    return label->property("glyphCodes").toString();
+}
 
 } // namespace vesk::attention

@@ -107,11 +107,13 @@ void applyFontSetting(QLabel *l, const vesk::ColourAndSize &cs) {
     l->adjustSize();
 }
 
-const char *const kWordNames[15] = {"posw1",  "posw2",  "posw3",  "posw4",  "posw5",  "negw1",  "negw2", "negw3",
-                                    "negw4",  "negw5",  "neutw1", "neutw2", "neutw3", "neutw4", "neutw5"};
+const char *const kWordNames[15] = {"posw1",  "posw2",  "posw3",  "posw4",  "posw5",
+                                    "negw1",  "negw2",  "negw3",  "negw4",  "negw5",
+                                    "neutw1", "neutw2", "neutw3", "neutw4", "neutw5"};
 
-const char *const kColumnCaptions[9] = {"Neutral (R)",  "Neutral (C)",  "Neutral (NP)",  "Negative (R)", "Negative (C)",
-                                        "Negative (NP)", "Positive (R)", "Positive (C)", "Positive (NP)"};
+const char *const kColumnCaptions[9] = {"Neutral (R)",  "Neutral (C)",  "Neutral (NP)",
+                                        "Negative (R)", "Negative (C)", "Negative (NP)",
+                                        "Positive (R)", "Positive (C)", "Positive (NP)"};
 
 // Settings keys of the two staff roles' secrets; a study sets its own.
 const char *const kExperimenterKey = "attention/experimenterSecret";
@@ -159,8 +161,10 @@ void TPosform::buildControls() {
     targetL = makeLabel(Panel1, "targetL", QString(), textFont(28));
     Image1 = makeLabel(Panel1, "Image1", QString(), textFont(10));
     Image2 = makeLabel(Panel1, "Image2", QString(), textFont(10));
-    for (QLabel *i : {Image1, Image2}) i->resize(201, 161);
-    for (QWidget *w : Panel1->findChildren<QWidget *>()) w->hide();
+    for (QLabel *i : {Image1, Image2})
+        i->resize(201, 161);
+    for (QWidget *w : Panel1->findChildren<QWidget *>())
+        w->hide();
     Shape1->show();
     Shape2->show();
 
@@ -174,18 +178,19 @@ void TPosform::buildControls() {
         b->hide();
     }
 
-    choiceRGroup = new RadioGroup(QStringLiteral("choiceRGroup"), QString(),
-                                  {QStringLiteral("New Words"), QStringLiteral("New Game"), QStringLiteral("New Set"),
-                                   QStringLiteral("Load Game"), QStringLiteral("Save Game"),
-                                   QStringLiteral("Delete Game"), QStringLiteral("Export Game"),
-                                   QStringLiteral("Download"), QStringLiteral("Upload"), QStringLiteral("Reset")},
-                                  -1, this);
+    choiceRGroup =
+        new RadioGroup(QStringLiteral("choiceRGroup"), QString(),
+                       {QStringLiteral("New Words"), QStringLiteral("New Game"), QStringLiteral("New Set"),
+                        QStringLiteral("Load Game"), QStringLiteral("Save Game"),
+                        QStringLiteral("Delete Game"), QStringLiteral("Export Game"),
+                        QStringLiteral("Download"), QStringLiteral("Upload"), QStringLiteral("Reset")},
+                       -1, this);
     choiceRGroup->setGeometry(10, 10, 140, 330);
     choiceRGroup->hide();
-    whichuserRgroup = new RadioGroup(QStringLiteral("whichuserRgroup"), QStringLiteral("User"),
-                                     {QStringLiteral("Participant"), QStringLiteral("Experimenter"),
-                                      QStringLiteral("Reseacher")},
-                                     0, this);
+    whichuserRgroup = new RadioGroup(
+        QStringLiteral("whichuserRgroup"), QStringLiteral("User"),
+        {QStringLiteral("Participant"), QStringLiteral("Experimenter"), QStringLiteral("Reseacher")}, 0,
+        this);
     whichuserRgroup->setGeometry(10, 350, 140, 110);
     biastypeRbox = new RadioGroup(QStringLiteral("biastypeRbox"), QString(),
                                   {QStringLiteral("Neu"), QStringLiteral("Mean"), QStringLiteral("Flank"),
@@ -205,10 +210,11 @@ void TPosform::buildControls() {
     trainawayCBox = makeCheck(options, "trainawayCBox", QStringLiteral("Train away FT"), true);
     traintowardCBox = makeCheck(options, "traintowardCBox", QStringLiteral("Train TPo"), true);
     Randomcbox = makeCheck(options, "Randomcbox", QStringLiteral("R"), false);
-    NewAMPRadioG = new RadioGroup(QStringLiteral("NewAMPRadioG"), QStringLiteral("New AMP"),
-                                  {QStringLiteral("Bi Directional"), QStringLiteral("New Control")}, -1, options);
-    for (QWidget *w : std::initializer_list<QWidget *>{UIcheckb, usewordscheckb, trainawayCBox, traintowardCBox,
-                                                       Randomcbox, NewAMPRadioG})
+    NewAMPRadioG =
+        new RadioGroup(QStringLiteral("NewAMPRadioG"), QStringLiteral("New AMP"),
+                       {QStringLiteral("Bi Directional"), QStringLiteral("New Control")}, -1, options);
+    for (QWidget *w : std::initializer_list<QWidget *>{UIcheckb, usewordscheckb, trainawayCBox,
+                                                       traintowardCBox, Randomcbox, NewAMPRadioG})
         optionsLayout->addWidget(w);
     lockOptions(true);
 
@@ -272,23 +278,26 @@ void TPosform::buildControls() {
         g->horizontalHeader()->setDefaultSectionSize(80);
         g->horizontalHeader()->hide();
         g->verticalHeader()->hide();
-        const QStringList rows{corner, QStringLiteral("valid"), QStringLiteral("invalid"), QStringLiteral("FUI valid"),
-                               QStringLiteral("FUI invalid")};
-        for (int r = 0; r < 5; ++r) g->setItem(r, 0, new QTableWidgetItem(rows[r]));
-        for (int c = 0; c < 9; ++c) g->setItem(0, c + 1, new QTableWidgetItem(QLatin1String(kColumnCaptions[c])));
+        const QStringList rows{corner, QStringLiteral("valid"), QStringLiteral("invalid"),
+                               QStringLiteral("FUI valid"), QStringLiteral("FUI invalid")};
+        for (int r = 0; r < 5; ++r)
+            g->setItem(r, 0, new QTableWidgetItem(rows[r]));
+        for (int c = 0; c < 9; ++c)
+            g->setItem(0, c + 1, new QTableWidgetItem(QLatin1String(kColumnCaptions[c])));
         return g;
     };
     StringGrid1 = grid("StringGrid1", QStringLiteral("Rt"), 5);
     StringGrid2 = grid("StringGrid2", QStringLiteral("Accuracy"), 150);
     sdremoveRGroup = new RadioGroup(QStringLiteral("sdremoveRGroup"), QStringLiteral("SDs to remove"),
-                                    {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
-                                     QStringLiteral("6")},
+                                    {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                     QStringLiteral("5"), QStringLiteral("6")},
                                     2, summaryTab);
     sdremoveRGroup->setGeometry(5, 5, 120, 200);
-    smoothRGroup = new RadioGroup(QStringLiteral("smoothRGroup"), QStringLiteral("Windows to use for smoothing"),
-                                  {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("50"),
-                                   QStringLiteral("All")},
-                                  4, summaryTab);
+    smoothRGroup =
+        new RadioGroup(QStringLiteral("smoothRGroup"), QStringLiteral("Windows to use for smoothing"),
+                       {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("50"),
+                        QStringLiteral("All")},
+                       4, summaryTab);
     smoothRGroup->setGeometry(135, 5, 200, 200);
     smoothRGroup->setEnabled(false); // the game chooses it by level
 
@@ -307,7 +316,8 @@ void TPosform::buildControls() {
     leaderBrowser = new QTextBrowser(leaderTab);
     leaderBrowser->setObjectName(QStringLiteral("leaderBrowser"));
     leaderBrowser->setGeometry(5, 5, 930, 290);
-    for (QTextBrowser *b : {instBrowser, leaderBrowser}) b->setOpenExternalLinks(true);
+    for (QTextBrowser *b : {instBrowser, leaderBrowser})
+        b->setOpenExternalLinks(true);
     webLayout->addWidget(instBrowser);
 
     const auto info = [this](const char *panel, const char *label, int x, int y, int w, int h, QFrame **p) {
@@ -364,7 +374,8 @@ void TPosform::buildControls() {
 
     connect(StartB, &QPushButton::clicked, this, [this] { StartBClick(); });
     connect(Astartbtn, &QPushButton::clicked, this, [this] { AstartbtnClick(); });
-    for (QPushButton *b : {UPDOWNBTN, Aupdownbtn, ANSupdownbtn}) b->installEventFilter(this);
+    for (QPushButton *b : {UPDOWNBTN, Aupdownbtn, ANSupdownbtn})
+        b->installEventFilter(this);
     connect(choiceRGroup, &RadioGroup::Click, this, [this] { choiceRGroupClick(); });
     connect(whichuserRgroup, &RadioGroup::Click, this, [this] { whichuserRgroupClick(); });
     connect(newsetbtn, &QPushButton::clicked, this, [this] { newsetbtnClick(); });
@@ -378,7 +389,8 @@ void TPosform::buildControls() {
 }
 
 void TPosform::installKeyPreview(QWidget *root) {
-    for (QWidget *w : root->findChildren<QWidget *>()) w->installEventFilter(this);
+    for (QWidget *w : root->findChildren<QWidget *>())
+        w->installEventFilter(this);
 }
 
 ParticipantContext TPosform::participantContext() const {
@@ -399,8 +411,8 @@ bool TPosform::readDefinition() {
     try {
         const vesk::Definition row;
         definitionName_ = row.name();
-        AttentionDefinition def =
-            readAttentionDefinition(definitionName_, [&row](const QString &column) { return row.text(column); });
+        AttentionDefinition def = readAttentionDefinition(
+            definitionName_, [&row](const QString &column) { return row.text(column); });
         engine_->setDefinition(def);
         whatexp_ = def.whatexp;
         return true;
@@ -435,6 +447,11 @@ void TPosform::FormShow() {
     lockOptions(true);
     presenter_->fixationPlace = 265;
     presenter_->clearSessionLines();
+    if (soundfrm)
+        soundfrm->biasScores = [this] {
+            const BiasMeasures &m = engine_->state().bias;
+            return std::pair<double, double>{m.posbias, m.negbias};
+        };
 
     if (!readDefinition()) {
         whatexp_ = 0;
@@ -460,21 +477,25 @@ void TPosform::FormShow() {
     progressL->setText(QStringLiteral(" You on trial : ") + QString::number(engine_->state().ntot));
 
     const BiasHeader header = biasHeader(programme_);
-    for (QLabel *l : {negbiasL, posbiasL, nubiasL, totbiasL, colorbiasL}) l->setVisible(true);
+    for (QLabel *l : {negbiasL, posbiasL, nubiasL, totbiasL, colorbiasL})
+        l->setVisible(true);
     if (!header.text.isEmpty()) biasheadL->setText(header.text);
     if (header.hideAllBiasLabels)
-        for (QLabel *l : {negbiasL, posbiasL, nubiasL, totbiasL}) l->hide();
+        for (QLabel *l : {negbiasL, posbiasL, nubiasL, totbiasL})
+            l->hide();
     if (header.hideNeutralTotalColour)
-        for (QLabel *l : {nubiasL, totbiasL, colorbiasL}) l->hide();
+        for (QLabel *l : {nubiasL, totbiasL, colorbiasL})
+            l->hide();
 
     const QString code = participantCode(ctx.sid.toInt(), ctx.sida);
     // Built from the designed caption, so showing the form again adds no second code.
     setCaption(captionWithCode(QStringLiteral("Posform"), programme_, code));
     const bool trainingStudy = isTrainingStudyProgramme(programme_);
     PageControl1->setTabVisible(PageControl1->indexOf(leaderTab), trainingStudy);
-    showprizebtn->setText(trainingStudy ? QStringLiteral("Double click for help [Click the button below (E) (F) then "
-                                                         "spacebar to leave the web]")
-                                        : QStringLiteral("Instructions"));
+    showprizebtn->setText(trainingStudy
+                              ? QStringLiteral("Double click for help [Click the button below (E) (F) then "
+                                               "spacebar to leave the web]")
+                              : QStringLiteral("Instructions"));
     layoutVariant();
     openSessionRecord();
     vesk::raiseToRealtimePriority();
@@ -506,7 +527,8 @@ void TPosform::layoutVariant() {
         presenter_->fixationPlace = Panel1->y() - shift;
         Aupdownbtn->setText(QStringLiteral("Left                      Right"));
         wordL->setFont(textFont(20));
-        for (QLabel *l : {FixL, wordL, StarL, starl2, targetL}) setTextColour(l, Qt::black);
+        for (QLabel *l : {FixL, wordL, StarL, starl2, targetL})
+            setTextColour(l, Qt::black);
         if (whatexp_ == 4) {
             if (const auto c = vesk::colourFromCode(def.dispcolor)) {
                 formColour_ = *c;
@@ -523,8 +545,11 @@ void TPosform::layoutVariant() {
         setTextColour(FixL, fixationColour_);
         break;
     }
-    case 3: layoutGame(); break;
-    default: break;
+    case 3:
+        layoutGame();
+        break;
+    default:
+        break;
     }
 }
 
@@ -543,7 +568,8 @@ void TPosform::layoutGame() {
     negGroup->setVisible(bias != 6);
     neutGroup->setVisible(bias != 5 && bias != 6);
     const bool simulated = def.simulate > 0;
-    for (QWidget *w : std::initializer_list<QWidget *>{currtrialPanel, summaryPanel, biasPanel, progressPanel})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{currtrialPanel, summaryPanel, biasPanel, progressPanel})
         w->setVisible(simulated || w == progressPanel);
     PageControl1->show();
     applyColours();
@@ -606,23 +632,26 @@ void TPosform::openSessionRecord() {
 }
 
 void TPosform::lockOptions(bool locked) {
-    for (QWidget *w : std::initializer_list<QWidget *>{UIcheckb, usewordscheckb, trainawayCBox, traintowardCBox,
-                                                       Randomcbox, NewAMPRadioG, biastypeRbox})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{UIcheckb, usewordscheckb, trainawayCBox, traintowardCBox,
+                                          Randomcbox, NewAMPRadioG, biastypeRbox})
         w->setEnabled(!locked);
     if (hasLockedOptions(programme_))
-        for (QWidget *w : std::initializer_list<QWidget *>{UIcheckb, usewordscheckb, trainawayCBox, traintowardCBox,
-                                                           Randomcbox})
+        for (QWidget *w : std::initializer_list<QWidget *>{UIcheckb, usewordscheckb, trainawayCBox,
+                                                           traintowardCBox, Randomcbox})
             w->setEnabled(false);
 }
 
 // --- Words and the generated list ---------------------------------------------
 
 void TPosform::wordsToEngine() {
-    for (int i = 0; i < WordSet::kWords; ++i) engine_->words.setWord(i + 1, wordEdits[static_cast<size_t>(i)]->text());
+    for (int i = 0; i < WordSet::kWords; ++i)
+        engine_->words.setWord(i + 1, wordEdits[static_cast<size_t>(i)]->text());
 }
 
 void TPosform::wordsFromEngine() {
-    for (int i = 0; i < WordSet::kWords; ++i) wordEdits[static_cast<size_t>(i)]->setText(engine_->words.word(i + 1));
+    for (int i = 0; i < WordSet::kWords; ++i)
+        wordEdits[static_cast<size_t>(i)]->setText(engine_->words.word(i + 1));
 }
 
 void TPosform::optionsToEngine() {
@@ -646,7 +675,9 @@ void TPosform::optionsFromEngine() {
     NewAMPRadioG->setItemIndex(static_cast<int>(o.newAmp));
 }
 
-void TPosform::examplesClick(int valence) { vesk::ui::ShowMessage(exampleWordsMessage(valence)); }
+void TPosform::examplesClick(int valence) {
+    vesk::ui::ShowMessage(exampleWordsMessage(valence));
+}
 
 void TPosform::wordsbtnGItems0Click() {
     const QString path = vesk::ui::openFileName(this, QStringLiteral("Open"), vesk::homeDir(),
@@ -686,8 +717,9 @@ void TPosform::donebtnClick() {
 
 void TPosform::newsetbtnClick() {
     const QString answer = vesk::ui::InputBox(
-        QStringLiteral("You are about to archive your work and begin a new word set. Check upload to also send to "
-                       "server."),
+        QStringLiteral(
+            "You are about to archive your work and begin a new word set. Check upload to also send to "
+            "server."),
         QStringLiteral("This will close this form and export your last game.  Type Yes to continue?  "),
         QStringLiteral("No"));
     if (answer != QLatin1String("Yes") && answer != QLatin1String("yes")) return;
@@ -695,8 +727,9 @@ void TPosform::newsetbtnClick() {
     // are reset, and the saved games go only once it exists.
     wordsToEngine();
     if (!resultsAction(ResultsAction::Export)) {
-        vesk::ui::ShowMessage(QStringLiteral("Your last game could not be exported, so nothing was archived: your "
-                                             "words and saved games are kept."));
+        vesk::ui::ShowMessage(
+            QStringLiteral("Your last game could not be exported, so nothing was archived: your "
+                           "words and saved games are kept."));
         return;
     }
     for (int i = 0; i < WordSet::kWords; ++i)
@@ -724,25 +757,44 @@ void TPosform::choiceRGroupClick() {
         PageControl1->show();
         PageControl1->setCurrentWidget(wordsTab);
         break;
-    case 1: ANSstartbtnClick(); break;
-    case 2: newsetbtnClick(); break;
-    case 3: resultsAction(ResultsAction::Load); break;
-    case 4: resultsAction(ResultsAction::Save); break;
-    case 5: resultsAction(ResultsAction::Delete); break;
-    case 6: resultsAction(ResultsAction::Export); break;
-    case 7: resultsAction(ResultsAction::Download); break;
-    case 8: resultsAction(ResultsAction::Upload); break;
-    default: break;
+    case 1:
+        ANSstartbtnClick();
+        break;
+    case 2:
+        newsetbtnClick();
+        break;
+    case 3:
+        resultsAction(ResultsAction::Load);
+        break;
+    case 4:
+        resultsAction(ResultsAction::Save);
+        break;
+    case 5:
+        resultsAction(ResultsAction::Delete);
+        break;
+    case 6:
+        resultsAction(ResultsAction::Export);
+        break;
+    case 7:
+        resultsAction(ResultsAction::Download);
+        break;
+    case 8:
+        resultsAction(ResultsAction::Upload);
+        break;
+    default:
+        break;
     }
 }
 
 int TPosform::staffNumber(int role, const QDate &day) {
-    const QString secret = role == 1 ? vesk::settingText(QLatin1String(kExperimenterKey),
-                                                         QLatin1String(kDefaultExperimenterSecret))
-                                     : vesk::settingText(QLatin1String(kResearcherKey),
-                                                         QLatin1String(kDefaultResearcherSecret));
-    const QByteArray message = QStringLiteral("%1:%2:%3").arg(role).arg(day.dayOfWeek()).arg(day.month()).toUtf8();
-    const QByteArray mac = QMessageAuthenticationCode::hash(message, secret.toUtf8(), QCryptographicHash::Sha256);
+    const QString secret =
+        role == 1
+            ? vesk::settingText(QLatin1String(kExperimenterKey), QLatin1String(kDefaultExperimenterSecret))
+            : vesk::settingText(QLatin1String(kResearcherKey), QLatin1String(kDefaultResearcherSecret));
+    const QByteArray message =
+        QStringLiteral("%1:%2:%3").arg(role).arg(day.dayOfWeek()).arg(day.month()).toUtf8();
+    const QByteArray mac =
+        QMessageAuthenticationCode::hash(message, secret.toUtf8(), QCryptographicHash::Sha256);
     const quint32 v = (static_cast<quint32>(static_cast<uchar>(mac[0])) << 24) |
                       (static_cast<quint32>(static_cast<uchar>(mac[1])) << 16) |
                       (static_cast<quint32>(static_cast<uchar>(mac[2])) << 8) | static_cast<uchar>(mac[3]);
@@ -765,25 +817,28 @@ void TPosform::whichuserRgroupClick() {
         typed.clear();
     const QString expected = QString::number(staffNumber(experimenter ? 1 : 2, QDate::currentDate()));
     if (!vesk::staff::sameSecret(typed.trimmed(), expected)) {
-        vesk::ui::ShowMessage(experimenter
-                                  ? QStringLiteral("Incorrect code, click participant to try again or to continue")
-                                  : QStringLiteral("Incorrect code, click participant to try again"));
+        vesk::ui::ShowMessage(
+            experimenter ? QStringLiteral("Incorrect code, click participant to try again or to continue")
+                         : QStringLiteral("Incorrect code, click participant to try again"));
         return;
     }
     staffAdmitted = true;
     vesk::ui::ShowMessage(experimenter ? QStringLiteral("Correct code, welcome Experimenter")
                                        : QStringLiteral("Correct code, welcome Reseacher"));
-    for (QWidget *t : {graphsTab, rtTab, summaryTab, impexpTab}) PageControl1->setTabVisible(PageControl1->indexOf(t), true);
+    for (QWidget *t : {graphsTab, rtTab, summaryTab, impexpTab})
+        PageControl1->setTabVisible(PageControl1->indexOf(t), true);
     lockOptions(false);
-    for (QWidget *w : std::initializer_list<QWidget *>{UIcheckb, usewordscheckb, trainawayCBox, traintowardCBox,
-                                                       Randomcbox, NewAMPRadioG, biastypeRbox})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{UIcheckb, usewordscheckb, trainawayCBox, traintowardCBox,
+                                          Randomcbox, NewAMPRadioG, biastypeRbox})
         w->show();
     if (experimenter) return;
     Researcher = 1;
     const int length = static_cast<int>(engine_->list.size());
-    const QString trial = vesk::ui::InputBox(QStringLiteral("Hello reseacher, what trial do you want to be 0..") +
-                                                 QString::number(length) + QStringLiteral(" Trials. "),
-                                             QStringLiteral(" Trial :"), QStringLiteral("230"));
+    const QString trial =
+        vesk::ui::InputBox(QStringLiteral("Hello reseacher, what trial do you want to be 0..") +
+                               QString::number(length) + QStringLiteral(" Trials. "),
+                           QStringLiteral(" Trial :"), QStringLiteral("230"));
     bool ok = false;
     const int index = trial.trimmed().toInt(&ok);
     if (ok) engine_->setNextTrial(index);
@@ -815,7 +870,8 @@ void TPosform::showprizebtnClick() {
         instBrowser->setPlainText(instmemo->toPlainText());
     } else {
         instBrowser->setHtml(link(server + instructionsPage));
-        if (!leaders.isEmpty()) leaderBrowser->setHtml(link(leaders + QStringLiteral("/leaderboard_all.html")));
+        if (!leaders.isEmpty())
+            leaderBrowser->setHtml(link(leaders + QStringLiteral("/leaderboard_all.html")));
     }
     QApplication::restoreOverrideCursor();
 }
@@ -845,8 +901,10 @@ void TPosform::ANSupdownbtnMouseDown(int button) {
 }
 
 void TPosform::Timer1Timer() {
-    if (whatexp_ == 3) engine_->timerFired();
-    else if (flanker_) flanker_->timerFired();
+    if (whatexp_ == 3)
+        engine_->timerFired();
+    else if (flanker_)
+        flanker_->timerFired();
 }
 
 void TPosform::StartBClick() {
@@ -896,11 +954,16 @@ bool TPosform::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     const bool developer = zuform && zuform->isVisible();
     const auto toggle = [](QWidget *w) { w->setVisible(!w->isVisible()); };
     switch (key) {
-    case Qt::Key_Space: return engine_->keyDown(Key::Space);
-    case Qt::Key_Left: return engine_->keyDown(Key::LeftArrow);
-    case Qt::Key_Right: return engine_->keyDown(Key::RightArrow);
-    case Qt::Key_Comma: return engine_->keyDown(Key::Comma);
-    case Qt::Key_Slash: return engine_->keyDown(Key::Slash);
+    case Qt::Key_Space:
+        return engine_->keyDown(Key::Space);
+    case Qt::Key_Left:
+        return engine_->keyDown(Key::LeftArrow);
+    case Qt::Key_Right:
+        return engine_->keyDown(Key::RightArrow);
+    case Qt::Key_Comma:
+        return engine_->keyDown(Key::Comma);
+    case Qt::Key_Slash:
+        return engine_->keyDown(Key::Slash);
     case Qt::Key_F1:
     case Qt::Key_F2:
     case Qt::Key_F3:
@@ -914,14 +977,19 @@ bool TPosform::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
         return true;
     }
     case Qt::Key_F6:
-        if (PageControl1->geometry() == rect()) PageControl1->setGeometry(165, 490, 950, 330);
-        else PageControl1->setGeometry(rect());
+        if (PageControl1->geometry() == rect())
+            PageControl1->setGeometry(165, 490, 950, 330);
+        else
+            PageControl1->setGeometry(rect());
         return true;
     case Qt::Key_F7:
         if (StringGrid3) toggle(StringGrid3);
         if (senddatabtn && StringGrid3) senddatabtn->setVisible(StringGrid3->isVisible());
         return true;
-    case Qt::Key_F8: restoreWindow(); show(); return true;
+    case Qt::Key_F8:
+        restoreWindow();
+        show();
+        return true;
     case Qt::Key_F9:
         if (developer) toggle(diagL);
         return true;
@@ -933,35 +1001,48 @@ bool TPosform::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
         return true;
     case Qt::Key_F11:
         if (soundfrm) {
-            if (soundfrm->isVisible()) soundfrm->hide();
-            else soundfrm->show();
+            if (soundfrm->isVisible())
+                soundfrm->hide();
+            else
+                soundfrm->show();
         }
         return true;
     case Qt::Key_F12:
         if (developer)
-            setBackground(Panel1, Panel1->palette().color(QPalette::Window) == QColor(Qt::black) ? QColor(Qt::green)
-                                                                                                  : QColor(Qt::black));
+            setBackground(Panel1, Panel1->palette().color(QPalette::Window) == QColor(Qt::black)
+                                      ? QColor(Qt::green)
+                                      : QColor(Qt::black));
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 void TPosform::keyPressEvent(QKeyEvent *event) {
-    if (KeyDown(event->key(), event->modifiers())) event->accept();
-    else VForm::keyPressEvent(event);
+    if (KeyDown(event->key(), event->modifiers()))
+        event->accept();
+    else
+        VForm::keyPressEvent(event);
 }
 
 bool TPosform::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::MouseButtonPress) {
         const auto *me = static_cast<QMouseEvent *>(event);
         const int button = me->button() == Qt::LeftButton ? 1 : me->button() == Qt::RightButton ? 2 : 3;
-        if (watched == ANSupdownbtn) ANSupdownbtnMouseDown(button);
-        else if (watched == UPDOWNBTN) UPDOWNBTNMouseDown(button);
-        else if (watched == Aupdownbtn) AupdownbtnMouseDown(button);
-        else if (watched == posGroup) examplesClick(Positive);
-        else if (watched == negGroup) examplesClick(Negative);
-        else if (watched == neutGroup) examplesClick(Neutral);
-        else return false;
+        if (watched == ANSupdownbtn)
+            ANSupdownbtnMouseDown(button);
+        else if (watched == UPDOWNBTN)
+            UPDOWNBTNMouseDown(button);
+        else if (watched == Aupdownbtn)
+            AupdownbtnMouseDown(button);
+        else if (watched == posGroup)
+            examplesClick(Positive);
+        else if (watched == negGroup)
+            examplesClick(Negative);
+        else if (watched == neutGroup)
+            examplesClick(Neutral);
+        else
+            return false;
         return true;
     }
     if (event->type() == QEvent::KeyPress && watched != this && !qobject_cast<QLineEdit *>(watched) &&
@@ -995,7 +1076,8 @@ void TPosform::setupdisplaybtnClick() {
                       QStringLiteral("Msk. chng : %1").arg(def.mlevelchange),
                       QStringLiteral("Bias chng : %1").arg(def.blevelchange),
                       QStringLiteral("Rsp. wind  : %1").arg(def.respwindow)};
-    for (const QPoint &p : {d.wordAt, d.distractorAt, d.arrowProbeAt, d.letterProbeAt, d.maskAt, d.fixationAt})
+    for (const QPoint &p :
+         {d.wordAt, d.distractorAt, d.arrowProbeAt, d.letterProbeAt, d.maskAt, d.fixationAt})
         lines << QString::number(p.x());
     lines << QStringLiteral("win indx: %1").arg(s.pi % std::max(1, def.respwindow))
           << QStringLiteral("Save locatrion : ") + exportFolder
@@ -1008,23 +1090,34 @@ void TPosform::refreshLabels() {
     const BiasMeasures &m = s.bias;
     const auto two = [](double v) { return QString::number(v, 'f', 2); };
     const QStringList captions = summaryCaptions();
-    const QStringList values{QString::number(s.totpoints),     QString::number(s.level),
-                             QString::number(s.tottrials),     QString::number(s.ntot + s.pi),
-                             two(s.overall.rt),                two(s.overall.sd),
-                             two(s.congruent.rt),              two(s.congruent.sd),
-                             QString::number(s.piflanker_CF),  two(s.incongruent.rt),
-                             two(s.incongruent.sd),            QString::number(s.piflanker_IF),
-                             two(m.neginvrt),                  two(m.nuinvrt),
-                             two(m.posvart),                   two(m.nuvart),
-                             two(m.greenrt),                   two(m.redrt)};
+    const QStringList values{QString::number(s.totpoints),
+                             QString::number(s.level),
+                             QString::number(s.tottrials),
+                             QString::number(s.ntot + s.pi),
+                             two(s.overall.rt),
+                             two(s.overall.sd),
+                             two(s.congruent.rt),
+                             two(s.congruent.sd),
+                             QString::number(s.piflanker_CF),
+                             two(s.incongruent.rt),
+                             two(s.incongruent.sd),
+                             QString::number(s.piflanker_IF),
+                             two(m.neginvrt),
+                             two(m.nuinvrt),
+                             two(m.posvart),
+                             two(m.nuvart),
+                             two(m.greenrt),
+                             two(m.redrt)};
     QStringList summary;
-    for (int i = 0; i < captions.size(); ++i) summary << captions[i] + values.value(i);
+    for (int i = 0; i < captions.size(); ++i)
+        summary << captions[i] + values.value(i);
     summaryL->setText(summary.join(QLatin1Char('\n')));
-    currtrialL->setText(QStringLiteral("Reponse latency: %1\n\rAccuracy: %2\n\rMask Speed: %3\n\rWindow Accuracy: %4")
-                            .arg(qRound(s.rt))
-                            .arg(s.corrresp)
-                            .arg(s.SOA)
-                            .arg(two(s.winaccu)));
+    currtrialL->setText(
+        QStringLiteral("Reponse latency: %1\n\rAccuracy: %2\n\rMask Speed: %3\n\rWindow Accuracy: %4")
+            .arg(qRound(s.rt))
+            .arg(s.corrresp)
+            .arg(s.SOA)
+            .arg(two(s.winaccu)));
     negbiasL->setText(QStringLiteral("Level %1  Neg Bias %2").arg(s.level).arg(two(m.negbias)));
     posbiasL->setText(QStringLiteral("Pos Bias %1").arg(two(m.posbias)));
     nubiasL->setText(QStringLiteral("Neu Bias %1").arg(two(m.nubias)));
@@ -1075,7 +1168,8 @@ void TPosform::handOverToThanks() {
     instPanel->show();
     PageControl1->show();
     if (lessons && lessons->Memo1)
-        for (const QString &line : presenter_->sessionLines()) lessons->Memo1->append(line);
+        for (const QString &line : presenter_->sessionLines())
+            lessons->Memo1->append(line);
     if (run_) {
         run_->finish();
         run_.reset();
@@ -1095,8 +1189,10 @@ void TPosform::FormClose() {
         restoreWindow();
         return;
     }
-    if (whatexp_ == 3) engine_->close(); // saves a game in progress, then hands over
-    else handOverToThanks();
+    if (whatexp_ == 3)
+        engine_->close(); // saves a game in progress, then hands over
+    else
+        handOverToThanks();
 }
 
 // --- Saved games and game files -----------------------------------------------
@@ -1104,10 +1200,18 @@ void TPosform::FormClose() {
 bool TPosform::resultsAction(ResultsAction action) {
 #ifdef VESK_HAS_GAMESTORE
     switch (action) {
-    case ResultsAction::Save: SavegamebtnClick(); return true;
-    case ResultsAction::Load: ANSloadbtnClick(); return true;
-    case ResultsAction::Delete: DeletegamebtnClick(); return true;
-    case ResultsAction::Download: getfromserverbtnClick(); return true;
+    case ResultsAction::Save:
+        SavegamebtnClick();
+        return true;
+    case ResultsAction::Load:
+        ANSloadbtnClick();
+        return true;
+    case ResultsAction::Delete:
+        DeletegamebtnClick();
+        return true;
+    case ResultsAction::Download:
+        getfromserverbtnClick();
+        return true;
     case ResultsAction::Export:
     case ResultsAction::Upload: {
         if (action == ResultsAction::Upload) choiceRGroup->setItemIndex(8);
@@ -1121,10 +1225,10 @@ bool TPosform::resultsAction(ResultsAction action) {
     }
     return false;
 #else
-    static const char *const names[] = {"Saving a game", "Loading a game", "Deleting a game",
+    static const char *const names[] = {"Saving a game",    "Loading a game",    "Deleting a game",
                                         "Exporting a game", "Downloading games", "Uploading a game"};
-    const QString note = QLatin1String(names[static_cast<int>(action)]) +
-                         QStringLiteral(" is not available in this build.");
+    const QString note =
+        QLatin1String(names[static_cast<int>(action)]) + QStringLiteral(" is not available in this build.");
     if (lessons && lessons->Memo1) lessons->Memo1->append(note);
     return false;
 #endif

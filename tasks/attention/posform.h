@@ -40,7 +40,7 @@ class RunRecord;
 }
 
 class TPosform : public VForm {
-public:
+  public:
     explicit TPosform(QWidget *parent = nullptr);
     ~TPosform() override;
 
@@ -49,10 +49,10 @@ public:
     QCheckBox *trainawayCBox;   // "Train away FT"
     QCheckBox *traintowardCBox; // "Train TPo"
     // The other training options; all locked until staff are admitted.
-    QCheckBox *UIcheckb;        // "Uninformative Cue"
-    QCheckBox *usewordscheckb;  // "Use these words"
-    QCheckBox *Randomcbox;      // "R"
-    RadioGroup *NewAMPRadioG;   // "Bi Directional", "New Control"
+    QCheckBox *UIcheckb;       // "Uninformative Cue"
+    QCheckBox *usewordscheckb; // "Use these words"
+    QCheckBox *Randomcbox;     // "R"
+    RadioGroup *NewAMPRadioG;  // "Bi Directional", "New Control"
 
     // Stimuli, all on the panel.
     QFrame *Panel1;
@@ -64,7 +64,7 @@ public:
     QLabel *starl2;          // second cue star
     QLabel *starl3;          // letter probe
     QLabel *maskl;
-    QLabel *targetL;         // the flanker tasks' target row
+    QLabel *targetL; // the flanker tasks' target row
     QLabel *Image1, *Image2;
 
     QPushButton *StartB, *UPDOWNBTN;     // word-cue task
@@ -121,7 +121,7 @@ public:
 
     int Researcher = 0;
     bool staffAdmitted = false;
-    QString exportFolder;             // "Save game location", else the program folder
+    QString exportFolder; // "Save game location", else the program folder
     bool exportLocationChosen = false;
 
     vesk::attention::AttentionEngine &engine() { return *engine_; }
@@ -137,13 +137,13 @@ public:
     // per-role secret of the settings.
     static int staffNumber(int role, const QDate &day);
 
-protected:
+  protected:
     void FormShow() override;
     void FormClose() override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     friend class vesk::attention::PosformPresenter;
     void buildControls();
     void layoutVariant();
@@ -182,7 +182,7 @@ private:
     bool handedOver_ = false;
     QColor formColour_, fixationColour_;
 
-public:
+  public:
     // Game results, saved games and exchange
     // Defined in posform_results.cpp. setupResultsControls() builds and connects the
     // controls below; the constructor calls it once the game store is in the build.
@@ -195,7 +195,8 @@ public:
     void getfromserverbtnClick();
     void impgamebtnClick();
     void getimportgameClick();
-    bool send_cgm_to_server(int sendget, const QString &server, const QString &password, const QString &username);
+    bool send_cgm_to_server(int sendget, const QString &server, const QString &password,
+                            const QString &username);
     void plotsummarybtnClick();
     void PlottypeRGroupClick();
     void YAxisRGroupClick();

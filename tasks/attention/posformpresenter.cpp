@@ -15,11 +15,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <cmath>
 
 namespace vesk::attention {
 
 namespace {
-int textWidth(const QLabel *l, const QString &text) { return QFontMetrics(l->font()).horizontalAdvance(text); }
+int textWidth(const QLabel *l, const QString &text) {
+    return QFontMetrics(l->font()).horizontalAdvance(text);
+}
 
 void setVisibleNow(QWidget *w, bool on) {
     if (!w) return;
@@ -45,7 +48,9 @@ PanelGeometry PosformPresenter::geometry(const QString &word, const QString &pro
     return g;
 }
 
-QWidget *PosformPresenter::probeLabel() const { return last_.letterProbe ? f_.starl3 : f_.StarL; }
+QWidget *PosformPresenter::probeLabel() const {
+    return last_.letterProbe ? f_.starl3 : f_.StarL;
+}
 
 void PosformPresenter::layoutTrial(const TrialDisplay &d) {
     last_ = d;
@@ -66,6 +71,15 @@ void PosformPresenter::layoutTrial(const TrialDisplay &d) {
     if (d.glyphs.maskPointSize > 0) f_.maskl->setFont(symbolFont(d.glyphs.maskPointSize));
     f_.maskl->adjustSize();
     if (!d.glyphs.buttonCaption.isEmpty()) f_.ANSupdownbtn->setText(d.glyphs.buttonCaption);
+    if (d.layout == 0) {
+        // The word-cue task places by the horizontal only: everything on the panel's middle line.
+        const int middle = f_.Panel1->height() / 2;
+        f_.FixL->move(f_.Panel1->width() / 2 - f_.FixL->width() / 2, middle - f_.FixL->height() / 2);
+        f_.wordL->move(d.wordAt.x(), middle - f_.wordL->height() / 2);
+        f_.StarL->move(d.arrowProbeAt.x(), middle - f_.StarL->height() / 2);
+        f_.setupdisplaybtnClick();
+        return;
+    }
     f_.FixL->move(d.fixationAt);
     f_.wordL->move(d.wordAt);
     f_.XXXXL->move(d.distractorAt);
@@ -81,32 +95,51 @@ void PosformPresenter::layoutTrial(const TrialDisplay &d) {
 
 void PosformPresenter::setShown(Stimulus s, bool on) {
     switch (s) {
-    case Stimulus::Panel: setVisibleNow(f_.Panel1, on); break;
-    case Stimulus::Fixation: setVisibleNow(f_.FixL, on); break;
-    case Stimulus::Word: setVisibleNow(f_.wordL, on); break;
-    case Stimulus::Distractor: setVisibleNow(f_.XXXXL, on); break;
+    case Stimulus::Panel:
+        setVisibleNow(f_.Panel1, on);
+        break;
+    case Stimulus::Fixation:
+        setVisibleNow(f_.FixL, on);
+        break;
+    case Stimulus::Word:
+        setVisibleNow(f_.wordL, on);
+        break;
+    case Stimulus::Distractor:
+        setVisibleNow(f_.XXXXL, on);
+        break;
     case Stimulus::Pictures:
         setVisibleNow(f_.Image1, on);
         setVisibleNow(f_.Image2, on);
         break;
     case Stimulus::Probe:
-        if (f_.whatexp() == 1) setVisibleNow(f_.StarL, on);
-        else if (on) setVisibleNow(probeLabel(), true);
+        if (f_.whatexp() == 1)
+            setVisibleNow(f_.StarL, on);
+        else if (on)
+            setVisibleNow(probeLabel(), true);
         else {
             setVisibleNow(f_.StarL, false);
             setVisibleNow(f_.starl3, false);
         }
         break;
-    case Stimulus::Mask: setVisibleNow(f_.maskl, on); break;
+    case Stimulus::Mask:
+        setVisibleNow(f_.maskl, on);
+        break;
     case Stimulus::CueStars:
         setVisibleNow(f_.StarL, on);
         if (!on || f_.starl2->property("both").toBool()) setVisibleNow(f_.starl2, on);
         break;
-    case Stimulus::Target: setVisibleNow(f_.targetL, on); break;
-    case Stimulus::ResponseButton:
-        setVisibleNow(f_.whatexp() == 3 ? f_.ANSupdownbtn : f_.whatexp() == 1 ? f_.UPDOWNBTN : f_.Aupdownbtn, on);
+    case Stimulus::Target:
+        setVisibleNow(f_.targetL, on);
         break;
-    case Stimulus::Instructions: setVisibleNow(f_.instPanel, on); break;
+    case Stimulus::ResponseButton:
+        setVisibleNow(f_.whatexp() == 3   ? f_.ANSupdownbtn
+                      : f_.whatexp() == 1 ? f_.UPDOWNBTN
+                                          : f_.Aupdownbtn,
+                      on);
+        break;
+    case Stimulus::Instructions:
+        setVisibleNow(f_.instPanel, on);
+        break;
     case Stimulus::InformationPanels:
         for (QWidget *w : {static_cast<QWidget *>(f_.currtrialPanel), static_cast<QWidget *>(f_.summaryPanel),
                            static_cast<QWidget *>(f_.biasPanel)})
@@ -154,14 +187,18 @@ void PosformPresenter::openMarkerPort(int eeg) {
 }
 
 void PosformPresenter::sendMarker(const MarkerCode &code) {
-    if (markers_.kind() == markers::MarkerKind::LabJack) markers_.send(code.labJack);
-    else if (markers_.active()) markers_.send(code.text);
+    if (markers_.kind() == markers::MarkerKind::LabJack)
+        markers_.send(code.labJack);
+    else if (markers_.active())
+        markers_.send(code.text);
 }
 
 void PosformPresenter::setTrialTimer(bool enabled, int intervalMs) {
     if (intervalMs >= 1) f_.Timer1->setInterval(intervalMs);
-    if (enabled && intervalMs >= 1) f_.Timer1->start();
-    else f_.Timer1->stop();
+    if (enabled && intervalMs >= 1)
+        f_.Timer1->start();
+    else
+        f_.Timer1->stop();
 }
 
 void PosformPresenter::appendTrialLine(const QString &line) {
@@ -174,7 +211,8 @@ void PosformPresenter::message(const PlayerMessage &m) {
         f_.instmemo->setPlainText(m.paragraph);
     } else if (m.instFirst > 0) {
         const QStringList inst = f_.engine().definition().inst.split(QLatin1Char('\n'));
-        f_.instmemo->setPlainText(inst.mid(m.instFirst - 1, m.instLast - m.instFirst + 1).join(QLatin1Char('\n')));
+        f_.instmemo->setPlainText(
+            inst.mid(m.instFirst - 1, m.instLast - m.instFirst + 1).join(QLatin1Char('\n')));
     }
     if (!m.paragraph.isEmpty() || m.instFirst > 0) setVisibleNow(f_.instPanel, true);
     if (!m.box.isEmpty()) zu_show_message(m.box, m.colour.isValid() ? m.colour : QColor(Qt::white));
@@ -186,8 +224,9 @@ void PosformPresenter::setBreakMode(bool on) {
         f_.starl3->setProperty("gameText", f_.starl3->text());
         f_.starl3->setProperty("gameFont", f_.starl3->font());
         f_.starl3->setFont(textFont(12));
-        f_.starl3->setText(QStringLiteral(" ** BREAK MODE ** \n\rPress space bar again to go back to\n\rthe game and using "
-                                          "arrow keys"));
+        f_.starl3->setText(
+            QStringLiteral(" ** BREAK MODE ** \n\rPress space bar again to go back to\n\rthe game and using "
+                           "arrow keys"));
         f_.starl3->adjustSize();
         f_.starl3->move(f_.starl3->x(), last_.places.letterProbe.first.y());
         setVisibleNow(f_.starl3, true);
@@ -198,7 +237,8 @@ void PosformPresenter::setBreakMode(bool on) {
                            static_cast<QWidget *>(f_.biasPanel), static_cast<QWidget *>(f_.accuPanel)})
             setVisibleNow(w, false);
         f_.starl3->setText(f_.starl3->property("gameText").toString());
-        if (f_.starl3->property("gameFont").isValid()) f_.starl3->setFont(f_.starl3->property("gameFont").value<QFont>());
+        if (f_.starl3->property("gameFont").isValid())
+            f_.starl3->setFont(f_.starl3->property("gameFont").value<QFont>());
         f_.starl3->adjustSize();
         setVisibleNow(f_.starl3, false);
         setVisibleNow(f_.ANSupdownbtn, true);
@@ -214,14 +254,14 @@ void PosformPresenter::playLevelTone(int level) {
 
 void PosformPresenter::playBiasTones(double negbias, double posbias) {
     const ToneSettings s = f_.toneSettings();
-    if (s.negEveryTrial) {
-        CreatePureSineTone(s.negFactor * negbias, s.durationMs, ToneSettings::kVolume);
+    // A score of 0 (none yet) has no pitch: nothing is played for it.
+    const auto play = [&s](double frequency) {
+        if (frequency == 0 || !std::isfinite(frequency)) return;
+        CreatePureSineTone(frequency, s.durationMs, ToneSettings::kVolume);
         PlaySound();
-    }
-    if (s.posEveryTrial) {
-        CreatePureSineTone(s.posFactor * posbias, s.durationMs, ToneSettings::kVolume);
-        PlaySound();
-    }
+    };
+    if (s.negEveryTrial) play(s.negFactor * negbias);
+    if (s.posEveryTrial) play(s.posFactor * posbias);
 }
 
 std::array<bool, 6> PosformPresenter::panelFlags() const {
@@ -229,14 +269,20 @@ std::array<bool, 6> PosformPresenter::panelFlags() const {
             f_.graphsTab->isVisible(),      f_.StringGrid1->isVisible(),  f_.StringGrid2->isVisible()};
 }
 
-void PosformPresenter::trialScored() { f_.refreshLabels(); }
+void PosformPresenter::trialScored() {
+    f_.refreshLabels();
+}
 
-void PosformPresenter::saveGame(const SavedGame &) { f_.resultsAction(TPosform::ResultsAction::Save); }
+void PosformPresenter::saveGame(const SavedGame &) {
+    f_.resultsAction(TPosform::ResultsAction::Save);
+}
 
 void PosformPresenter::exportGame(bool upload) {
     f_.resultsAction(upload ? TPosform::ResultsAction::Upload : TPosform::ResultsAction::Export);
 }
 
-void PosformPresenter::finished() { f_.handOverToThanks(); }
+void PosformPresenter::finished() {
+    f_.handOverToThanks();
+}
 
 } // namespace vesk::attention

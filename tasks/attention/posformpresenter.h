@@ -13,7 +13,7 @@ class QWidget;
 namespace vesk::attention {
 
 class PosformPresenter : public AttentionPresenter {
-public:
+  public:
     explicit PosformPresenter(TPosform &form) : f_(form) {}
 
     PanelGeometry geometry(const QString &word, const QString &probe) override;
@@ -44,7 +44,7 @@ public:
     // The cross's top in the flanker tasks.
     int fixationPlace = 265;
 
-private:
+  private:
     void setShown(Stimulus s, bool on);
     QWidget *probeLabel() const;
 

@@ -22,7 +22,8 @@ std::optional<int> toneFactor(double frequency, double score);
 
 // Checks the dialog's texts: a duration of 1 to 10000 ms and a frequency above 0 Hz
 // and at most 20000 Hz. Returns the message for a value that is refused.
-QString checkTone(const QString &frequencyText, const QString &durationText, double *frequency, int *durationMs);
+QString checkTone(const QString &frequencyText, const QString &durationText, double *frequency,
+                  int *durationMs);
 
 // The tone of a level change: the base frequency raised by 10 Hz a level.
 double levelToneFrequency(const ToneSettings &s, int level);

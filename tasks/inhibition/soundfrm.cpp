@@ -20,7 +20,8 @@ QLineEdit *edit(QWidget *parent, const char *name, const QString &text) {
     return e;
 }
 RadioGroup *yesNo(QWidget *parent, const char *name, const QString &title) {
-    return new RadioGroup(QLatin1String(name), title, {QStringLiteral("Yes"), QStringLiteral("No")}, 1, parent);
+    return new RadioGroup(QLatin1String(name), title, {QStringLiteral("Yes"), QStringLiteral("No")}, 1,
+                          parent);
 }
 } // namespace
 
@@ -95,20 +96,28 @@ void Tsoundfrm::fillFactors() {
     const auto negFactor = vesk::attention::toneFactor(base, neg);
     if (posFactor) possetedit->setText(QString::number(*posFactor));
     if (negFactor) negsetedit->setText(QString::number(*negFactor));
-    const auto shown = [](const std::optional<int> &f) { return f ? QString::number(*f) : QStringLiteral("-"); };
-    reclabel->setText(QStringLiteral("Value to create above sound for your positive bias score  :  ") + shown(posFactor) +
-                      QLatin1Char('\n') +
-                      QStringLiteral("Value to create above sound for your negative bias score  :  ") + shown(negFactor));
+    const auto shown = [](const std::optional<int> &f) {
+        return f ? QString::number(*f) : QStringLiteral("-");
+    };
+    reclabel->setText(QStringLiteral("Value to create above sound for your positive bias score  :  ") +
+                      shown(posFactor) + QLatin1Char('\n') +
+                      QStringLiteral("Value to create above sound for your negative bias score  :  ") +
+                      shown(negFactor));
 }
 
-void Tsoundfrm::Button1Click() { hide(); }
+void Tsoundfrm::Button1Click() {
+    hide();
+}
 
-void Tsoundfrm::Button2Click() { fillFactors(); }
+void Tsoundfrm::Button2Click() {
+    fillFactors();
+}
 
 void Tsoundfrm::playbtnClick() {
     double frequency = 0;
     int duration = 0;
-    const QString refused = vesk::attention::checkTone(freqedit->text(), durationedt->text(), &frequency, &duration);
+    const QString refused =
+        vesk::attention::checkTone(freqedit->text(), durationedt->text(), &frequency, &duration);
     if (!refused.isEmpty()) {
         vesk::ui::ShowMessage(refused);
         return;

@@ -15,7 +15,7 @@ class QTabWidget;
 class RadioGroup;
 
 class Tsoundfrm : public VForm {
-public:
+  public:
     explicit Tsoundfrm(QWidget *parent = nullptr);
 
     QTabWidget *PageControl1; // "Test sounds", "When to play" ("Positive", "Negative"), "Set values"
@@ -38,9 +38,9 @@ public:
     // keeps its design value here.
     vesk::attention::ToneSettings settings() const;
 
-protected:
+  protected:
     void FormShow() override;
 
-private:
+  private:
     void fillFactors();
 };
