@@ -300,6 +300,10 @@ void TPosform::expgamesbtnClick() {
         const QString chosen =
             vesk::ui::saveFileName(this, QStringLiteral("Export Game"), folder, kGameFilter);
         if (chosen.isEmpty()) return;
+        if (QFileInfo(chosen).isDir()) { // a folder is no file name; never write beside it
+            vesk::ui::ShowMessage(QStringLiteral("Please type a name for the game file."));
+            return;
+        }
         path = withGameExtension(chosen);
     }
     QString error;

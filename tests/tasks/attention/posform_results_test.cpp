@@ -132,6 +132,12 @@ TEST_F(GameResultsForm, ExportAsksForANameAndImportRefusesWhatIsNotOurs) {
     ASSERT_TRUE(mine.ok()) << mine.error;
     EXPECT_EQ(mine.game.level, 14);
     EXPECT_FALSE(messageShown("upload")) << "no upload without autosave";
+    // A folder chosen as the name writes nothing (not even a file beside it).
+    dialogs.clear();
+    dialogs.push(ui::Answer::withText(home.file("")));
+    form->expgamesbtnClick();
+    EXPECT_TRUE(messageShown("Please type a name for the game file."));
+    EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(home.path()) + ".cgm"));
 
     setGame(2, 200);
     GameFile other = mine.game;

@@ -222,12 +222,14 @@ TEST_F(PosformTest, NewSetKeepsWordsAndSavedGamesUnlessTheExportIsWritten) {
         SCOPED_TRACE(answer);
         dialogs.clear();
         dialogs.push(ui::Answer::withText(QLatin1String(answer)));
+        if (qstrcmp(answer, "Yes") == 0)
+            dialogs.push(ui::Answer::cancel()); // the export's file name (autosave 0): none given
         form->newsetbtn->click();
         EXPECT_EQ(form->wordEdits[0]->text(), QStringLiteral("happy"));
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(openTable(QStringLiteral("summary"))->recordCount(), 1);
         const bool asked = qstrcmp(answer, "Yes") == 0;
-        EXPECT_EQ(dialogs.texts().size(), asked ? 2 : 1);
+        EXPECT_EQ(dialogs.texts().size(), asked ? 3 : 1); // question, file name, failure
     }
     EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("could not be exported")));
 }
