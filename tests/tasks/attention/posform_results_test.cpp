@@ -139,6 +139,20 @@ TEST_F(GameResultsForm, ExportAsksForANameAndImportRefusesWhatIsNotOurs) {
     EXPECT_TRUE(messageShown("Please type a name for the game file."));
     EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(home.path()) + ".cgm"));
 
+    // autosave on: the automatic name in the export folder, no dialog, no upload
+    // unless "Upload" is chosen.
+    form->engine().setDefinition(at::gameDefinition({{"autosave", "1"}}, "POSA"));
+    form->exportFolder = home.file("exports");
+    ASSERT_TRUE(QDir().mkpath(form->exportFolder));
+    form->choiceRGroup->setItemIndex(0);
+    dialogs.clear();
+    form->expgamesbtnClick();
+    EXPECT_TRUE(dialogs.log().empty());
+    EXPECT_EQ(QFileInfo(form->lastGameFile).path(), home.file("exports"));
+    EXPECT_TRUE(QFileInfo(form->lastGameFile).fileName().startsWith("12ABC_"));
+    EXPECT_TRUE(form->lastGameFile.endsWith("_lev_14_ntot_1400_f.cgm")) << form->lastGameFile;
+    EXPECT_TRUE(readGameFile(form->lastGameFile).ok());
+
     setGame(2, 200);
     GameFile other = mine.game;
     other.sid = "13";
