@@ -5,6 +5,7 @@
 #include "tasks/attention/glyphfont.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -207,8 +208,14 @@ TEST_F(PosformTest, StaffAccessNumbersAndUnlocking) {
 }
 
 // "New Set" archives only once the game is exported: without an export the words and
-// saved games stay; anything but "Yes" does nothing.
-TEST_F(PosformTest, NewSetKeepsWordsAndSavedGamesUnlessTheExportIsWritten) {
+// saved games stay; anything but "Yes" does nothing. Where the build has the game
+// store, a written export resets the words, closes the form and deletes the saved games.
+TEST_F(PosformTest, NewSetArchivesOnlyAfterTheExportIsWritten) {
+#if __has_include("tasks/attention/gamestore.h")
+    constexpr bool gameStore = true;
+#else
+    constexpr bool gameStore = false;
+#endif
     auto summary = openTable(QStringLiteral("summary"));
     ASSERT_TRUE(summary->append());
     summary->fieldByName(QStringLiteral("sid")).setInteger(12);
@@ -222,14 +229,28 @@ TEST_F(PosformTest, NewSetKeepsWordsAndSavedGamesUnlessTheExportIsWritten) {
         SCOPED_TRACE(answer);
         dialogs.clear();
         dialogs.push(ui::Answer::withText(QLatin1String(answer)));
+        const bool asked = qstrcmp(answer, "Yes") == 0;
+        if (asked && gameStore) dialogs.push(ui::Answer::cancel()); // no file chosen for the export
         form->newsetbtn->click();
         EXPECT_EQ(form->wordEdits[0]->text(), QStringLiteral("happy"));
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(openTable(QStringLiteral("summary"))->recordCount(), 1);
-        const bool asked = qstrcmp(answer, "Yes") == 0;
-        EXPECT_EQ(dialogs.texts().size(), asked ? 2 : 1);
+        if (asked)
+            EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("could not be exported")));
+        else
+            EXPECT_EQ(dialogs.log().size(), 1u);
     }
-    EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("could not be exported")));
+    if (!gameStore) return;
+
+    const QString file = home.file(QStringLiteral("lastgame.cgm"));
+    dialogs.push(ui::Answer::withText(QStringLiteral("Yes")));
+    dialogs.push(ui::Answer::withText(file));
+    form->newsetbtn->click();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(form->wordEdits[0]->text(), QStringLiteral("posw1"));
+    EXPECT_EQ(form->wordEdits[14]->text(), QStringLiteral("neutw5"));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(openTable(QStringLiteral("summary"))->recordCount(), 0);
 }
 
 // Glyph codes stay what the game uses; they are drawn as shapes in an installed font.
