@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <string_view>
 #include <sys/socket.h>
@@ -65,9 +66,30 @@ void quitOnTerminationSignals() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
+namespace {
+// "--create-study DIR": a console job that needs no display.
+int createStudyCommand(int argc, char **argv, int at) {
+    QCoreApplication app(argc, argv);
+    if (at + 1 >= argc) {
+        std::fprintf(stderr, "vesk: --create-study needs a folder\n");
+        return 2;
+    }
+    setHomeDir(QString::fromLocal8Bit(argv[at + 1])); // the new study's own settings decide its password
+    QString error;
+    if (!db::createStudy(homeDir(), &error)) {
+        std::fprintf(stderr, "vesk: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("created an empty study in %s\n", qPrintable(homeDir()));
+    return 0;
+}
+} // namespace
+
 int runVesk(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--analyze") return runAnalyzeOption(argc, argv);
+        if (std::strcmp(argv[i], "--create-study") == 0) return createStudyCommand(argc, argv, i);
+    }
     QElapsedTimer sinceStart;
     sinceStart.start();
     // 1. Library initialisation, then the cycle-counter calibration.
@@ -77,20 +99,6 @@ int runVesk(int argc, char **argv) {
     QStringList args = QApplication::arguments();
     if (args.contains(QStringLiteral("--help"))) {
         printUsage();
-        return 0;
-    }
-    if (const int i = args.indexOf(QStringLiteral("--create-study")); i > 0) {
-        if (i + 1 >= args.size()) {
-            std::fprintf(stderr, "vesk: --create-study needs a folder\n");
-            return 2;
-        }
-        setHomeDir(args[i + 1]); // the new study's own settings decide its password
-        QString error;
-        if (!db::createStudy(homeDir(), &error)) {
-            std::fprintf(stderr, "vesk: %s\n", qPrintable(error));
-            return 1;
-        }
-        std::printf("created an empty study in %s\n", qPrintable(homeDir()));
         return 0;
     }
     initHomeDir(args);
