@@ -479,7 +479,11 @@ void TPosform::FormShow() {
     const BiasHeader header = biasHeader(programme_);
     for (QLabel *l : {negbiasL, posbiasL, nubiasL, totbiasL, colorbiasL})
         l->setVisible(true);
-    if (!header.text.isEmpty()) biasheadL->setText(header.text);
+    // Programmes without their own header get the designed one back.
+    biasheadL->setText(
+        header.text.isEmpty()
+            ? QStringLiteral("Level      Neg Bias        Pos Bias        Neu Bias        Tot Bias")
+            : header.text);
     if (header.hideAllBiasLabels)
         for (QLabel *l : {negbiasL, posbiasL, nubiasL, totbiasL})
             l->hide();

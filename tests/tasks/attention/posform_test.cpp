@@ -337,3 +337,38 @@ TEST_F(PosformTest, WordFilesAndExampleLists) {
     EXPECT_EQ(dialogs.texts()[0], exampleWordsMessage(Negative));
     EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("terrorist")));
 }
+
+// Programme-dependent captions, bias header, tabs and the word boxes of the bias type
+// that the hub preset.
+TEST_F(PosformTest, ProgrammeCaptionsHeadersAndWordBoxes) {
+    struct Case {
+        const char *programme;
+        int biasType;
+        const char *caption;
+        bool leaderboard;
+        bool neutralBiasShown;
+        bool positiveBox, negativeBox, neutralBox;
+    };
+    const Case cases[] = {
+        {"155", 0, "Posform    ***  My Code  = :   124F9C      ***", false, true, true, true, true},
+        {"3062", 5, "Posform    ****  TRAIN STUDY...      My bonus code  = :   124F9C      ***", true, false,
+         false, true, false},
+        {"3003", 6, "Posform    ***  My Code  = :   124F9C      ***", false, false, true, false, false},
+    };
+    addDefinition(QStringLiteral("ANS"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.programme);
+        Signin->PROGt->setText(QLatin1String(c.programme));
+        form->biastypeRbox->setItemIndex(c.biasType);
+        launch(QStringLiteral("ANS"));
+        EXPECT_EQ(form->windowTitle(), QLatin1String(c.caption));
+        EXPECT_EQ(form->PageControl1->isTabVisible(form->PageControl1->indexOf(form->leaderTab)),
+                  c.leaderboard);
+        EXPECT_EQ(!form->nubiasL->isHidden(), c.neutralBiasShown);
+        EXPECT_EQ(!form->posGroup->isHidden(), c.positiveBox);
+        EXPECT_EQ(!form->negGroup->isHidden(), c.negativeBox);
+        EXPECT_EQ(!form->neutGroup->isHidden(), c.neutralBox);
+        form->hide();
+    }
+    EXPECT_EQ(form->biasheadL->text(), QStringLiteral("Level      Neg Bias        Pos Bias"));
+}
