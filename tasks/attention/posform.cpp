@@ -460,7 +460,6 @@ void TPosform::FormShow() {
     if (whatexp_ == 4 && !windowFlags().testFlag(Qt::FramelessWindowHint)) {
         // Variant 4 runs frameless over the whole screen; showing again with the
         // new flags lays the form out once.
-        fullScreenVariant_ = true;
         setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
         setWindowState(Qt::WindowFullScreen);
         show();
@@ -1157,7 +1156,6 @@ vesk::attention::ToneSettings TPosform::toneSettings() const {
 
 void TPosform::restoreWindow() {
     if (!windowFlags().testFlag(Qt::FramelessWindowHint)) return;
-    fullScreenVariant_ = false;
     const bool visible = isVisible();
     setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
     setWindowState(Qt::WindowNoState);
@@ -1180,7 +1178,6 @@ void TPosform::handOverToThanks() {
     }
     // Never leave a frameless full-screen window behind.
     if (windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        fullScreenVariant_ = false;
         setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
         setWindowState(Qt::WindowNoState);
     }
@@ -1189,10 +1186,7 @@ void TPosform::handOverToThanks() {
 
 void TPosform::FormClose() {
     Timer1->stop();
-    if (handedOver_) {
-        restoreWindow();
-        return;
-    }
+    if (handedOver_) return; // already left, with its window restored
     if (whatexp_ == 3)
         engine_->close(); // saves a game in progress, then hands over
     else
