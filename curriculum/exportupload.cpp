@@ -1,5 +1,7 @@
 #include "curriculum/exportupload.h"
 
+#include <algorithm>
+
 #include "app/settings.h"
 #include "curriculum/cdatexport.h"
 
@@ -216,7 +218,12 @@ Result runRemote(const Target &target, const QStringList &command) {
 }
 
 Result uploadFile(const Target &target, const QString &localPath, const QString &remoteName) {
-    if (!cdat::isSafeNamePart(remoteName) || remoteName.contains(QLatin1Char(':')))
+    // remoteName may name a sub-folder of the home: each part must be a plain name.
+    const QStringList parts = remoteName.split(QLatin1Char('/'));
+    const bool safe = std::all_of(parts.begin(), parts.end(), [](const QString &part) {
+        return cdat::isSafeNamePart(part) && !part.contains(QLatin1Char(':'));
+    });
+    if (!safe)
         return refused(Outcome::InvalidTarget,
                        QStringLiteral("The file name \"%1\" cannot be used.").arg(remoteName));
     // An absolute local path starts with "/", so the tool never reads it as host:path.

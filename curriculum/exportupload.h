@@ -64,7 +64,8 @@ QString checkTarget(const Target &target);
 
 // plink: runs a command on the server (e.g. {"exit"} to test the log-in).
 Result runRemote(const Target &target, const QStringList &command);
-// pscp: copies a local file into the account's home folder under remoteName.
+// pscp: copies a local file into the account's home folder under remoteName
+// ("name" or "folder/name", each part a plain name).
 Result uploadFile(const Target &target, const QString &localPath, const QString &remoteName);
 // pscp: copies remotePath (relative to the account's home folder) to localPath.
 Result downloadFile(const Target &target, const QString &remotePath, const QString &localPath);

@@ -209,4 +209,20 @@ class TPosform : public VForm {
     RadioGroup *PlottypeRGroup = nullptr;  // "Plot type"
     RadioGroup *YAxisRGroup = nullptr;     // "Y Axis Range"
     QString lastGameFile;                  // the last game file written, for the upload
+    QGroupBox *savedGamesGroup = nullptr;  // holds summaryDBGrid; 200 pixels high when shown
+    QPushButton *impgamebtn = nullptr;     // "Import game"
+    QPushButton *plotsummarybtn = nullptr; // "Get summaries"
+    QPushButton *analyzedatabtn = nullptr; // "Analyze data"
+    RadioGroup *XAxisRGroup = nullptr;     // "X axis": "Level", "Total points", "Date"
+    RadioGroup *IncrementalRGroup = nullptr; // "Incremental?": "No", "Yes"
+    RadioGroup *NormalizeRGroup = nullptr;   // "Normaize Bias": "No", "Yes"
+    RadioGroup *FirstLevelRGroup = nullptr;  // "First Level": "0", "10" ... "100"
+    // Imports a game file: refused when it cannot be read, belongs to another
+    // participant (outside developer mode) or does not start; the game stays as it was.
+    bool importGameFile(const QString &path);
+    // Folder that downloaded game files land in ("cgmdownloads" in the program folder).
+    static QString gameDownloadFolder();
+    // The saved-games list, the summary charts and file list, the last summary.
+    struct ResultsView;
+    std::shared_ptr<ResultsView> resultsView;
 };
