@@ -460,7 +460,6 @@ void TPosform::FormShow() {
     if (whatexp_ == 4 && !windowFlags().testFlag(Qt::FramelessWindowHint)) {
         // Variant 4 runs frameless over the whole screen; showing again with the
         // new flags lays the form out once.
-        fullScreenVariant_ = true;
         setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
         setWindowState(Qt::WindowFullScreen);
         show();
@@ -479,7 +478,11 @@ void TPosform::FormShow() {
     const BiasHeader header = biasHeader(programme_);
     for (QLabel *l : {negbiasL, posbiasL, nubiasL, totbiasL, colorbiasL})
         l->setVisible(true);
-    if (!header.text.isEmpty()) biasheadL->setText(header.text);
+    // Programmes without their own header get the designed one back.
+    biasheadL->setText(
+        header.text.isEmpty()
+            ? QStringLiteral("Level      Neg Bias        Pos Bias        Neu Bias        Tot Bias")
+            : header.text);
     if (header.hideAllBiasLabels)
         for (QLabel *l : {negbiasL, posbiasL, nubiasL, totbiasL})
             l->hide();
@@ -1153,7 +1156,6 @@ vesk::attention::ToneSettings TPosform::toneSettings() const {
 
 void TPosform::restoreWindow() {
     if (!windowFlags().testFlag(Qt::FramelessWindowHint)) return;
-    fullScreenVariant_ = false;
     const bool visible = isVisible();
     setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
     setWindowState(Qt::WindowNoState);
@@ -1176,7 +1178,6 @@ void TPosform::handOverToThanks() {
     }
     // Never leave a frameless full-screen window behind.
     if (windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        fullScreenVariant_ = false;
         setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
         setWindowState(Qt::WindowNoState);
     }
@@ -1185,10 +1186,7 @@ void TPosform::handOverToThanks() {
 
 void TPosform::FormClose() {
     Timer1->stop();
-    if (handedOver_) {
-        restoreWindow();
-        return;
-    }
+    if (handedOver_) return; // already left, with its window restored
     if (whatexp_ == 3)
         engine_->close(); // saves a game in progress, then hands over
     else

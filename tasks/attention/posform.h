@@ -156,7 +156,6 @@ class TPosform : public VForm {
     void optionsFromEngine();
     void wordsToEngine();
     void wordsFromEngine();
-    void showInstructions();
     void refreshLabels();
     void restoreWindow();
     void handOverToThanks();
@@ -175,7 +174,6 @@ class TPosform : public VForm {
     std::unique_ptr<vesk::attention::FlankerTask> flanker_;
     std::unique_ptr<vesk::db::RunRecord> run_;
     int whatexp_ = 0;
-    bool fullScreenVariant_ = false;
     QString lastStartMessage_;
     QString definitionName_;
     int programme_ = 0;

@@ -5,6 +5,7 @@
 #include "tasks/attention/glyphfont.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -207,8 +208,14 @@ TEST_F(PosformTest, StaffAccessNumbersAndUnlocking) {
 }
 
 // "New Set" archives only once the game is exported: without an export the words and
-// saved games stay; anything but "Yes" does nothing.
-TEST_F(PosformTest, NewSetKeepsWordsAndSavedGamesUnlessTheExportIsWritten) {
+// saved games stay; anything but "Yes" does nothing. Where the build has the game
+// store, a written export resets the words, closes the form and deletes the saved games.
+TEST_F(PosformTest, NewSetArchivesOnlyAfterTheExportIsWritten) {
+#if __has_include("tasks/attention/gamestore.h")
+    constexpr bool gameStore = true;
+#else
+    constexpr bool gameStore = false;
+#endif
     auto summary = openTable(QStringLiteral("summary"));
     ASSERT_TRUE(summary->append());
     summary->fieldByName(QStringLiteral("sid")).setInteger(12);
@@ -222,16 +229,28 @@ TEST_F(PosformTest, NewSetKeepsWordsAndSavedGamesUnlessTheExportIsWritten) {
         SCOPED_TRACE(answer);
         dialogs.clear();
         dialogs.push(ui::Answer::withText(QLatin1String(answer)));
-        if (qstrcmp(answer, "Yes") == 0)
-            dialogs.push(ui::Answer::cancel()); // the export's file name (autosave 0): none given
+        const bool asked = qstrcmp(answer, "Yes") == 0;
+        if (asked && gameStore) dialogs.push(ui::Answer::cancel()); // no file chosen for the export
         form->newsetbtn->click();
         EXPECT_EQ(form->wordEdits[0]->text(), QStringLiteral("happy"));
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(openTable(QStringLiteral("summary"))->recordCount(), 1);
-        const bool asked = qstrcmp(answer, "Yes") == 0;
-        EXPECT_EQ(dialogs.texts().size(), asked ? 3 : 1); // question, file name, failure
+        if (asked)
+            EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("could not be exported")));
+        else
+            EXPECT_EQ(dialogs.log().size(), 1u);
     }
-    EXPECT_TRUE(dialogs.texts().last().contains(QStringLiteral("could not be exported")));
+    if (!gameStore) return;
+
+    const QString file = home.file(QStringLiteral("lastgame.cgm"));
+    dialogs.push(ui::Answer::withText(QStringLiteral("Yes")));
+    dialogs.push(ui::Answer::withText(file));
+    form->newsetbtn->click();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(form->wordEdits[0]->text(), QStringLiteral("posw1"));
+    EXPECT_EQ(form->wordEdits[14]->text(), QStringLiteral("neutw5"));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(openTable(QStringLiteral("summary"))->recordCount(), 0);
 }
 
 // Glyph codes stay what the game uses; they are drawn as shapes in an installed font.
@@ -317,4 +336,39 @@ TEST_F(PosformTest, WordFilesAndExampleLists) {
     ASSERT_EQ(dialogs.texts().size(), 1);
     EXPECT_EQ(dialogs.texts()[0], exampleWordsMessage(Negative));
     EXPECT_TRUE(dialogs.texts()[0].contains(QStringLiteral("terrorist")));
+}
+
+// Programme-dependent captions, bias header, tabs and the word boxes of the bias type
+// that the hub preset.
+TEST_F(PosformTest, ProgrammeCaptionsHeadersAndWordBoxes) {
+    struct Case {
+        const char *programme;
+        int biasType;
+        const char *caption;
+        bool leaderboard;
+        bool neutralBiasShown;
+        bool positiveBox, negativeBox, neutralBox;
+    };
+    const Case cases[] = {
+        {"155", 0, "Posform    ***  My Code  = :   124F9C      ***", false, true, true, true, true},
+        {"3062", 5, "Posform    ****  TRAIN STUDY...      My bonus code  = :   124F9C      ***", true, false,
+         false, true, false},
+        {"3003", 6, "Posform    ***  My Code  = :   124F9C      ***", false, false, true, false, false},
+    };
+    addDefinition(QStringLiteral("ANS"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.programme);
+        Signin->PROGt->setText(QLatin1String(c.programme));
+        form->biastypeRbox->setItemIndex(c.biasType);
+        launch(QStringLiteral("ANS"));
+        EXPECT_EQ(form->windowTitle(), QLatin1String(c.caption));
+        EXPECT_EQ(form->PageControl1->isTabVisible(form->PageControl1->indexOf(form->leaderTab)),
+                  c.leaderboard);
+        EXPECT_EQ(!form->nubiasL->isHidden(), c.neutralBiasShown);
+        EXPECT_EQ(!form->posGroup->isHidden(), c.positiveBox);
+        EXPECT_EQ(!form->negGroup->isHidden(), c.negativeBox);
+        EXPECT_EQ(!form->neutGroup->isHidden(), c.neutralBox);
+        form->hide();
+    }
+    EXPECT_EQ(form->biasheadL->text(), QStringLiteral("Level      Neg Bias        Pos Bias"));
 }

@@ -263,3 +263,29 @@ TEST_F(PosformTest, LevelToneFromTheSoundDialog) {
     EXPECT_NEAR(Samples[10], std::round(std::sin(2 * M_PI * 710 * (k / 44100)) * 0.4 * 2147483647.0), 1.0)
         << "700 Hz raised by 10 Hz for level 1";
 }
+
+// A press made while a trial is being presented waits in the queue and is handled
+// after the presentation, against the clock started at its end: at once it is under
+// the 20 ms floor and ignored; 25 ms later it is scored.
+TEST_F(PosformTest, PressQueuedDuringThePresentationIsHandledAfterIt) {
+    addDefinition(QStringLiteral("ANS"));
+    launch(QStringLiteral("ANS"));
+    typeWords(demoWords());
+    form->donebtn->click();
+    form->ANSstartbtnClick();
+    const auto queuedPress = [this] {
+        QCoreApplication::postEvent(form->ANSupdownbtn,
+                                    new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    };
+    queuedPress();
+    press(form->ANSupdownbtn, direction()); // scores trial 1 and presents trial 2
+    EXPECT_EQ(form->engine().state().pi, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->engine().state().pi, 1) << "0 ms after the clock started: ignored";
+    clock->advanceMs(25);
+    queuedPress();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->engine().state().pi, 2);
+    EXPECT_EQ(std::lround(form->engine().state().rt), 25);
+}
