@@ -5,20 +5,10 @@
 #include "studyfixture.h"
 
 using namespace vesk;
+using vesk::test::StudyForm;
 using vesk::test::StudyTest;
 
 namespace {
-// The global DBform pointed at this test's study for the life of the object.
-class StudyForm {
-public:
-    StudyForm() : previous_(DBform) { DBform = &form_; }
-    ~StudyForm() { DBform = previous_; }
-    TDBform &form() { return form_; }
-
-private:
-    TDBform form_;
-    TDBform *previous_;
-};
 
 void addDefinition(db::Dataset &exp, const QString &name, const QString &isi = "500",
                    const QString &trials = {}) {

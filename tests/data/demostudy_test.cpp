@@ -5,6 +5,7 @@
 #include "data/definition.h"
 #include "data/picturestore.h"
 #include "data/study.h"
+#include "studyfixture.h"
 #include "support/testhome.h"
 
 #include <QDir>
@@ -13,23 +14,13 @@
 
 using namespace vesk;
 using vesk::test::HomeTest;
+using vesk::test::StudyForm;
 
 namespace {
 
 QString demoSources() {
     return QStringLiteral(VESK_SOURCE_DIR "/assets/demo");
 }
-
-class StudyForm {
-  public:
-    StudyForm() : previous_(DBform) { DBform = &form_; }
-    ~StudyForm() { DBform = previous_; }
-    TDBform &form() { return form_; }
-
-  private:
-    TDBform form_;
-    TDBform *previous_;
-};
 
 void write(const QString &path, const QString &text) {
     QDir().mkpath(QFileInfo(path).path());

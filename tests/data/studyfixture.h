@@ -2,6 +2,8 @@
 // A fresh study (both databases, every table) in a fresh program folder, with
 // its main database open, and every database message recorded instead of shown.
 #include "app/dialogs.h"
+#include "app/forms.h"
+#include "data/dbform.h"
 #include "data/dataset.h"
 #include "data/study.h"
 #include "support/testhome.h"
@@ -25,6 +27,18 @@ public:
 private:
     static void record(const QString &m) { messages() << m; }
     vesk::db::ErrorReporter previous_;
+};
+
+// The global DBform pointed at a form of this test's study for the life of the object.
+class StudyForm {
+public:
+    StudyForm() : previous_(DBform) { DBform = &form_; }
+    ~StudyForm() { DBform = previous_; }
+    TDBform &form() { return form_; }
+
+private:
+    TDBform form_;
+    TDBform *previous_;
 };
 
 class StudyTest : public HomeTest {
