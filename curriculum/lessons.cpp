@@ -834,7 +834,10 @@ void Tlessons::runClosingProcedure() {
     closing_ = false;
 }
 
-void Tlessons::FormClose() { runClosingProcedure(); }
+// Closing the shown hub uploads; a hidden hub closed at the end of the process does not.
+void Tlessons::FormClose() {
+    if (isVisible()) runClosingProcedure();
+}
 
 // ------------------------------------------------------------------ file tools
 
