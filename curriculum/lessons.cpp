@@ -446,12 +446,12 @@ void Tlessons::buildMenus() {
 int Tlessons::program() const { return Signin ? Signin->PROGt->text().trimmed().toInt() : 0; }
 
 bool Tlessons::locateParticipant() {
-    if (!DBform || !Signin) return false;
-    db::Dataset &t = regs();
-    if (!t.isOpen() && !t.open()) return false;
+    if (!DBform || !Signin || !DBform->ABSDatabase1->isConnected()) return false;
     const QString sid = Signin->sidhold->text().trimmed();
     const QString sida = Signin->sidahold->text().trimmed();
     if (sid.isEmpty()) return false;
+    db::Dataset &t = regs();
+    if (!t.isOpen() && !t.open()) return false;
     const auto sameRow = [&] {
         return t.recNo() > 0 && t.fieldByName(QStringLiteral("sid")).asString() == sid &&
                t.fieldByName(QStringLiteral("sida")).asString() == sida;
@@ -481,7 +481,8 @@ void Tlessons::showAllTabs() {
 }
 
 void Tlessons::FormShow() {
-    if (!DBform) return;
+    // Without a study (a fresh program folder) the hub shows as it is.
+    if (!DBform || !DBform->ABSDatabase1->isConnected()) return;
     IntroMemo->bind(DBform->DataSource4, QStringLiteral("info"));
     for (int i = 0; i < 5; ++i) studyord[size_t(i)]->bind(DBform->DataSource7, QStringLiteral("studyord%1").arg(i + 1));
 
@@ -609,7 +610,7 @@ bool Tlessons::runReadyLaunch(const ReadyLaunch &r) {
 }
 
 void Tlessons::ReadyBClick() {
-    if (!DBform) return;
+    if (!DBform || !DBform->ABSDatabase1->isConnected()) return;
     if (locateParticipant()) {
         hub::StudyOrder order{};
         for (int i = 0; i < 5; ++i)
@@ -765,6 +766,10 @@ void Tlessons::HiddenTabsBClick() {
 
 bool Tlessons::newupload() {
     if (!DBform || !Signin) return false;
+    if (!DBform->ABSDatabase1->isConnected()) {
+        ui::ShowMessage(QStringLiteral("The study database is not open; no data file was made."));
+        return false;
+    }
     const QDateTime moment = QDateTime::currentDateTime();
     const cdat::ExportData data = hub::readStudyExport(*DBform);
     const QString inner = cdat::buildInnerText(data, cdat::lineKey());
@@ -816,7 +821,7 @@ void Tlessons::runClosingProcedure() {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const int prog = program();
         QString server, user, password;
-        if (DBform && definitions().isOpen() && definitions().recNo() > 0) {
+        if (DBform && DBform->ABSDatabase1->isConnected() && definitions().isOpen() && definitions().recNo() > 0) {
             server = definitions().fieldByName(QStringLiteral("cserver1")).asString();
             user = definitions().fieldByName(QStringLiteral("username1")).asString();
             password = definitions().fieldByName(QStringLiteral("password1")).asString();

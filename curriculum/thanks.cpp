@@ -44,7 +44,7 @@ TThanks::TThanks(QWidget *parent) : VForm(QStringLiteral("Thanks"), QStringLiter
 }
 
 void TThanks::FormShow() {
-    if (DBform) {
+    if (DBform && DBform->ABSDatabase1->isConnected()) {
         for (db::Dataset *t : {DBform->ABSTable2, DBform->ABSTable3})
             if (!t->isOpen()) t->open();
     }
@@ -60,7 +60,7 @@ void TThanks::FormShow() {
     }
     ContinueB->setText(QStringLiteral("Continue"));
     QString debrief;
-    if (DBform && definitions().isOpen() && definitions().recNo() > 0)
+    if (DBform && DBform->ABSDatabase1->isConnected() && definitions().isOpen() && definitions().recNo() > 0)
         debrief = definitions().fieldByName(QStringLiteral("debrief")).asString().trimmed();
     if (debrief.isEmpty()) {
         Label1->setText(QStringLiteral("Thank you for your participation.  "));

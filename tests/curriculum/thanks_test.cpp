@@ -1,4 +1,5 @@
 #include "curriculum/hublogic.h"
+#include "app/kelpounit.h"
 #include "hubfixture.h"
 
 #include <QPushButton>
@@ -98,4 +99,24 @@ TEST_F(HubTest, ThanksShowsTheDefinitionsDebrief) {
     EXPECT_EQ(Thanks->Label1->textFormat(), Qt::PlainText);
     Thanks->ContinueB->click();
     EXPECT_TRUE(lessons->isVisible());
+}
+
+TEST_F(HubTest, SwedishLocaleTextsOnHubAndThanks) {
+    addParticipant(12345678, "ABC", 105);
+    const QLocale before = userLocale();
+    setUserLocale(QLocale(QLocale::Swedish, QLocale::Sweden));
+    lessons->show();
+    Thanks->show();
+    const QString ready = lessons->ReadyB->text(), thanks = Thanks->Label1->text(), button = Thanks->ContinueB->text();
+    setUserLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    lessons->hide();
+    lessons->show();
+    Thanks->hide();
+    Thanks->show();
+    setUserLocale(before);
+    EXPECT_EQ(ready, "Starta träning");
+    EXPECT_EQ(thanks, "Tack!");
+    EXPECT_EQ(button, "Fortsätt");
+    EXPECT_EQ(lessons->ReadyB->text(), "Click when Ready\n(or close if done)");
+    EXPECT_EQ(Thanks->ContinueB->text(), "Continue");
 }
