@@ -1,12 +1,13 @@
 #include "app/vform.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <algorithm>
 
-VForm::VForm(const QString &instanceName, const QString &caption, QWidget *parent) : QWidget(parent, Qt::Window) {
+VForm::VForm(const QString &instanceName, const QString &caption, QWidget *parent)
+    : QWidget(parent, Qt::Window) {
     setObjectName(instanceName);
     setWindowTitle(caption);
 }
@@ -23,16 +24,17 @@ std::function<QWidget *()> &shellReturn() {
 }
 } // namespace
 
-void VForm::setShellReturn(std::function<QWidget *()> target) { shellReturn() = std::move(target); }
+void VForm::setShellReturn(std::function<QWidget *()> target) {
+    shellReturn() = std::move(target);
+}
 
 void VForm::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     FormShow();
     const auto children = findChildren<QWidget *>();
-    const bool shell = std::none_of(children.begin(), children.end(), [this](QWidget *w) {
-        return w->isVisibleTo(this);
-    });
+    const bool shell =
+        std::none_of(children.begin(), children.end(), [this](QWidget *w) { return w->isVisibleTo(this); });
     if (shellReturn() && shell && !findChild<QPushButton *>(QStringLiteral("backToHubB"))) {
         auto *back = new QPushButton(QStringLiteral("Back to the hub"), this);
         back->setObjectName(QStringLiteral("backToHubB"));

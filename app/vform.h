@@ -6,7 +6,7 @@
 
 class VForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     VForm(const QString &instanceName, const QString &caption, QWidget *parent = nullptr);
     QString Caption() const { return windowTitle(); }
     void setCaption(const QString &caption) { setWindowTitle(caption); }
@@ -17,7 +17,7 @@ public:
     // back to: such a form gets one button, "Back to the hub", when it is shown.
     static void setShellReturn(std::function<QWidget *()> target);
 
-protected:
+  protected:
     // Handlers with the names the forms use; the base calls them from Qt's events.
     virtual void FormShow() {}
     virtual void FormHide() {}

@@ -62,8 +62,12 @@ int main(int argc, char **argv) {
     for (int r = 0; r < runs; ++r) {
         QString faces;
         for (int t = 0; t < 1000; ++t) {
-            QString line = QStringLiteral("%1,%2,ABC,%3,05/03/2018 14:07:09,15.56,POSA").arg(t + 1).arg(12345678).arg(r % 12 + 1);
-            for (int f = 0; f < 40; ++f) line += QLatin1Char(',') + QString::number(f % 2 ? rt(rng) : pic(rng));
+            QString line = QStringLiteral("%1,%2,ABC,%3,05/03/2018 14:07:09,15.56,POSA")
+                               .arg(t + 1)
+                               .arg(12345678)
+                               .arg(r % 12 + 1);
+            for (int f = 0; f < 40; ++f)
+                line += QLatin1Char(',') + QString::number(f % 2 ? rt(rng) : pic(rng));
             faces += line + QStringLiteral("\r\n");
         }
         assess.append();
@@ -83,26 +87,30 @@ int main(int argc, char **argv) {
     const QString phrase = vesk::cdat::exportPassphrase();
     vesk::cdat::seal("warm-up", phrase); // the one key derivation of the process
 
-    const QString inner = vesk::cdat::buildInnerText(vesk::hub::readStudyExport(dbform), vesk::cdat::lineKey());
+    const QString inner =
+        vesk::cdat::buildInnerText(vesk::hub::readStudyExport(dbform), vesk::cdat::lineKey());
     const QByteArray innerBytes = inner.toUtf8();
     const double mb = innerBytes.size() / (1024.0 * 1024.0);
 
     const double readMs = medianMs(repeats, [&] { (void)vesk::hub::readStudyExport(dbform); });
     const double exportMs = medianMs(repeats, [&] {
         const auto data = vesk::hub::readStudyExport(dbform);
-        const auto written = vesk::cdat::exportStudy(data, "12345678", "ABC", QDateTime::currentDateTime(), dir.path());
+        const auto written =
+            vesk::cdat::exportStudy(data, "12345678", "ABC", QDateTime::currentDateTime(), dir.path());
         if (!written.ok()) std::abort();
     });
     const double baselineMs = medianMs(repeats, [&] {
         uLongf size = compressBound(uLong(innerBytes.size()));
         QByteArray packed(qsizetype(size), Qt::Uninitialized);
-        compress2(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(innerBytes.constData()),
-                  uLong(innerBytes.size()), Z_DEFAULT_COMPRESSION);
+        compress2(reinterpret_cast<Bytef *>(packed.data()), &size,
+                  reinterpret_cast<const Bytef *>(innerBytes.constData()), uLong(innerBytes.size()),
+                  Z_DEFAULT_COMPRESSION);
         packed.resize(qsizetype(size));
         writeFile(dir.filePath("plain.z"), packed);
     });
 
-    std::printf("Study database with %d trial lines in %d runs and 1,000 summary rows: inner text %.1f MiB; median of %d runs.\n\n",
+    std::printf("Study database with %d trial lines in %d runs and 1,000 summary rows: inner text %.1f MiB; "
+                "median of %d runs.\n\n",
                 runs * 1000, runs, mb, repeats);
     std::printf("| step | time (ms) | inner text MiB/s | ratio to baseline |\n|---|---|---|---|\n");
     const auto row = [&](const char *what, double ms) {

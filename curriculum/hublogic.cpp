@@ -78,10 +78,9 @@ ThanksDecision thanksRoute(int program, int count, qint64 days, int assessord) {
     if (program >= 170 && program <= 179 && count == 0) {
         d.count = 1;
         // The questionnaire windows after registration, each open to a stage.
-        const bool due = (days >= 4 && days <= 10 && assessord == 0) ||
-                         (days >= 11 && days <= 17 && assessord <= 1) ||
-                         (days >= 18 && days <= 24 && assessord <= 2) ||
-                         (days >= 25 && days <= 100024 && assessord <= 3);
+        const bool due =
+            (days >= 4 && days <= 10 && assessord == 0) || (days >= 11 && days <= 17 && assessord <= 1) ||
+            (days >= 18 && days <= 24 && assessord <= 2) || (days >= 25 && days <= 100024 && assessord <= 3);
         d.route = due ? ThanksRoute::Questionnaires : ThanksRoute::Hub;
         return d;
     }
@@ -101,7 +100,9 @@ LaunchRequest &lastRequest() {
 }
 } // namespace
 
-const LaunchRequest &lastLaunch() { return lastRequest(); }
+const LaunchRequest &lastLaunch() {
+    return lastRequest();
+}
 
 QWidget *formByName(const QString &instanceName) {
     for (const FormEntry &e : createdForms()) {

@@ -26,9 +26,13 @@ QString buildLabelText(const StudyOrder &order);
 std::optional<int> pendingStudyProgram(const StudyOrder &order);
 
 // Programmes 150-159 lead through the twelve sessions.
-inline bool isCurriculum(int program) { return program >= 150 && program <= 159; }
+inline bool isCurriculum(int program) {
+    return program >= 150 && program <= 159;
+}
 // The session number stamped on results: programme x 10 + n.
-inline int sessionNumber(int program, int n) { return program * 10 + n; }
+inline int sessionNumber(int program, int n) {
+    return program * 10 + n;
+}
 
 struct SessionTabs {
     std::array<bool, 12> shown{}; // "Session 1" ... "Session 12"
@@ -60,9 +64,9 @@ struct LaunchRequest {
     QString definition; // the name asked for ("" for forms launched without one)
     QString form;       // instance name
     LaunchOptions options;
-    bool wordEntry = false; // idiographic: show the word-entry panel first
-    QString wordFile;       // the text file chosen before the launch
-    QString words;          // words handed to the task (chosen file or the participant's list)
+    bool wordEntry = false;    // idiographic: show the word-entry panel first
+    QString wordFile;          // the text file chosen before the launch
+    QString words;             // words handed to the task (chosen file or the participant's list)
     bool mediaEditing = false; // imagery form: opened in its media-editing layout
 };
 const LaunchRequest &lastLaunch();

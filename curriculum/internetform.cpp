@@ -22,17 +22,20 @@ Tinternetform::Tinternetform(QWidget *parent)
     CloseB->setObjectName(QStringLiteral("CloseB"));
     layout->addWidget(CloseB);
     connect(OpenSiteB, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(siteAddress())); });
-    connect(WebBrowser1, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { QDesktopServices::openUrl(url); });
+    connect(WebBrowser1, &QTextBrowser::anchorClicked, this,
+            [](const QUrl &url) { QDesktopServices::openUrl(url); });
     connect(CloseB, &QPushButton::clicked, this, [this] { hide(); });
     resize(800, 500);
 }
 
 QString Tinternetform::siteAddress() {
-    return vesk::settingText(QStringLiteral("web/senddata"), QStringLiteral("https://vesk.example.org/senddata"));
+    return vesk::settingText(QStringLiteral("web/senddata"),
+                             QStringLiteral("https://vesk.example.org/senddata"));
 }
 
 void Tinternetform::FormShow() {
     // An outside site is opened in the system browser; this page only names it.
     const QUrl url(siteAddress());
-    WebBrowser1->setPlainText(QStringLiteral("The study's web site for sending data:\n%1").arg(url.toString()));
+    WebBrowser1->setPlainText(
+        QStringLiteral("The study's web site for sending data:\n%1").arg(url.toString()));
 }

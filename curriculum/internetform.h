@@ -6,7 +6,7 @@ class QTextBrowser;
 class QPushButton;
 
 class Tinternetform : public VForm {
-public:
+  public:
     explicit Tinternetform(QWidget *parent = nullptr);
 
     QTextBrowser *WebBrowser1; // shows the site's address; the site opens in the system browser
@@ -15,6 +15,6 @@ public:
     // The study's web site (setting "web/senddata").
     static QString siteAddress();
 
-protected:
+  protected:
     void FormShow() override;
 };

@@ -61,13 +61,27 @@ const char *const kSlotNames[5] = {"HomeworkB", "SelfAssessB", "LessonB", "Assig
 // Experimenter page of each task form's launch buttons.
 QString pageOfForm(const QString &form) {
     static const std::map<QString, QString> pages = {
-        {"DPROBEform", "Probe detection"}, {"BlinkForm", "Attention Blink"}, {"VblinkF", "Attention Blink"},
-        {"OCASSESSF", "OCD"},             {"Prospective", "OCD"},           {"negprime", "Priming/NPR"},
-        {"MPRIME", "Priming/NPR"},        {"lexdecform", "Priming/NPR"},    {"Inttrain", "Interpretation"},
-        {"CRTform", "Interpretation"},    {"wmform", "W Mem"},              {"Ginhib", "Misc"},
-        {"Videosform", "Misc"},           {"beepForm", "Misc"},             {"posForm", "Posner"},
-        {"Imageform", "Imagery"},         {"quarvform", "Imagery"},         {"IABform", "IAB"},
-        {"aatform", "AAT"},               {"Peltoform", "AAT"},             {"stopsignalform", "Stop Signal"},
+        {"DPROBEform", "Probe detection"},
+        {"BlinkForm", "Attention Blink"},
+        {"VblinkF", "Attention Blink"},
+        {"OCASSESSF", "OCD"},
+        {"Prospective", "OCD"},
+        {"negprime", "Priming/NPR"},
+        {"MPRIME", "Priming/NPR"},
+        {"lexdecform", "Priming/NPR"},
+        {"Inttrain", "Interpretation"},
+        {"CRTform", "Interpretation"},
+        {"wmform", "W Mem"},
+        {"Ginhib", "Misc"},
+        {"Videosform", "Misc"},
+        {"beepForm", "Misc"},
+        {"posForm", "Posner"},
+        {"Imageform", "Imagery"},
+        {"quarvform", "Imagery"},
+        {"IABform", "IAB"},
+        {"aatform", "AAT"},
+        {"Peltoform", "AAT"},
+        {"stopsignalform", "Stop Signal"},
         {"gambleForm", "Gamble"},
     };
     const auto it = pages.find(form);
@@ -84,7 +98,7 @@ QString nameOf(const QString &prefix, const QString &caption) {
 
 // Lays buttons out in rows of four on a scrollable page.
 class ButtonPage {
-public:
+  public:
     explicit ButtonPage(QWidget *page) {
         auto *outer = new QVBoxLayout(page);
         auto *scroll = new QScrollArea(page);
@@ -110,7 +124,7 @@ public:
         }
     }
 
-private:
+  private:
     QWidget *parent_;
     QGridLayout *grid_;
     int row_ = 0, column_ = 0;
@@ -127,7 +141,9 @@ ButtonPage &pageLayout(QWidget *page) {
     return *it->second;
 }
 
-db::Dataset &regs() { return *DBform->ABSTable7; }
+db::Dataset &regs() {
+    return *DBform->ABSTable7;
+}
 
 QString readTextFile(const QString &path, bool *ok = nullptr) {
     QFile f(path);
@@ -237,7 +253,8 @@ void Tlessons::buildPages() {
         };
         add(QStringLiteral("Before you begin please answer these questions"),
             [this] { hub::showForm(QStringLiteral("question"), this); });
-        add(QStringLiteral("Faces"), [this] { launch(QStringLiteral("dotp"), QStringLiteral("DPROBEform"), {}, false); });
+        add(QStringLiteral("Faces"),
+            [this] { launch(QStringLiteral("dotp"), QStringLiteral("DPROBEform"), {}, false); });
         add(QStringLiteral("Sentences set A"),
             [this] { launch(QStringLiteral("INTATrain"), QStringLiteral("Inttrain"), {}, false); });
         add(QStringLiteral("Sentences set B"),
@@ -271,9 +288,9 @@ void Tlessons::buildPages() {
     ExpPages = new QTabWidget(ExpTab);
     ExpPages->setObjectName(QStringLiteral("ExpPages"));
     expLayout->addWidget(ExpPages, 1);
-    for (const char *name : {"Probe detection", "Attention Blink", "OCD", "Priming/NPR", "Interpretation", "Rating",
-                             "Select and Scoring", "W Mem", "Misc", "Posner", "RAA", "Imagery", "IAB", "AAT",
-                             "Stop Signal", "Gamble", "Neurofeed"}) {
+    for (const char *name : {"Probe detection", "Attention Blink", "OCD", "Priming/NPR", "Interpretation",
+                             "Rating", "Select and Scoring", "W Mem", "Misc", "Posner", "RAA", "Imagery",
+                             "IAB", "AAT", "Stop Signal", "Gamble", "Neurofeed"}) {
         auto *page = new QWidget;
         page->setObjectName(nameOf(QStringLiteral("Exp"), QLatin1String(name)));
         ExpPages->addTab(page, QLatin1String(name));
@@ -316,9 +333,11 @@ void Tlessons::buildExperimenterPages() {
     }
     for (const ChoiceGroup &g : choiceGroups()) {
         QStringList items;
-        for (const auto &item : g.items) items << item.first;
+        for (const auto &item : g.items)
+            items << item.first;
         ButtonPage &p = page(pageOfForm(g.form));
-        auto *rg = new RadioGroup(nameOf(QStringLiteral("Choice"), g.caption), g.caption, items, -1, p.parent());
+        auto *rg =
+            new RadioGroup(nameOf(QStringLiteral("Choice"), g.caption), g.caption, items, -1, p.parent());
         connect(rg, &RadioGroup::Click, this, [this, rg, &g] {
             const int item = rg->ItemIndex();
             rg->setItemIndex(-1);
@@ -331,8 +350,9 @@ void Tlessons::buildExperimenterPages() {
     {
         ButtonPage &p = page(QStringLiteral("Rating"));
         auto *rg = new RadioGroup(QStringLiteral("SelfReportsRG"), QStringLiteral("Self reports"),
-                                  {QStringLiteral("Report 1"), QStringLiteral("Report 2"), QStringLiteral("Report 3"),
-                                   QStringLiteral("Report 4"), QStringLiteral("Report 5"), QStringLiteral("VidRate")},
+                                  {QStringLiteral("Report 1"), QStringLiteral("Report 2"),
+                                   QStringLiteral("Report 3"), QStringLiteral("Report 4"),
+                                   QStringLiteral("Report 5"), QStringLiteral("VidRate")},
                                   -1, p.parent());
         connect(rg, &RadioGroup::Click, this, [this, rg] {
             const int item = rg->ItemIndex();
@@ -353,11 +373,13 @@ void Tlessons::buildExperimenterPages() {
     };
     button(misc, QStringLiteral("Before you begin please answer these question"),
            [this] { hub::showForm(QStringLiteral("NEWASSESS"), this); });
-    button(misc, QStringLiteral("Questions after the study"), [this] { hub::showForm(QStringLiteral("question"), this); });
+    button(misc, QStringLiteral("Questions after the study"),
+           [this] { hub::showForm(QStringLiteral("question"), this); });
     button(misc, QStringLiteral("Experimenter only"), [this] { staffDialog(2); });
     button(misc, QStringLiteral("LOAD PICS"), [] { hub::showForm(QStringLiteral("DBform"), nullptr); });
     button(misc, QStringLiteral("Load ZUOs"), [] { hub::showForm(QStringLiteral("Lesson"), nullptr); });
-    button(misc, QStringLiteral("Test EEG markers"), [] { hub::showForm(QStringLiteral("EEGform"), nullptr); });
+    button(misc, QStringLiteral("Test EEG markers"),
+           [] { hub::showForm(QStringLiteral("EEGform"), nullptr); });
     for (int i = 0; i < 5; ++i) {
         auto *e = new db::DBEdit(misc.parent());
         e->setObjectName(QStringLiteral("studyord%1").arg(i + 1));
@@ -369,14 +391,16 @@ void Tlessons::buildExperimenterPages() {
         if (regs().isEditing()) regs().post();
     });
     QStringList items;
-    for (const auto &item : changeStudyItems()) items << item.second;
+    for (const auto &item : changeStudyItems())
+        items << item.second;
     ChangeStudyRG = new RadioGroup(QStringLiteral("ChangeStudyRG"), QStringLiteral("Change study"), items, -1,
                                    misc.parent());
     connect(ChangeStudyRG, &RadioGroup::Click, this, [this] { ChangeStudyRGClick(); });
     misc.add(ChangeStudyRG, 4);
 
     ButtonPage &scoring = page(QStringLiteral("Select and Scoring"));
-    button(scoring, QStringLiteral("Select Files"), [this] { hub::showForm(QStringLiteral("EXPform"), this); });
+    button(scoring, QStringLiteral("Select Files"),
+           [this] { hub::showForm(QStringLiteral("EXPform"), this); });
     button(scoring, QStringLiteral("DFLC Score"), [this] { hub::showForm(QStringLiteral("EXPform"), this); });
 
     ButtonPage &imagery = page(QStringLiteral("Imagery"));
@@ -409,17 +433,20 @@ void Tlessons::buildMenus() {
         if (AboutBox) AboutBox->exec();
     });
     WebPageA = help->addAction(QStringLiteral("Go to web page"), this, [] {
-        QDesktopServices::openUrl(QUrl(settingText(QStringLiteral("web/studypage"), QStringLiteral("https://vesk.example.org/"))));
+        QDesktopServices::openUrl(
+            QUrl(settingText(QStringLiteral("web/studypage"), QStringLiteral("https://vesk.example.org/"))));
     });
     UploadA = help->addAction(QStringLiteral("Upload data"), this, [this] { UploadDataClick(); });
     UpdatesA = help->addAction(QStringLiteral("Check for Updates"), this, [this] {
-        WebBrowser1->setPlainText(QStringLiteral("Updates: ") +
-                                  settingText(QStringLiteral("web/updates"), QStringLiteral("https://vesk.example.org/updates")));
+        WebBrowser1->setPlainText(
+            QStringLiteral("Updates: ") +
+            settingText(QStringLiteral("web/updates"), QStringLiteral("https://vesk.example.org/updates")));
         IntroMemo->hide();
         WebBrowser1->show();
         ReadyB->hide();
     });
-    for (QAction *a : {NewA, OpenA, SaveA, SaveAsA, PrintA, SendA, ExitA, AboutA, WebPageA, UploadA, UpdatesA})
+    for (QAction *a :
+         {NewA, OpenA, SaveA, SaveAsA, PrintA, SendA, ExitA, AboutA, WebPageA, UploadA, UpdatesA})
         a->setObjectName(nameOf(QStringLiteral("Menu"), a->text()));
     DecryptDataA = new QAction(QStringLiteral("Decrypt and uncompress data"), this);
     EncryptFileA = new QAction(QStringLiteral("Encrypt a file"), this);
@@ -434,7 +461,8 @@ void Tlessons::buildMenus() {
     HiddenTabsB->setText(QStringLiteral("  "));
     connect(HiddenTabsB, &QToolButton::clicked, this, [this] { HiddenTabsBClick(); });
     ToolBar1->addWidget(HiddenTabsB);
-    LessonA = ToolBar1->addAction(QStringLiteral("Lesson"), this, [this] { hub::showForm(QStringLiteral("Lesson"), this); });
+    LessonA = ToolBar1->addAction(QStringLiteral("Lesson"), this,
+                                  [this] { hub::showForm(QStringLiteral("Lesson"), this); });
     LessonA->setObjectName(QStringLiteral("LessonA"));
     CloseHubA = ToolBar1->addAction(QStringLiteral("Close"), this, [this] { close(); });
     CloseHubA->setObjectName(QStringLiteral("ToolButton10"));
@@ -443,7 +471,9 @@ void Tlessons::buildMenus() {
 
 // ------------------------------------------------------------------ participant
 
-int Tlessons::program() const { return Signin ? Signin->PROGt->text().trimmed().toInt() : 0; }
+int Tlessons::program() const {
+    return Signin ? Signin->PROGt->text().trimmed().toInt() : 0;
+}
 
 bool Tlessons::locateParticipant() {
     if (!DBform || !Signin || !DBform->ABSDatabase1->isConnected()) return false;
@@ -463,18 +493,23 @@ bool Tlessons::locateParticipant() {
     return t.locate(QStringList{QStringLiteral("sid"), QStringLiteral("sida")}, QVariantList{number, sida});
 }
 
-bool Tlessons::experimenterMode() const { return zuform && static_cast<QWidget *>(zuform)->isVisible(); }
+bool Tlessons::experimenterMode() const {
+    return zuform && static_cast<QWidget *>(zuform)->isVisible();
+}
 
 // ------------------------------------------------------------------ showing
 
 void Tlessons::setTabsHidden() {
-    for (QWidget *page : {StartTab, ExpTab, SetupTab}) PageControl1->setTabVisible(PageControl1->indexOf(page), false);
-    for (QWidget *page : SessionTabs) PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+    for (QWidget *page : {StartTab, ExpTab, SetupTab})
+        PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+    for (QWidget *page : SessionTabs)
+        PageControl1->setTabVisible(PageControl1->indexOf(page), false);
     PageControl1->setTabVisible(PageControl1->indexOf(IntroTab), true);
 }
 
 void Tlessons::showAllTabs() {
-    for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabVisible(i, true);
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->setTabVisible(i, true);
     if (QWidget *toolbar = Lesson ? static_cast<QWidget *>(Lesson)->findChild<QToolBar *>() : nullptr)
         toolbar->show();
     showtab = 2;
@@ -484,7 +519,8 @@ void Tlessons::FormShow() {
     // Without a study (a fresh program folder) the hub shows as it is.
     if (!DBform || !DBform->ABSDatabase1->isConnected()) return;
     IntroMemo->bind(DBform->DataSource4, QStringLiteral("info"));
-    for (int i = 0; i < 5; ++i) studyord[size_t(i)]->bind(DBform->DataSource7, QStringLiteral("studyord%1").arg(i + 1));
+    for (int i = 0; i < 5; ++i)
+        studyord[size_t(i)]->bind(DBform->DataSource7, QStringLiteral("studyord%1").arg(i + 1));
 
     const bool located = locateParticipant();
     hub::StudyOrder order{};
@@ -523,13 +559,15 @@ void Tlessons::FormShow() {
             flags[size_t(n - 1)] = int(regs().fieldByName(QStringLiteral("t%1").arg(n)).asInteger());
         const hub::SessionTabs tabs = hub::sessionTabs(flags);
         for (int n = 1; n <= 12; ++n) {
-            PageControl1->setTabVisible(PageControl1->indexOf(SessionTabs[size_t(n - 1)]), tabs.shown[size_t(n - 1)]);
+            PageControl1->setTabVisible(PageControl1->indexOf(SessionTabs[size_t(n - 1)]),
+                                        tabs.shown[size_t(n - 1)]);
             auto &buttons = SessionButtons[size_t(n - 1)];
             const QString first = regs().fieldByName(QStringLiteral("s%1t1").arg(n)).asString();
             const QString fifth = regs().fieldByName(QStringLiteral("s%1t5").arg(n)).asString();
             buttons[0]->setText(first.isEmpty() ? QLatin1String(kSlotCaptions[0]) : first);
             buttons[4]->setText(fifth.isEmpty() ? QLatin1String(kSlotCaptions[4]) : fifth);
-            for (int slot = 1; slot <= 3; ++slot) buttons[size_t(slot)]->hide();
+            for (int slot = 1; slot <= 3; ++slot)
+                buttons[size_t(slot)]->hide();
             buttons[0]->setVisible(prog < 155);
             QPushButton *fifthB = buttons[4];
             switch (prog) {
@@ -583,8 +621,8 @@ bool Tlessons::launch(const QString &definition, const QString &form, const Laun
     request.options = options;
     QWidget *hide = hideLessonForm ? static_cast<QWidget *>(Lesson) : this;
     if (options.chooseTextFile) {
-        const QString path = ui::openFileName(this, QStringLiteral("Open"), homeDir(),
-                                              QStringLiteral("Text files (*.txt)"));
+        const QString path =
+            ui::openFileName(this, QStringLiteral("Open"), homeDir(), QStringLiteral("Text files (*.txt)"));
         if (path.isEmpty()) return false;
         request.wordFile = path;
         request.words = readTextFile(path);
@@ -657,7 +695,8 @@ void Tlessons::sessionButtonClick(int slot, int n) {
         if (prog == 150 || prog == 151) {
             LaunchOptions o;
             o.idiographicFlag = QStringLiteral("dphave");
-            const bool entry = locateParticipant() && regs().fieldByName(QStringLiteral("dphave")).asInteger() == 0;
+            const bool entry =
+                locateParticipant() && regs().fieldByName(QStringLiteral("dphave")).asInteger() == 0;
             launch(QStringLiteral("IDEODP2"), QStringLiteral("DPROBEform"), o, entry);
         } else if (prog == 155 || prog == 156) {
             launch(QStringLiteral("GENANSCA"), QStringLiteral("posForm"), {}, false);
@@ -674,7 +713,9 @@ void Tlessons::sessionButtonClick(int slot, int n) {
     }
 }
 
-void Tlessons::launchButtonClick(const LaunchButton &b) { launch(b.definition, b.form, b.options, false); }
+void Tlessons::launchButtonClick(const LaunchButton &b) {
+    launch(b.definition, b.form, b.options, false);
+}
 
 void Tlessons::choiceGroupClick(const ChoiceGroup &g, int item) {
     if (item < 0 || item >= int(g.items.size())) return;
@@ -692,13 +733,14 @@ void Tlessons::ChangeStudyRGClick() {
     if (prog == 3080) {
         // Group assignment as at registration; cancelled keeps 3080.
         QString cohort, place;
-        if (ui::InputQuery(QStringLiteral("Please enter participant details below"), QStringLiteral("Cohort(1..200): "),
-                           cohort) &&
+        if (ui::InputQuery(QStringLiteral("Please enter participant details below"),
+                           QStringLiteral("Cohort(1..200): "), cohort) &&
             ui::InputQuery(QStringLiteral("Please enter participant details below"),
                            QStringLiteral("Order in cohort(1..10): "), place)) {
             bool okC = false, okP = false;
             const int c = cohort.trimmed().toInt(&okC), p = place.trimmed().toInt(&okP);
-            if (okC && okP && c >= 1 && c <= 200 && p >= 1 && p <= 10) prog = ranarrayAt(c, p) != 0 ? 3063 : 3062;
+            if (okC && okP && c >= 1 && c <= 200 && p >= 1 && p <= 10)
+                prog = ranarrayAt(c, p) != 0 ? 3063 : 3062;
         }
     }
     db::Dataset &t = regs();
@@ -723,7 +765,8 @@ void Tlessons::ChangeStudyRGClick() {
     // Sessions start again from the first; stored with the programme.
     if (prog != 140 && prog != 141 && prog != 142) {
         t.fieldByName(QStringLiteral("t1")).setInteger(1);
-        for (int n = 2; n <= 13; ++n) t.fieldByName(QStringLiteral("t%1").arg(n)).setInteger(0);
+        for (int n = 2; n <= 13; ++n)
+            t.fieldByName(QStringLiteral("t%1").arg(n)).setInteger(0);
     }
     t.post();
     Signin->PROGt->setText(QString::number(prog));
@@ -731,7 +774,8 @@ void Tlessons::ChangeStudyRGClick() {
     ChangeStudyRG->setTitle(QStringLiteral("Changed"));
     ChangeStudyRG->repaint();
     ChangeStudyRG->setItemIndex(-1);
-    QTimer::singleShot(2000, ChangeStudyRG, [this] { ChangeStudyRG->setTitle(QStringLiteral("Change study")); });
+    QTimer::singleShot(2000, ChangeStudyRG,
+                       [this] { ChangeStudyRG->setTitle(QStringLiteral("Change study")); });
 }
 
 void Tlessons::staffDialog(int whatodo) {
@@ -741,10 +785,12 @@ void Tlessons::staffDialog(int whatodo) {
     dlg->setProperty("whatodo", whatodo);
     if (whatodo == 3) {
         const QDate today = QDate::currentDate();
-        dlg->setProperty("pvalue", settingText(QStringLiteral("staff/runtimeword"), QStringLiteral("kelpoz")) +
-                                       QString::number(today.dayOfWeek()) + QString::number(today.month()));
+        dlg->setProperty("pvalue",
+                         settingText(QStringLiteral("staff/runtimeword"), QStringLiteral("kelpoz")) +
+                             QString::number(today.dayOfWeek()) + QString::number(today.month()));
     } else {
-        dlg->setProperty("pvalue", settingText(QStringLiteral("staff/reportPassword"), QStringLiteral("zureport")));
+        dlg->setProperty("pvalue",
+                         settingText(QStringLiteral("staff/reportPassword"), QStringLiteral("zureport")));
     }
     dlg->show();
     dlg->raise();
@@ -755,8 +801,10 @@ void Tlessons::HiddenTabsBClick() {
         staffDialog(3);
         return;
     }
-    for (QWidget *page : {StartTab, ExpTab, SetupTab}) PageControl1->setTabVisible(PageControl1->indexOf(page), false);
-    for (QWidget *page : SessionTabs) PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+    for (QWidget *page : {StartTab, ExpTab, SetupTab})
+        PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+    for (QWidget *page : SessionTabs)
+        PageControl1->setTabVisible(PageControl1->indexOf(page), false);
     if (QWidget *toolbar = Lesson ? static_cast<QWidget *>(Lesson)->findChild<QToolBar *>() : nullptr)
         toolbar->hide();
     showtab = 1;
@@ -774,8 +822,8 @@ bool Tlessons::newupload() {
     const cdat::ExportData data = hub::readStudyExport(*DBform);
     const QString inner = cdat::buildInnerText(data, cdat::lineKey());
     RichEdit2->setPlainText(inner);
-    const cdat::WrittenExport written =
-        cdat::writeExport(inner, Signin->sidhold->text().trimmed(), Signin->sidahold->text().trimmed(), moment, homeDir());
+    const cdat::WrittenExport written = cdat::writeExport(
+        inner, Signin->sidhold->text().trimmed(), Signin->sidahold->text().trimmed(), moment, homeDir());
     if (!written.ok()) {
         ui::ShowMessage(written.error);
         return false;
@@ -802,9 +850,11 @@ bool Tlessons::autosendbtn(const QString &server, const QString &username, const
                                  upload::outcomeName(report.upload.outcome), report.upload.tool.text()));
     }
     if (!report.ok()) {
-        QString text = QStringLiteral("Your data could not be sent to the study server: %1").arg(report.upload.message);
+        QString text =
+            QStringLiteral("Your data could not be sent to the study server: %1").arg(report.upload.message);
         if (report.keptLocal)
-            text += QStringLiteral("\nThe data file %1 is kept in %2; please use \"Upload data\" to send it by e-mail.")
+            text += QStringLiteral(
+                        "\nThe data file %1 is kept in %2; please use \"Upload data\" to send it by e-mail.")
                         .arg(QFileInfo(report.localPath).fileName(), QDir::toNativeSeparators(homeDir()));
         ui::ShowMessage(text);
     }
@@ -821,7 +871,8 @@ void Tlessons::runClosingProcedure() {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const int prog = program();
         QString server, user, password;
-        if (DBform && DBform->ABSDatabase1->isConnected() && definitions().isOpen() && definitions().recNo() > 0) {
+        if (DBform && DBform->ABSDatabase1->isConnected() && definitions().isOpen() &&
+            definitions().recNo() > 0) {
             server = definitions().fieldByName(QStringLiteral("cserver1")).asString();
             user = definitions().fieldByName(QStringLiteral("username1")).asString();
             password = definitions().fieldByName(QStringLiteral("password1")).asString();
@@ -849,9 +900,10 @@ void Tlessons::FormClose() {
 void Tlessons::UploadDataClick() {
     const auto answer = ui::messageBox(
         this, QMessageBox::Information, QStringLiteral("Upload data"),
-        QStringLiteral("You are about to save a file with your data on your computer.  Please do not change the name "
-                       "of this file but simply save the file on your desktop and then send it to us as a email "
-                       "attachment. Thank you. "),
+        QStringLiteral(
+            "You are about to save a file with your data on your computer.  Please do not change the name "
+            "of this file but simply save the file on your desktop and then send it to us as a email "
+            "attachment. Thank you. "),
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) return;
     if (!newupload()) return;
@@ -888,11 +940,13 @@ void Tlessons::DecryptUncompressClick() {
 }
 
 void Tlessons::EncryptFileClick() {
-    const QString path = ui::openFileName(this, QStringLiteral("Encrypt a file"), homeDir(), QStringLiteral("All files (*)"));
+    const QString path =
+        ui::openFileName(this, QStringLiteral("Encrypt a file"), homeDir(), QStringLiteral("All files (*)"));
     if (path.isEmpty()) return;
     QString error;
     const QString written = cdat::encryptFile(path, cdat::filePassphrase(), &error);
-    ui::ShowMessage(written.isEmpty() ? error : QStringLiteral("Written %1").arg(QDir::toNativeSeparators(written)));
+    ui::ShowMessage(written.isEmpty() ? error
+                                      : QStringLiteral("Written %1").arg(QDir::toNativeSeparators(written)));
 }
 
 void Tlessons::DecryptChoiceClick() {
@@ -918,23 +972,28 @@ void Tlessons::DecryptChoiceClick() {
     request.buttons = QMessageBox::Ok | QMessageBox::Cancel;
     request.value = QStringLiteral("Decrypt a file|Decrypt data");
     if (ui::execDialog(dlg, request) != QDialog::Accepted) return;
-    if (dataR->isChecked()) decryptDataCommand();
-    else decryptFileCommand();
+    if (dataR->isChecked())
+        decryptDataCommand();
+    else
+        decryptFileCommand();
 }
 
 void Tlessons::decryptFileCommand() {
-    const QString path = ui::openFileName(this, QStringLiteral("Decrypt a file"), homeDir(), QStringLiteral("All files (*)"));
+    const QString path =
+        ui::openFileName(this, QStringLiteral("Decrypt a file"), homeDir(), QStringLiteral("All files (*)"));
     if (path.isEmpty()) return;
     QString error;
     const QString written = cdat::decryptFile(path, cdat::filePassphrase(), &error);
-    ui::ShowMessage(written.isEmpty() ? error : QStringLiteral("Written %1").arg(QDir::toNativeSeparators(written)));
+    ui::ShowMessage(written.isEmpty() ? error
+                                      : QStringLiteral("Written %1").arg(QDir::toNativeSeparators(written)));
 }
 
 void Tlessons::decryptDataCommand() {
     const int expected = hub::researcherNumber(QDate::currentDate());
     if (experimenterMode()) ui::ShowMessage(QString::number(expected));
     QString typed = QStringLiteral("99");
-    if (!ui::InputQuery(QStringLiteral("Please enter the number for reseacher"), QStringLiteral("Number :"), typed))
+    if (!ui::InputQuery(QStringLiteral("Please enter the number for reseacher"), QStringLiteral("Number :"),
+                        typed))
         return;
     bool ok = false;
     if (typed.trimmed().toInt(&ok) != expected || !ok) {
@@ -942,7 +1001,8 @@ void Tlessons::decryptDataCommand() {
         return;
     }
     ui::ShowMessage(QStringLiteral("Correct code, welcome Reseacher"));
-    const QString path = ui::openFileName(this, QStringLiteral("Open"), homeDir(), QStringLiteral("Text files (*.txt);;All files (*)"));
+    const QString path = ui::openFileName(this, QStringLiteral("Open"), homeDir(),
+                                          QStringLiteral("Text files (*.txt);;All files (*)"));
     if (path.isEmpty()) return;
     bool read = false;
     QString text = readTextFile(path, &read);
@@ -958,7 +1018,9 @@ void Tlessons::decryptDataCommand() {
     RichEdit1->show();
 }
 
-void Tlessons::SendResultsClick() { hub::showForm(QStringLiteral("internetform"), nullptr); }
+void Tlessons::SendResultsClick() {
+    hub::showForm(QStringLiteral("internetform"), nullptr);
+}
 
 void Tlessons::FileNewClick() {
     RichEdit1->clear();
@@ -967,7 +1029,8 @@ void Tlessons::FileNewClick() {
 }
 
 void Tlessons::FileOpenClick() {
-    const QString path = ui::openFileName(this, QStringLiteral("Open"), homeDir(), QStringLiteral("Text files (*.txt);;All files (*)"));
+    const QString path = ui::openFileName(this, QStringLiteral("Open"), homeDir(),
+                                          QStringLiteral("Text files (*.txt);;All files (*)"));
     if (path.isEmpty()) return;
     bool ok = false;
     const QString text = readTextFile(path, &ok);
@@ -985,19 +1048,23 @@ void Tlessons::writeTextFile(const QString &path) {
     QSaveFile f(path);
     const QByteArray bytes = RichEdit1->toPlainText().toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        ui::ShowMessage(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        ui::ShowMessage(
+            QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
         return;
     }
     fileName_ = path;
 }
 
 void Tlessons::FileSaveClick() {
-    if (fileName_ == QLatin1String("Untitled")) FileSaveAsClick();
-    else writeTextFile(fileName_);
+    if (fileName_ == QLatin1String("Untitled"))
+        FileSaveAsClick();
+    else
+        writeTextFile(fileName_);
 }
 
 void Tlessons::FileSaveAsClick() {
-    const QString path = ui::saveFileName(this, QStringLiteral("Save As"), homeDir(), QStringLiteral("Text files (*.txt);;All files (*)"));
+    const QString path = ui::saveFileName(this, QStringLiteral("Save As"), homeDir(),
+                                          QStringLiteral("Text files (*.txt);;All files (*)"));
     if (path.isEmpty()) return;
     if (QFileInfo::exists(path)) {
         const auto answer = ui::messageBox(this, QMessageBox::Question, QStringLiteral("Save As"),
@@ -1026,7 +1093,8 @@ bool Tlessons::FilePrintClick(const QString &pdfPath) {
         return false;
     }
     const QStringList address =
-        settingText(QStringLiteral("print/address"), QStringLiteral("VESK study team|Department of Psychology|Study office"))
+        settingText(QStringLiteral("print/address"),
+                    QStringLiteral("VESK study team|Department of Psychology|Study office"))
             .split(QLatin1Char('|'));
     const QRect page = painter.viewport();
     int y = 0;
@@ -1041,11 +1109,13 @@ bool Tlessons::FilePrintClick(const QString &pdfPath) {
         painter.drawText(0, y + painter.fontMetrics().ascent(), line);
         y += height;
     };
-    for (const QString &line : address) printLine(line, 12);
+    for (const QString &line : address)
+        printLine(line, 12);
     printLine(QString(), 12);
     const QString intro = DBform && DBform->ABSTable4->isOpen()
                               ? DBform->ABSTable4->fieldByName(QStringLiteral("info")).asString()
                               : IntroMemo->toPlainText();
-    for (const QString &line : intro.split(QLatin1Char('\n'))) printLine(line, 10);
+    for (const QString &line : intro.split(QLatin1Char('\n')))
+        printLine(line, 10);
     return painter.end();
 }

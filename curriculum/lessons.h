@@ -25,10 +25,10 @@ class RadioGroup;
 namespace vesk::db {
 class DBEdit;
 class DBMemo;
-}
+} // namespace vesk::db
 
 class Tlessons : public VForm {
-public:
+  public:
     explicit Tlessons(QWidget *parent = nullptr);
 
     // The current session number, stamped as "session" on every results row.
@@ -45,15 +45,15 @@ public:
     QTabWidget *ExpPages; // the experimenter pages of "EXP"
 
     // "Introduction".
-    QTextBrowser *WebBrowser1;  // the embedded web view
+    QTextBrowser *WebBrowser1;   // the embedded web view
     vesk::db::DBMemo *IntroMemo; // "info" of the "VESK" lesson row
-    QLabel *IntroPicture;       // "camo.jpg" for programmes 400 and 401
-    QTextEdit *RichEdit1;       // the log memo: tasks hand their logs here
-    QTextEdit *RichEdit2;       // the export memo (inner text)
-    QTextEdit *RichEdit3;       // the output memo (hexadecimal text)
+    QLabel *IntroPicture;        // "camo.jpg" for programmes 400 and 401
+    QTextEdit *RichEdit1;        // the log memo: tasks hand their logs here
+    QTextEdit *RichEdit2;        // the export memo (inner text)
+    QTextEdit *RichEdit3;        // the output memo (hexadecimal text)
     QLabel *AccuracyL, *MeanRTL, *AccuracyCaptionL, *MeanRTCaptionL; // the last run's results
-    QLabel *WaitL;              // "Please wait while we upload your data"
-    QPushButton *ReadyB;        // "Click when Ready"
+    QLabel *WaitL;       // "Please wait while we upload your data"
+    QPushButton *ReadyB; // "Click when Ready"
 
     // Session buttons: [session 0..11][slot 0..4] = homework review, self assessment,
     // today's lesson, today's assignment, quiz.
@@ -118,11 +118,11 @@ public:
     bool locateParticipant();
     bool experimenterMode() const;
 
-protected:
+  protected:
     void FormShow() override;
     void FormClose() override;
 
-private:
+  private:
     void buildPages();
     void buildExperimenterPages();
     void buildMenus();

@@ -36,17 +36,19 @@ cdat::ColumnType exportColumnType(db::ColumnType type) {
 namespace {
 // Opens the table for the walk and puts it back as it was.
 class TableWalk {
-public:
+  public:
     explicit TableWalk(db::Dataset &t) : t_(t), wasOpen_(t.isOpen()), row_(t.isOpen() ? t.rowId() : 0) {
         if (t_.isEditing()) t_.post();
         if (!wasOpen_) t_.open();
     }
     ~TableWalk() {
-        if (!wasOpen_) t_.close();
-        else if (row_ != 0) t_.gotoRowId(row_);
+        if (!wasOpen_)
+            t_.close();
+        else if (row_ != 0)
+            t_.gotoRowId(row_);
     }
 
-private:
+  private:
     db::Dataset &t_;
     bool wasOpen_;
     qint64 row_;
@@ -57,7 +59,8 @@ cdat::ExportTable readExportTable(db::Dataset &table) {
     TableWalk walk(table);
     cdat::ExportTable out;
     if (!table.isOpen()) return out;
-    for (const db::Column &c : table.columns()) out.columns.append({c.name, exportColumnType(c.type)});
+    for (const db::Column &c : table.columns())
+        out.columns.append({c.name, exportColumnType(c.type)});
     // Binary columns never reach the export; their bytes are not read.
     QList<int> wanted;
     for (int i = 0; i < out.columns.size(); ++i) {
@@ -67,7 +70,8 @@ cdat::ExportTable readExportTable(db::Dataset &table) {
     for (int c : wanted) {
         const QVariantList values = table.columnValues(out.columns[c].name);
         if (out.rows.size() < values.size()) out.rows.resize(values.size(), QVariantList(out.columns.size()));
-        for (qsizetype r = 0; r < values.size(); ++r) out.rows[r][c] = values[r];
+        for (qsizetype r = 0; r < values.size(); ++r)
+            out.rows[r][c] = values[r];
     }
     return out;
 }

@@ -49,7 +49,8 @@ void TThanks::FormShow() {
             if (!t->isOpen()) t->open();
     }
     const int half = width() / 2;
-    for (QLabel *l : {Label1, Label2, Label3}) l->move(std::max(0, half - 400), l->y());
+    for (QLabel *l : {Label1, Label2, Label3})
+        l->move(std::max(0, half - 400), l->y());
     ContinueB->move(std::max(0, half - 100), ContinueB->y());
     if (useSwedishTexts()) {
         Label1->setText(QStringLiteral("Tack!"));
@@ -111,7 +112,9 @@ hub::ThanksRoute TThanks::route() {
     return d.route;
 }
 
-void TThanks::ContinueBClick() { route(); }
+void TThanks::ContinueBClick() {
+    route();
+}
 
 void TThanks::FormClose() {
     if (!routing_) route();

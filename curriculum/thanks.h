@@ -11,7 +11,7 @@ class QLabel;
 class QPushButton;
 
 class TThanks : public VForm {
-public:
+  public:
     explicit TThanks(QWidget *parent = nullptr);
 
     QLabel *Label1, *Label2, *Label3;
@@ -27,10 +27,10 @@ public:
     // Ends the program (closing the sign-in form); tests replace it.
     std::function<void()> endProgram;
 
-protected:
+  protected:
     void FormShow() override;
     void FormClose() override;
 
-private:
+  private:
     bool routing_ = false;
 };

@@ -1,11 +1,11 @@
 // The hub's export of the study database, its upload on closing and its file tools.
+#include "app/settings.h"
+#include "app/toolrunner.h"
 #include "curriculum/cdatcipher.h"
 #include "curriculum/cdatexport.h"
 #include "curriculum/hublogic.h"
 #include "curriculum/studyexport.h"
 #include "hubfixture.h"
-#include "app/settings.h"
-#include "app/toolrunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +28,9 @@ QStringList decodeExport(const QString &path) {
     return text.split("\r\n");
 }
 
-QStringList cdatFiles(const QString &dir) { return QDir(dir).entryList({"*.cdat"}, QDir::Files); }
+QStringList cdatFiles(const QString &dir) {
+    return QDir(dir).entryList({"*.cdat"}, QDir::Files);
+}
 
 } // namespace
 
@@ -173,7 +175,8 @@ TEST_F(HubTest, DecryptDataNeedsTheResearcherNumber) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         QStringList lines{"1,POSA,310", "REGS"};
-        for (int i = 0; i < 9; ++i) lines << cdat::EncryptStr(QString("%1,regs,1234567%1,ABC,").arg(i + 3), key);
+        for (int i = 0; i < 9; ++i)
+            lines << cdat::EncryptStr(QString("%1,regs,1234567%1,ABC,").arg(i + 3), key);
         f.write(lines.join("\r\n").toUtf8());
     }
     const int number = hub::researcherNumber(QDate::currentDate());

@@ -23,7 +23,7 @@
 namespace vesk::test {
 
 class HubTest : public HomeTest {
-protected:
+  protected:
     void SetUp() override {
         QString error;
         ASSERT_TRUE(vesk::db::createStudy(home.path(), &error)) << error.toStdString();
@@ -65,7 +65,8 @@ protected:
         t.fieldByName("username").setString(QStringLiteral("user%1").arg(sid));
         t.fieldByName("progt").setInteger(program);
         t.fieldByName("t1").setInteger(1);
-        for (const auto &[name, value] : fields) t.fieldByName(name).setValue(value);
+        for (const auto &[name, value] : fields)
+            t.fieldByName(name).setValue(value);
         ASSERT_TRUE(t.post());
         Signin->sidhold->setText(QString::number(sid));
         Signin->sidahold->setText(sida);
@@ -77,7 +78,8 @@ protected:
         vesk::db::Dataset &exp = vesk::definitions();
         ASSERT_TRUE(exp.append());
         exp.fieldByName("name").setString(name);
-        for (const auto &[column, value] : fields) exp.fieldByName(column).setValue(value);
+        for (const auto &[column, value] : fields)
+            exp.fieldByName(column).setValue(value);
         ASSERT_TRUE(exp.post());
     }
 
@@ -101,7 +103,7 @@ protected:
     int programEnds = 0;
     vesk::ui::ScriptedDialogs dialogs;
 
-private:
+  private:
     std::unique_ptr<TDBform> form_;
     TDBform *previous_ = nullptr;
 };

@@ -1,10 +1,10 @@
+#include "app/aboutbox.h"
+#include "app/kelpounit.h"
+#include "app/rng.h"
 #include "curriculum/hublogic.h"
 #include "curriculum/launchtable.h"
 #include "hubfixture.h"
 #include "markers/radiogroup.h"
-#include "app/aboutbox.h"
-#include "app/kelpounit.h"
-#include "app/rng.h"
 #include "tasks/attention/posform.h"
 
 #include <QCheckBox>
@@ -29,7 +29,8 @@ TEST(HubRules, BuildLabelAndPendingStudyOrder) {
         {{0, -5, 999999, 0, 0}, 999999},
         {{0, 0, 0, 0, 1000000}, std::nullopt},
     };
-    for (const Case &c : cases) EXPECT_EQ(hub::pendingStudyProgram(c.order), c.pending) << c.order[0];
+    for (const Case &c : cases)
+        EXPECT_EQ(hub::pendingStudyProgram(c.order), c.pending) << c.order[0];
 }
 
 TEST(HubRules, SessionTabsOpenByFlagsAndTheLastIsActive) {
@@ -73,21 +74,31 @@ TEST_F(HubTest, ReadyDispatchShowsTheTaskFormAndHidesHubOrLessonForm) {
         bool lessonHidden;
     };
     const Case cases[] = {
-        {101, "DPTRAIN", "DPROBEform", true},      {102, "DPTRAINN", "DPROBEform", true},
-        {105, "dotp", "DPROBEform", false},        {113, "INTBTrain", "Inttrain", true},
-        {152, "", "Lesson", false},                {158, "", "Assess", false},
-        {155, "GENANSCA", "posForm", false},       {161, "TMSDPSPA", "DPROBEform", false},
-        {300, "CRT", "CRTform", false},            {651, "CRTSPPLC", "CRTform", false},
-        {700, "GAMBLE", "gambleForm", false},      {1001, "AATSP", "aatform", false},
-        {1014, "TSTAAOCDB3", "aatform", false},    {2001, "IMGEXP", "quarvform", false},
-        {3001, "POSA", "posForm", false},          {3006, "FLANKERNF", "posForm", false},
-        {7001, "StSigPRAC", "stopsignalform", false}, {8001, "IMAGELET", "Imageform", false},
+        {101, "DPTRAIN", "DPROBEform", true},
+        {102, "DPTRAINN", "DPROBEform", true},
+        {105, "dotp", "DPROBEform", false},
+        {113, "INTBTrain", "Inttrain", true},
+        {152, "", "Lesson", false},
+        {158, "", "Assess", false},
+        {155, "GENANSCA", "posForm", false},
+        {161, "TMSDPSPA", "DPROBEform", false},
+        {300, "CRT", "CRTform", false},
+        {651, "CRTSPPLC", "CRTform", false},
+        {700, "GAMBLE", "gambleForm", false},
+        {1001, "AATSP", "aatform", false},
+        {1014, "TSTAAOCDB3", "aatform", false},
+        {2001, "IMGEXP", "quarvform", false},
+        {3001, "POSA", "posForm", false},
+        {3006, "FLANKERNF", "posForm", false},
+        {7001, "StSigPRAC", "stopsignalform", false},
+        {8001, "IMAGELET", "Imageform", false},
         {9001, "PICAS", "OCASSESSF", false},
     };
     // Longer names first, so a prefix match would pick the wrong one.
-    for (const char *d : {"DPTRAINN", "DPTRAIN", "dotpptsd", "dotp", "INTBTrain", "GENANSCA", "TMSDPSPA", "CRTSPPLC",
-                          "CRT", "GAMBLE", "AATSP", "TSTAAOCDB3", "IMGEXP", "POSANTP", "POSA", "FLANKERNF", "FLANKER",
-                          "StSigPRAC", "IMAGELET", "PICAS"})
+    for (const char *d :
+         {"DPTRAINN", "DPTRAIN",   "dotpptsd", "dotp",      "INTBTrain",  "GENANSCA", "TMSDPSPA",
+          "CRTSPPLC", "CRT",       "GAMBLE",   "AATSP",     "TSTAAOCDB3", "IMGEXP",   "POSANTP",
+          "POSA",     "FLANKERNF", "FLANKER",  "StSigPRAC", "IMAGELET",   "PICAS"})
         addDefinition(d);
     addParticipant(12345678, "ABC", 101);
     for (const Case &c : cases) {
@@ -123,7 +134,8 @@ TEST_F(HubTest, ReadyPresetsTheAttentionTrainingForm) {
         {3041, "POSANSCA", 6, true, false},
         {3045, "POSANSRA", 6, false, false},
     };
-    for (const Case &c : cases) addDefinition(c.definition);
+    for (const Case &c : cases)
+        addDefinition(c.definition);
     addParticipant(12345678, "ABC", 3002);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.program);
@@ -220,7 +232,8 @@ TEST_F(HubTest, StudyOrderRunsItsFirstPendingCodeAndStoresIt) {
 
 TEST_F(HubTest, Programme200ReachesEachOfItsFourDefinitions) {
     const QStringList four{"PLOVA1", "PLOVA2", "PLOVA3", "PLOVA4"};
-    for (const QString &d : four) addDefinition(d);
+    for (const QString &d : four)
+        addDefinition(d);
     addParticipant(12345678, "ABC", 200);
     seedRandom(5);
     std::map<QString, int> counts;
@@ -232,13 +245,15 @@ TEST_F(HubTest, Programme200ReachesEachOfItsFourDefinitions) {
         ++counts[currentDefinition()];
     }
     ASSERT_EQ(counts.size(), 4u);
-    for (const QString &d : four) EXPECT_GT(counts[d], 25) << d.toStdString();
+    for (const QString &d : four)
+        EXPECT_GT(counts[d], 25) << d.toStdString();
 }
 
 TEST_F(HubTest, CurriculumShowsOpenSessionsWithTheLastActive) {
     addParticipant(12345678, "ABC", 150, {{"t2", 1}, {"s1t1", "Faces first"}, {"s2t5", "Quiz two"}});
     lessons->show();
-    for (int n = 1; n <= 12; ++n) EXPECT_EQ(tabVisible(lessons->SessionTabs[n - 1]), n <= 2) << n;
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_EQ(tabVisible(lessons->SessionTabs[n - 1]), n <= 2) << n;
     EXPECT_FALSE(tabVisible(lessons->ExpTab));
     EXPECT_FALSE(tabVisible(lessons->SetupTab));
     EXPECT_EQ(lessons->PageControl1->currentWidget(), lessons->SessionTabs[1]);
@@ -288,7 +303,8 @@ TEST_F(HubTest, SessionButtonsStampTheirOwnSession) {
 }
 
 TEST_F(HubTest, ExperimenterButtonsAndChoiceGroupsLaunchAtOnce) {
-    for (const char *d : {"dotp", "FLANKER", "POSA", "LEXDECB2", "INTPRAC"}) addDefinition(d);
+    for (const char *d : {"dotp", "FLANKER", "POSA", "LEXDECB2", "INTPRAC"})
+        addDefinition(d);
     addParticipant(12345678, "ABC", 105);
     struct Case {
         const char *page, *caption;

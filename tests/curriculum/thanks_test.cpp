@@ -1,5 +1,5 @@
-#include "curriculum/hublogic.h"
 #include "app/kelpounit.h"
+#include "curriculum/hublogic.h"
 #include "hubfixture.h"
 
 #include <QPushButton>
@@ -76,7 +76,8 @@ TEST_F(HubTest, ThanksFormOfProgramme170ByDaysSinceRegistration) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.daysAgo);
         addParticipant(++sid, "ABC", 170,
-                       {{"tdate", QDateTime::currentDateTime().addDays(-c.daysAgo).addSecs(-60)}, {"assessord", c.assessord}});
+                       {{"tdate", QDateTime::currentDateTime().addDays(-c.daysAgo).addSecs(-60)},
+                        {"assessord", c.assessord}});
         Thanks->thnksuserwhere = 0;
         Thanks->show();
         Thanks->ContinueB->click();
@@ -107,7 +108,8 @@ TEST_F(HubTest, SwedishLocaleTextsOnHubAndThanks) {
     setUserLocale(QLocale(QLocale::Swedish, QLocale::Sweden));
     lessons->show();
     Thanks->show();
-    const QString ready = lessons->ReadyB->text(), thanks = Thanks->Label1->text(), button = Thanks->ContinueB->text();
+    const QString ready = lessons->ReadyB->text(), thanks = Thanks->Label1->text(),
+                  button = Thanks->ContinueB->text();
     setUserLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     lessons->hide();
     lessons->show();

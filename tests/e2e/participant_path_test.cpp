@@ -1,11 +1,11 @@
 // A participant's path through the real forms: signed in, the hub shown, a task
 // launched from "Click when Ready", its run stored, the thanks form back to the
 // hub, the hub closed, and the export uploaded to the SSH test server and decoded.
+#include "app/settings.h"
+#include "app/toolrunner.h"
 #include "curriculum/cdatcipher.h"
 #include "curriculum/cdatexport.h"
 #include "curriculum/hubfixture.h"
-#include "app/settings.h"
-#include "app/toolrunner.h"
 #include "data/runrecord.h"
 #include "tasks/attention/posform.h"
 
@@ -42,12 +42,13 @@ SshServer loadServer() {
     s.hostKey = env.value("hostkey").toString();
     QFile pw(env.value("passwordfile").toString());
     if (pw.open(QIODevice::ReadOnly)) s.password = QString::fromUtf8(pw.readAll()).trimmed();
-    if (s.port == 0 || s.password.isEmpty()) s.error = "no SSH test server (run scripts/test-services as root)";
+    if (s.port == 0 || s.password.isEmpty())
+        s.error = "no SSH test server (run scripts/test-services as root)";
     return s;
 }
 
 class ParticipantPath : public HubTest {
-protected:
+  protected:
     void SetUp() override {
         HubTest::SetUp();
         server = loadServer();
@@ -66,7 +67,9 @@ protected:
 
 TEST_F(ParticipantPath, TaskRunThanksCloseUploadAndDecode) {
     // A definition with the upload account, and a participant whose study order runs it.
-    addDefinition("POSA", {{"cserver1", "127.0.0.1"}, {"username1", server.user}, {"password1", server.password},
+    addDefinition("POSA", {{"cserver1", "127.0.0.1"},
+                           {"username1", server.user},
+                           {"password1", server.password},
                            {"debrief", "Thank you, that was the game."}});
     const int sid = 40000000 + int(getpid() % 10000000);
     addParticipant(sid, "XYZ", 0, {{"studyord1", 3001}, {"password", db::hashPassword("pw1")}});
@@ -104,13 +107,15 @@ TEST_F(ParticipantPath, TaskRunThanksCloseUploadAndDecode) {
     const QString name = lessons->tempfilename;
     ASSERT_TRUE(name.startsWith(QString::number(sid) + "XYZ_")) << name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(home.file(name))) << "the local copy goes once the upload succeeded";
-    for (const QString &t : dialogs.texts()) EXPECT_FALSE(t.contains("could not be sent")) << t.toStdString();
+    for (const QString &t : dialogs.texts())
+        EXPECT_FALSE(t.contains("could not be sent")) << t.toStdString();
 
     const QString uploaded = QDir(server.home).filePath(name);
     QFile f(uploaded);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << uploaded.toStdString();
     QString error;
-    const QStringList lines = cdat::decryptToText(f.readAll(), cdat::exportPassphrase(), &error).split("\r\n");
+    const QStringList lines =
+        cdat::decryptToText(f.readAll(), cdat::exportPassphrase(), &error).split("\r\n");
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(lines.size(), 4) << lines.join("|").toStdString();
     EXPECT_EQ(lines[0], "1,POSA,left,312");
@@ -123,7 +128,8 @@ TEST_F(ParticipantPath, TaskRunThanksCloseUploadAndDecode) {
 }
 
 TEST_F(ParticipantPath, RejectedLoginKeepsTheExportAndTellsTheParticipant) {
-    addDefinition("POSA", {{"cserver1", "127.0.0.1"}, {"username1", server.user}, {"password1", "wrong-password"}});
+    addDefinition("POSA",
+                  {{"cserver1", "127.0.0.1"}, {"username1", server.user}, {"password1", "wrong-password"}});
     addParticipant(12345678, "ABC", 3001);
     lessons->show();
     ASSERT_TRUE(findDefinition("POSA"));
