@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QUuid>
 #include <unistd.h>
@@ -219,4 +221,29 @@ TEST_F(HubTest, PrintWritesTheAddressAndIntroduction) {
     EXPECT_TRUE(text.text().contains("VESK study team"));
     EXPECT_TRUE(text.text().contains("Welcome to the study."));
     EXPECT_TRUE(text.text().contains("Second line."));
+}
+
+TEST_F(HubTest, UploadDataSavesACopyByHandOrStopsOnCancel) {
+    addParticipant(12345678, "ABC", 105);
+    lessons->show();
+    dialogs.push(ui::Answer::cancel());
+    lessons->UploadDataClick();
+    EXPECT_TRUE(cdatFiles(home.path()).isEmpty());
+    EXPECT_TRUE(lessons->ReadyB->isVisible());
+
+    QTemporaryDir desktop;
+    const QString target = desktop.filePath("mydata.cdat");
+    dialogs.push(ui::Answer::ok());
+    dialogs.push(ui::Answer::withText(target));
+    lessons->UploadDataClick();
+    ASSERT_EQ(cdatFiles(home.path()).size(), 1);
+    EXPECT_TRUE(dialogs.log().back().value.endsWith(lessons->tempfilename)); // the name is proposed
+    QFile saved(target), kept(home.file(lessons->tempfilename));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), kept.readAll());
+    const QStringList lines = decodeExport(target);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "REGS");
+    EXPECT_FALSE(lessons->ReadyB->isVisible());
+    EXPECT_TRUE(lessons->WebBrowser1->isVisible());
 }
