@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "analysis/analysiscli.h"
 #include "app/forms.h"
 #include "app/kelpounit.h"
 #include "app/settings.h"
@@ -9,11 +10,14 @@
 #include "data/study.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +37,16 @@ void printUsage() {
                          "  --quit-when-shown   exit as soon as the sign-in form is on screen\n"
                          "  --create-study DIR  create a new, empty study (both databases, every table,\n"
                          "                      the reserved staff rows) in DIR, using DIR/vesk.ini, and exit\n");
+    std::fputs(analysis::analyzeUsage(), stdout);
+}
+
+// "vesk --analyze ...": the data-file analysis without a window or calibration.
+int runAnalyzeOption(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    initHomeDir(args);
+    const qsizetype at = args.indexOf(QStringLiteral("--analyze"));
+    return analysis::runAnalyzeCommand(args.mid(at + 1));
 }
 } // namespace
 
@@ -52,7 +66,30 @@ void quitOnTerminationSignals() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
+namespace {
+// "--create-study DIR": a console job that needs no display.
+int createStudyCommand(int argc, char **argv, int at) {
+    QCoreApplication app(argc, argv);
+    if (at + 1 >= argc) {
+        std::fprintf(stderr, "vesk: --create-study needs a folder\n");
+        return 2;
+    }
+    setHomeDir(QString::fromLocal8Bit(argv[at + 1])); // the new study's own settings decide its password
+    QString error;
+    if (!db::createStudy(homeDir(), &error)) {
+        std::fprintf(stderr, "vesk: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("created an empty study in %s\n", qPrintable(homeDir()));
+    return 0;
+}
+} // namespace
+
 int runVesk(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--analyze") return runAnalyzeOption(argc, argv);
+        if (std::strcmp(argv[i], "--create-study") == 0) return createStudyCommand(argc, argv, i);
+    }
     QElapsedTimer sinceStart;
     sinceStart.start();
     // 1. Library initialisation, then the cycle-counter calibration.
@@ -62,20 +99,6 @@ int runVesk(int argc, char **argv) {
     QStringList args = QApplication::arguments();
     if (args.contains(QStringLiteral("--help"))) {
         printUsage();
-        return 0;
-    }
-    if (const int i = args.indexOf(QStringLiteral("--create-study")); i > 0) {
-        if (i + 1 >= args.size()) {
-            std::fprintf(stderr, "vesk: --create-study needs a folder\n");
-            return 2;
-        }
-        setHomeDir(args[i + 1]); // the new study's own settings decide its password
-        QString error;
-        if (!db::createStudy(homeDir(), &error)) {
-            std::fprintf(stderr, "vesk: %s\n", qPrintable(error));
-            return 1;
-        }
-        std::printf("created an empty study in %s\n", qPrintable(homeDir()));
         return 0;
     }
     initHomeDir(args);

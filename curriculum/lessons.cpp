@@ -10,6 +10,7 @@
 #include "curriculum/lesson.h"
 #include "curriculum/passworddlg.h"
 #include "curriculum/signin.h"
+#include "curriculum/staffaccess.h"
 #include "curriculum/studyexport.h"
 #include "data/dataset.h"
 #include "data/dbcontrols.h"
@@ -218,7 +219,7 @@ void Tlessons::buildPages() {
         m->hide();
         return m;
     };
-    RichEdit1 = memo("RichEdit1");
+    Memo1 = memo("Memo1");
     RichEdit2 = memo("RichEdit2");
     RichEdit3 = memo("RichEdit3");
     const auto label = [this](const char *name, const QString &text, int x, int y) {
@@ -425,9 +426,9 @@ void Tlessons::buildMenus() {
     file->addSeparator();
     ExitA = file->addAction(QStringLiteral("E&xit"), this, [this] { close(); });
     QMenu *edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-    edit->addAction(QStringLiteral("Cu&t"), this, [this] { RichEdit1->cut(); });
-    edit->addAction(QStringLiteral("&Copy"), this, [this] { RichEdit1->copy(); });
-    edit->addAction(QStringLiteral("&Paste"), this, [this] { RichEdit1->paste(); });
+    edit->addAction(QStringLiteral("Cu&t"), this, [this] { Memo1->cut(); });
+    edit->addAction(QStringLiteral("&Copy"), this, [this] { Memo1->copy(); });
+    edit->addAction(QStringLiteral("&Paste"), this, [this] { Memo1->paste(); });
     QMenu *help = MainMenu1->addMenu(QStringLiteral("&Help"));
     AboutA = help->addAction(QStringLiteral("&About..."), this, [] {
         if (AboutBox) AboutBox->exec();
@@ -780,20 +781,19 @@ void Tlessons::ChangeStudyRGClick() {
 
 void Tlessons::staffDialog(int whatodo) {
     if (!PasswordDlg) return;
-    auto *dlg = static_cast<QWidget *>(PasswordDlg);
-    // The dialog reads what to do and the password to expect from these.
-    dlg->setProperty("whatodo", whatodo);
-    if (whatodo == 3) {
-        const QDate today = QDate::currentDate();
-        dlg->setProperty("pvalue",
-                         settingText(QStringLiteral("staff/runtimeword"), QStringLiteral("kelpoz")) +
-                             QString::number(today.dayOfWeek()) + QString::number(today.month()));
-    } else {
-        dlg->setProperty("pvalue",
-                         settingText(QStringLiteral("staff/reportPassword"), QStringLiteral("zureport")));
+    PasswordDlg->whatodo = whatodo;
+    PasswordDlg->pvalue =
+        whatodo == 3 ? staff::revealTabsPassword(QDate::currentDate()) : staff::reportPassword();
+    PasswordDlg->show();
+    PasswordDlg->raise();
+}
+
+void Tlessons::showLogMemo() {
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{Memo1, AccuracyCaptionL, AccuracyL, MeanRTCaptionL, MeanRTL}) {
+        w->show();
+        w->raise();
     }
-    dlg->show();
-    dlg->raise();
 }
 
 void Tlessons::HiddenTabsBClick() {
@@ -935,8 +935,8 @@ void Tlessons::DecryptUncompressClick() {
         ui::ShowMessage(error);
         return;
     }
-    RichEdit1->setPlainText(text);
-    RichEdit1->show();
+    Memo1->setPlainText(text);
+    Memo1->show();
 }
 
 void Tlessons::EncryptFileClick() {
@@ -1014,8 +1014,8 @@ void Tlessons::decryptDataCommand() {
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     cdat::decipherLastLines(lines, 8, cdat::lineKey());
-    RichEdit1->setPlainText(lines.join(QLatin1Char('\n')));
-    RichEdit1->show();
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Memo1->show();
 }
 
 void Tlessons::SendResultsClick() {
@@ -1023,8 +1023,8 @@ void Tlessons::SendResultsClick() {
 }
 
 void Tlessons::FileNewClick() {
-    RichEdit1->clear();
-    RichEdit1->setReadOnly(false);
+    Memo1->clear();
+    Memo1->setReadOnly(false);
     fileName_ = QStringLiteral("Untitled");
 }
 
@@ -1038,15 +1038,15 @@ void Tlessons::FileOpenClick() {
         ui::ShowMessage(QStringLiteral("Could not open %1.").arg(QDir::toNativeSeparators(path)));
         return;
     }
-    RichEdit1->setPlainText(text);
-    RichEdit1->setReadOnly(false);
-    RichEdit1->show();
+    Memo1->setPlainText(text);
+    Memo1->setReadOnly(false);
+    Memo1->show();
     fileName_ = path;
 }
 
 void Tlessons::writeTextFile(const QString &path) {
     QSaveFile f(path);
-    const QByteArray bytes = RichEdit1->toPlainText().toUtf8();
+    const QByteArray bytes = Memo1->toPlainText().toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         ui::ShowMessage(
             QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));

@@ -48,7 +48,7 @@ class Tlessons : public VForm {
     QTextBrowser *WebBrowser1;   // the embedded web view
     vesk::db::DBMemo *IntroMemo; // "info" of the "VESK" lesson row
     QLabel *IntroPicture;        // "camo.jpg" for programmes 400 and 401
-    QTextEdit *RichEdit1;        // the log memo: tasks hand their logs here
+    QTextEdit *Memo1;            // the log memo: tasks hand their logs here
     QTextEdit *RichEdit2;        // the export memo (inner text)
     QTextEdit *RichEdit3;        // the output memo (hexadecimal text)
     QLabel *AccuracyL, *MeanRTL, *AccuracyCaptionL, *MeanRTCaptionL; // the last run's results
@@ -77,6 +77,8 @@ class Tlessons : public VForm {
 
     // Shows every hub tab and the lesson form's toolbar (experimenter mode).
     void showAllTabs();
+    // Shows the log memo and its four result labels.
+    void showLogMemo();
     // Export, connection test, account choice, upload; then back to sign-in.
     void runClosingProcedure();
 

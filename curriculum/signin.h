@@ -3,20 +3,78 @@
 // fields hold the signed-in participant's context that every task stamps on results.
 #include "app/vform.h"
 
+#include <QLineEdit> // PROGt is read as text by every task
+
+class QAction;
+class QGroupBox;
 class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
 
 class TSignin : public VForm {
-public:
+  public:
     explicit TSignin(QWidget *parent = nullptr);
 
     // Participant context (hidden).
     QLabel *sidhold;
     QLabel *sidahold;
-    QLabel *PROGt;
+    QLineEdit *PROGt; // programme number; also the programme box of the registration
     QLabel *userwhere;
     QLabel *Label1; // program version, stored by tasks as veskver
 
-protected:
+    // Welcome page.
+    QMenuBar *MainMenu1;
+    QMenu *HelpwithRegistration1;
+    QAction *SendData1;
+    QLabel *ProductL;
+    QLabel *WelcomeL;
+    QPushButton *NewUserB;
+    QPushButton *ContinueB;
+    QPushButton *ExitB;
+
+    // Sign-in box: user name and password (and, when registering, the repeat).
+    QGroupBox *GroupBox1;
+    QLabel *UsernameL;
+    QLineEdit *UsernameE;
+    QLabel *PasswordL;
+    QLineEdit *PasswordE;
+    QLabel *Password2L;
+    QLineEdit *Password2E;
+    QPushButton *OkayB;
+    QPushButton *UpdateB;
+
+    // Registration code: two four-digit boxes, the site letters and PROGt.
+    QLabel *RegCodeL;
+    QLineEdit *Code1E;
+    QLineEdit *Code2E;
+    QLineEdit *SiteE;
+    QPushButton *RegContinueB;
+
+    void NewUserBClick();
+    void RegContinueBClick();
+    void OkayBClick();
+    void ContinueBClick();
+    void ExitBClick();
+    void SendData1Click();
+
+    // The "regs" row of the participant signed in or registered since the program
+    // started (SQLite rowid), 0 when nobody has.
+    qint64 signedInRowId() const { return signedInRow_; }
+
+  protected:
     void FormShow() override;
     void FormClose() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+  private:
+    void layoutByWidth();
+    void showSigninBox(bool registering);
+    // Sets the context, switches experimenter mode, shows the hub, hides this form.
+    void enterHub(const QString &sid, const QString &sida, const QString &program, const QString &where,
+                  qint64 rowId, bool experimenter);
+    void warnAboutResolution();
+
+    qint64 signedInRow_ = 0;
+    bool registering_ = false;
 };

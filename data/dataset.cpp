@@ -162,8 +162,15 @@ void Dataset::setTableName(const QString &table) {
 
 bool Dataset::fail(const QString &message) {
     error_ = message;
-    reportError(message);
+    if (!quiet_) reportError(message);
     return false;
+}
+
+bool Dataset::tryOpen() {
+    quiet_ = true;
+    const bool ok = open();
+    quiet_ = false;
+    return ok;
 }
 
 bool Dataset::open() {
@@ -172,7 +179,7 @@ bool Dataset::open() {
     if (!db_->isConnected()) {
         // Told once per database: a missing study must not bury the user in boxes.
         error_ = db_->unavailableMessage();
-        if (!db_->property("vesk_unavailable_told").toBool()) {
+        if (!quiet_ && !db_->property("vesk_unavailable_told").toBool()) {
             db_->setProperty("vesk_unavailable_told", true);
             reportError(error_);
         }
@@ -181,16 +188,20 @@ bool Dataset::open() {
     if (!db_->tableExists(table_))
         return fail(QStringLiteral("Table \"%1\" does not exist in \"%2\".")
                         .arg(table_, QFileInfo(db_->fileName()).fileName()));
-    columns_ = db_->columns(table_);
-    fields_.clear();
-    for (int i = 0; i < static_cast<int>(columns_.size()); ++i) fields_.push_back(std::make_unique<Field>(this, i));
+    const auto columns = db_->columns(table_);
+    const bool sameColumns = columns.size() == columns_.size() &&
+                             std::equal(columns.begin(), columns.end(), columns_.begin(), [](const Column &a, const Column &b) {
+                                 return a.name == b.name && a.type == b.type && a.size == b.size;
+                             });
+    // Fields handed out earlier stay valid when the same table is opened again.
+    if (!sameColumns) {
+        columns_ = columns;
+        fields_.clear();
+        for (int i = 0; i < static_cast<int>(columns_.size()); ++i) fields_.push_back(std::make_unique<Field>(this, i));
+    }
     values_.assign(columns_.size(), QVariant());
     changed_.assign(columns_.size(), false);
-    if (!loadRowIds()) {
-        columns_.clear();
-        fields_.clear();
-        return fail(error_);
-    }
+    if (!loadRowIds()) return fail(error_);
     setState(DatasetState::Browse);
     pos_ = rowIds_.empty() ? -1 : 0;
     bof_ = true;
@@ -469,8 +480,13 @@ bool Dataset::post() {
     db_->touch(table_);
     generation_ = db_->generation(table_);
     bof_ = eof_ = false;
+    const bool inserted = state_ == DatasetState::Insert;
     setState(DatasetState::Browse);
-    loadCurrent(); // values as stored (affinity, auto-increment keys)
+    if (inserted) {
+        loadCurrent(); // auto-increment keys and defaults as stored
+    } else {
+        changed_.assign(columns_.size(), false); // the buffer already holds what was written
+    }
     Q_EMIT recordChanged();
     return true;
 }

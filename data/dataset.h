@@ -86,6 +86,9 @@ public:
     void setExclusive(bool on) { exclusive_ = on; }
 
     bool open();
+    // The same without any message (lastError() says why): for opening tables
+    // at start-up, where a missing study is passed over silently.
+    bool tryOpen();
     void close();
     bool isOpen() const { return state_ != DatasetState::Inactive; }
     bool active() const { return isOpen(); }
@@ -181,7 +184,7 @@ private:
     std::vector<bool> changed_;
     int nullFieldIndex_ = -1;
     QString error_;
-    bool reportedUnavailable_ = false;
+    bool quiet_ = false;
     friend class Field;
 };
 

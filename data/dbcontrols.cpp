@@ -47,6 +47,13 @@ void FieldLink::reload() {
     loading_ = false;
 }
 
+void FieldLink::setDirty(bool on) {
+    dirty_ = on;
+    if (!on || loading_) return;
+    Dataset *ds = dataSet();
+    if (ds && ds->isOpen() && !ds->isEditing()) ds->edit();
+}
+
 void FieldLink::flush() {
     if (!dirty_ || loading_) return;
     dirty_ = false;

@@ -30,8 +30,9 @@ public:
     Dataset *dataSet() const { return source_ ? source_->dataSet() : nullptr; }
     // The bound field, or nullptr when the dataset is closed or lacks the column.
     Field *field() const;
-    // Text typed but not yet written to the field.
-    void setDirty(bool on) { dirty_ = on; }
+    // Text typed but not yet written to the field; the first keystroke puts
+    // the dataset into edit state, as a data-entry form does.
+    void setDirty(bool on);
     bool dirty() const { return dirty_; }
     // Writes pending text into the field (entering edit state).
     void flush();

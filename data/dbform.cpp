@@ -137,7 +137,15 @@ TDBform::TDBform(QWidget *parent) : VForm(QStringLiteral("DBform"), QStringLiter
     resize(1000, 720);
 }
 
-TDBform::~TDBform() { stopMemorySound(); }
+TDBform::~TDBform() {
+    stopMemorySound();
+    // Nothing may call back into this half-destroyed form, and the bound
+    // controls go before the datasets they show.
+    for (int n = 1; n <= 20; ++n) dataSource(n)->disconnect(this);
+    if (QCoreApplication::instance()) qApp->disconnect(this);
+    delete PageControl1;
+    delete DBMemo1;
+}
 
 Dataset *TDBform::table(int n) const {
     Dataset *const all[20] = {ABSTable1,  ABSTable2,  ABSTable3,  ABSTable4,  ABSTable5,  ABSTable6,  ABSTable7,
@@ -340,8 +348,10 @@ void TDBform::buildSqlitePage(QWidget *page) {
     connect(CommitB, &QPushButton::clicked, this, &TDBform::CommitBClick);
     connect(BackupSqlB, &QPushButton::clicked, this, &TDBform::BackupSqlBClick);
     connect(DeleteDbB, &QPushButton::clicked, this, &TDBform::DeleteDbBClick);
+    // Switching between the two sound types keeps the current row (the
+    // interpretation form steps to a row silently, then plays it).
     connect(FileTypeCB, &QComboBox::currentIndexChanged, this, [this] {
-        if (side_.isOpen()) loadSqliteRows();
+        if (side_.isOpen() && sqliteKind() != loadedKind_) loadSqliteRows();
     });
 }
 
@@ -355,7 +365,8 @@ QString TDBform::sqlitePath() const {
 }
 
 void TDBform::loadSqliteRows() {
-    sideRows_ = side_.rows(sqliteKind());
+    loadedKind_ = sqliteKind();
+    sideRows_ = side_.rows(loadedKind_);
     sideIndex_ = sideRows_.empty() ? -1 : 0;
     showSqliteRow();
 }

@@ -141,6 +141,7 @@ private:
     vesk::db::SideDatabase side_;
     std::vector<vesk::db::SideDatabase::Row> sideRows_;
     int sideIndex_ = -1;
+    vesk::db::SideDatabase::Kind loadedKind_ = vesk::db::SideDatabase::Kind::Pictures;
     std::vector<vesk::db::SideDatabase::PendingFile> pending_;
     vesk::db::SideDatabase::Kind pendingKind_ = vesk::db::SideDatabase::Kind::Pictures;
 };

@@ -147,27 +147,27 @@ TEST_F(HubTest, FileCommandsRoundTrip) {
     ASSERT_TRUE(lessons->newupload());
     dialogs.push(ui::Answer::withText(home.file(lessons->tempfilename)));
     lessons->DecryptUncompressClick();
-    EXPECT_TRUE(lessons->RichEdit1->toPlainText().contains("REGS"));
+    EXPECT_TRUE(lessons->Memo1->toPlainText().contains("REGS"));
     dialogs.clear();
     dialogs.push(ui::Answer::withText(plain));
-    lessons->RichEdit1->clear();
+    lessons->Memo1->clear();
     lessons->DecryptUncompressClick();
-    EXPECT_TRUE(lessons->RichEdit1->toPlainText().isEmpty());
+    EXPECT_TRUE(lessons->Memo1->toPlainText().isEmpty());
     ASSERT_EQ(dialogs.log().size(), 2u);
 
     // Save As asks before overwriting; Open loads the text.
-    lessons->RichEdit1->setPlainText("report text");
+    lessons->Memo1->setPlainText("report text");
     const QString saved = home.file("saved.txt");
     dialogs.push(ui::Answer::withText(saved));
     lessons->FileSaveAsClick();
     EXPECT_EQ(lessons->fileName(), saved);
-    lessons->RichEdit1->setPlainText("changed");
+    lessons->Memo1->setPlainText("changed");
     dialogs.push(ui::Answer::withText(saved));
     dialogs.push(ui::Answer::no());
     lessons->FileSaveAsClick();
     dialogs.push(ui::Answer::withText(saved));
     lessons->FileOpenClick();
-    EXPECT_EQ(lessons->RichEdit1->toPlainText(), "report text");
+    EXPECT_EQ(lessons->Memo1->toPlainText(), "report text");
 }
 
 TEST_F(HubTest, DecryptDataNeedsTheResearcherNumber) {
@@ -186,13 +186,13 @@ TEST_F(HubTest, DecryptDataNeedsTheResearcherNumber) {
     lessons->decryptDataCommand();
     EXPECT_TRUE(dialogs.texts().contains("Incorrect code, click participant to try again"));
 
-    lessons->RichEdit1->clear();
+    lessons->Memo1->clear();
     dialogs.push(ui::Answer::withText(QString::number(number)));
     dialogs.push(ui::Answer::ok());
     dialogs.push(ui::Answer::withText(file));
     lessons->decryptDataCommand();
     EXPECT_TRUE(dialogs.texts().contains("Correct code, welcome Reseacher"));
-    const QStringList shown = lessons->RichEdit1->toPlainText().split('\n');
+    const QStringList shown = lessons->Memo1->toPlainText().split('\n');
     ASSERT_EQ(shown.size(), 11);
     EXPECT_EQ(shown[1], "REGS");
     EXPECT_EQ(shown[2], cdat::EncryptStr("3,regs,12345673,ABC,", key)); // ninth from the end stays

@@ -3,6 +3,8 @@
 #include "app/rng.h"
 #include "curriculum/hublogic.h"
 #include "curriculum/launchtable.h"
+#include "curriculum/passworddlg.h"
+#include "curriculum/staffaccess.h"
 #include "hubfixture.h"
 #include "markers/radiogroup.h"
 #include "tasks/attention/posform.h"
@@ -415,7 +417,8 @@ TEST_F(HubTest, HiddenTabsToggle) {
     lessons->HiddenTabsB->click();
     QWidget *dlg = form("PasswordDlg");
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(dlg->property("whatodo").toInt(), 3);
+    EXPECT_EQ(PasswordDlg->whatodo, 3);
+    EXPECT_EQ(PasswordDlg->pvalue, staff::revealTabsPassword(QDate::currentDate()));
     dlg->hide();
     lessons->showAllTabs();
     EXPECT_EQ(lessons->showtab, 2);

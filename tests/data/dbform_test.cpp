@@ -31,6 +31,9 @@ TEST(DBformStart, WithoutStudyFilesStartsSilentlyAndTellsAtFirstUse) {
     EXPECT_FALSE(form.ABSDatabase1->isConnected());
     EXPECT_FALSE(form.ABSDatabase2->isConnected());
     EXPECT_TRUE(dialogs.log().empty()); // nothing said at start-up
+    EXPECT_FALSE(form.ABSTable1->tryOpen()); // a form opening its table while starting
+    EXPECT_TRUE(dialogs.log().empty());
+    EXPECT_TRUE(form.ABSTable1->lastError().contains("veskdb.abs"));
     EXPECT_FALSE(form.ABSTable1->open());
     ASSERT_EQ(dialogs.log().size(), 1u);
     EXPECT_TRUE(dialogs.log()[0].text.contains("veskdb.abs")) << dialogs.log()[0].text.toStdString();

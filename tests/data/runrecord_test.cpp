@@ -1,7 +1,11 @@
+#include "app/forms.h"
+#include "curriculum/lessons.h"
+#include "curriculum/signin.h"
 #include "data/runrecord.h"
 #include "studyfixture.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,4 +117,21 @@ TEST_F(StudyTest, KilledRunLeavesASoundFileWithEveryPostedTrial) {
     EXPECT_LE(lines.size(), posted + 1); // at most the trial in progress beyond the last report
     for (int i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].startsWith(QString::number(i + 1) + ",")) << i;
     EXPECT_TRUE(assess->fieldByName(QStringLiteral("edate")).isNull()); // the run never ended
+}
+
+// The run is stamped from the sign-in form's hidden fields and the hub.
+TEST(RunContext, ComesFromTheSignedInParticipantAndTheHub) {
+    vesk::test::TempHome home;
+    vesk::createForms();
+    Signin->sidhold->setText(QStringLiteral("12345678"));
+    Signin->sidahold->setText(QStringLiteral("ABC"));
+    lessons->cusession = 1503;
+    RunContext c = RunContext::current();
+    EXPECT_EQ(c.sid.toLongLong(), 12345678);
+    EXPECT_EQ(c.sida, "ABC");
+    EXPECT_EQ(c.session, 1503);
+    EXPECT_DOUBLE_EQ(c.veskver.toDouble(), 15.56);
+    // Before anyone signs in the number field holds no number: stored as null.
+    Signin->sidhold->setText(QStringLiteral("sidhold"));
+    EXPECT_TRUE(RunContext::current().sid.isNull());
 }

@@ -164,3 +164,17 @@ TEST_F(HomeTest, SqlitePageBrowsesLoadsAndDeletes) {
     form.DeleteDbBClick();
     EXPECT_FALSE(QFile::exists(home.file("vesksqlite.db")));
 }
+
+// Stepping to a sound row silently and then switching to playing keeps the row.
+TEST_F(HomeTest, SqlitePageKeepsTheRowWhenSwitchingBetweenSoundTypes) {
+    vesk::ui::ScriptedDialogs dialogs;
+    TDBform form;
+    form.FileTypeCB->setCurrentIndex(2); // "Sounds Silent (.wav)"
+    form.OpenSqliteBClick();
+    EXPECT_EQ(form.SqliteFilenameL->text(), "empty_wav1.wav");
+    form.NextSqliteBClick();
+    form.FileTypeCB->setCurrentIndex(1); // "Sounds (.wav)"
+    EXPECT_EQ(form.SqliteIDL->text(), "2");
+    form.FileTypeCB->setCurrentIndex(0); // pictures: another table, from its first row
+    EXPECT_EQ(form.SqliteFilenameL->text(), "empty_pic1.jpg");
+}

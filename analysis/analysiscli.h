@@ -1,0 +1,16 @@
+#pragma once
+// "vesk --analyze": the analysis of the "Analyze" form for servers and scripts.
+#include <QStringList>
+#include <cstdio>
+
+namespace vesk::analysis {
+
+// The option's own usage lines, for "vesk --help".
+const char *analyzeUsage();
+
+// arguments: what follows "--analyze" on the command line. Progress and problems
+// go to err. Returns 0 when every file was read, 1 when one could not be read
+// (or failed "Test cdats"), 2 for a wrong command line.
+int runAnalyzeCommand(const QStringList &arguments, std::FILE *err = stderr);
+
+} // namespace vesk::analysis

@@ -1,0 +1,270 @@
+// streamtap record mode's throughput and processor time, against a pylsl inlet in the same run.
+//
+// This program publishes a 34-channel float EEG stream (its first channel counts the samples) and
+// a marker stream, and has each reader record it for a few seconds at rising sample rates:
+// streamtap with print mode 1 and the output file (console lines to a file too), and a pylsl
+// inlet that only receives. A reader keeps up at a rate when it got every sample pushed, with no
+// gap (streamtap drops a chunk of 180 samples or more when it falls behind, and the inlet's 1 s
+// buffer drops the oldest when it overflows). It then reports the processor time each reader uses
+// while recording a 1000 Hz stream.
+//
+// Everything runs in a network namespace of its own with only the loopback (or, where that is not
+// permitted, with an LSL configuration limited to this machine).
+#include "streamtap/lsl_api.h"
+#include "streamtap/synthetic.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#ifdef __linux__
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#endif
+
+extern "C" int32_t lsl_wait_for_consumers(lsl_outlet out, double timeout);
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isolateNetwork() {
+#ifdef __linux__
+    if (unshare(CLONE_NEWNET) != 0) return false;
+    const int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    if (sock < 0) return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ioctl(sock, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP;
+    up = up && ioctl(sock, SIOCSIFFLAGS, &request) == 0;
+    close(sock);
+    return up;
+#else
+    return false;
+#endif
+}
+
+std::string firstLine(const std::string &path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+struct Reader {
+    const char *name;
+    bool streamtap;
+};
+
+struct Trial {
+    long pushed = 0;
+    long received = 0;
+    long first = -1, last = -1, gaps = 0;
+    double cpuSeconds = 0;
+    bool keptUp() const { return received == pushed && first == 0 && last == pushed - 1 && gaps == 0; }
+};
+
+// Processor time (user + system) a process has used so far, from /proc.
+double cpuSecondsOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double user = 0, system = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) user = std::atof(field.c_str());
+        if (i == 15) {
+            system = std::atof(field.c_str());
+            break;
+        }
+    }
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+pid_t start(const std::vector<std::string> &argv, const fs::path &dir, const std::string &input) {
+    const fs::path in = dir / "input.txt";
+    std::ofstream(in) << input;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int inFd = open(in.c_str(), O_RDONLY);
+        const int outFd = open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFd = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (inFd < 0 || outFd < 0 || errFd < 0 || dup2(inFd, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 ||
+            chdir(dir.c_str()) != 0)
+            _exit(127);
+        std::vector<char *> args;
+        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The counts in the first column of streamtap's output file.
+void countFile(const fs::path &file, Trial &trial) {
+    std::FILE *in = std::fopen(file.c_str(), "r");
+    if (!in) return;
+    std::vector<char> line(8192);
+    bool header = true;
+    while (std::fgets(line.data(), static_cast<int>(line.size()), in)) {
+        if (header) {
+            header = false;
+            continue;
+        }
+        const long count = std::strtol(line.data(), nullptr, 10);
+        if (trial.first < 0) trial.first = count;
+        else if (count != trial.last + 1) ++trial.gaps;
+        trial.last = count;
+        ++trial.received;
+    }
+    std::fclose(in);
+}
+
+Trial runTrial(const Reader &reader, double rate, double seconds, const fs::path &root) {
+    const fs::path dir = root / (std::string(reader.name) + "-" + std::to_string(static_cast<long>(rate)));
+    fs::create_directories(dir);
+    lsl_streaminfo eegInfo = lsl_create_streaminfo("BenchEEG", "EEG", 34, rate, cft_float32, "bench-eeg");
+    lsl_streaminfo markerInfo = lsl_create_streaminfo("BenchMarkers", "Markers", 1, 0, cft_string, "bench-markers");
+    lsl_outlet eeg = lsl_create_outlet(eegInfo, 0, 360);
+    lsl_outlet markers = lsl_create_outlet(markerInfo, 0, 360);
+
+    std::vector<std::string> argv;
+    std::string input;
+    if (reader.streamtap) {
+        argv = {STREAMTAP_BINARY, "type", "EEG", "0", "1"};
+        input = "1\n1\n0\n"; // save, print mode 1, Enter
+    } else {
+        std::string python = firstLine(std::string(LSL_PYTHON_DIR) + "/python.path");
+        argv = {python.empty() ? "/usr/bin/python3" : python, std::string(BENCH_SOURCE_DIR) + "/streamtap_pylsl_reader.py"};
+    }
+    const pid_t pid = start(argv, dir, input);
+
+    Trial trial;
+    if (lsl_wait_for_consumers(eeg, 60) > 0) {
+        // streamtap opens its marker inlet with its first chunk and compares clocks before pulling;
+        // a marker a second keeps its marker pull busy as in a recording.
+        const int perPush = std::max(1, static_cast<int>(rate / 1000));
+        const auto period = std::chrono::duration<double>(perPush / rate);
+        std::vector<float> chunk(static_cast<std::size_t>(perPush) * 34, 0.0f);
+        std::vector<double> stamps(static_cast<std::size_t>(perPush));
+        const double cpuBefore = cpuSecondsOf(pid);
+        const auto begin = std::chrono::steady_clock::now();
+        const long total = static_cast<long>(rate * seconds);
+        for (long k = 0; trial.pushed < total; ++k) {
+            std::this_thread::sleep_until(begin + k * period);
+            const double now = lsl_local_clock();
+            for (int s = 0; s < perPush; ++s) {
+                for (int c = 0; c < 34; ++c)
+                    chunk[static_cast<std::size_t>(s * 34 + c)] =
+                        c == 0 ? static_cast<float>(trial.pushed + s) : static_cast<float>(1000 + c) + 0.5f;
+                stamps[static_cast<std::size_t>(s)] = now - (perPush - 1 - s) / rate;
+            }
+            lsl_push_chunk_ftnp(eeg, chunk.data(), chunk.size(), stamps.data(), 1);
+            trial.pushed += perPush;
+            if (static_cast<long>(trial.pushed / rate) != static_cast<long>((trial.pushed - perPush) / rate)) {
+                const char *text = "S 11";
+                const uint32_t length = 4;
+                lsl_push_sample_buftp(markers, &text, &length, 0.0, 1);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        trial.cpuSeconds = cpuSecondsOf(pid) - cpuBefore;
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    lsl_destroy_outlet(eeg);
+    lsl_destroy_outlet(markers);
+    lsl_destroy_streaminfo(eegInfo);
+    lsl_destroy_streaminfo(markerInfo);
+
+    if (reader.streamtap) {
+        countFile(dir / "vesk15_filtered_data.raw", trial);
+    } else {
+        std::istringstream summary(firstLine((dir / "stdout.txt").string()));
+        summary >> trial.received >> trial.first >> trial.last >> trial.gaps;
+    }
+    fs::remove_all(dir);
+    return trial;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0; // recording time of each trial
+    const bool isolated = isolateNetwork();
+    const std::string loadAtStart = firstLine("/proc/loadavg");
+    const fs::path root = fs::temp_directory_path() / ("streamtap-bench-" + std::to_string(getpid()));
+    fs::create_directories(root);
+    const fs::path config = root / "lsl.cfg";
+    std::ofstream(config) << "[ports]\nIPv6 = disable\n[multicast]\nResolveScope = machine\nListenAddress = 127.0.0.1\n"
+                          << "[lab]\nKnownPeers = {127.0.0.1}\nSessionID = streamtap-bench-" << getpid()
+                          << "\n[log]\nlevel = -2\n";
+    setenv("LSLAPICFG", config.c_str(), 1);
+    setenv("PYLSL_LIB", LSL_LIBRARY_PATH, 1);
+    setenv("PYTHONPATH", (std::string(LSL_PYTHON_DIR) + "/py").c_str(), 1);
+
+    const Reader readers[] = {{"streamtap", true}, {"pylsl inlet", false}};
+    const double rates[] = {1000, 2000, 5000, 10000, 20000, 30000, 50000, 100000, 200000};
+    std::printf("Highest sample rate of a 34-channel float stream each reader keeps up with for %.0f s "
+                "(every sample, no gap); streamtap with print mode 1, console lines and output file written "
+                "to files. Network: %s.\n\n",
+                seconds, isolated ? "own namespace, loopback only" : "machine-scoped LSL configuration");
+    std::printf("| rate (Hz) | streamtap samples | gaps | pylsl samples | gaps |\n|---|---|---|---|---|\n");
+    double best[2] = {0, 0};
+    bool failed[2] = {false, false};
+    for (const double rate : rates) {
+        Trial trials[2];
+        for (int r = 0; r < 2; ++r) {
+            if (failed[r]) continue;
+            // The machine is shared: a rate counts as kept up when one of two tries gets every sample.
+            for (int attempt = 0; attempt < 2 && !trials[r].keptUp(); ++attempt) {
+                const Trial trial = runTrial(readers[r], rate, seconds, root);
+                if (attempt == 0 || trial.received > trials[r].received) trials[r] = trial;
+            }
+            if (trials[r].keptUp()) best[r] = rate;
+            else failed[r] = true;
+        }
+        std::printf("| %.0f | %ld/%ld%s | %ld | %ld/%ld%s | %ld |\n", rate, trials[0].received, trials[0].pushed,
+                    trials[0].pushed && trials[0].keptUp() ? " ok" : "", trials[0].gaps, trials[1].received,
+                    trials[1].pushed, trials[1].pushed && trials[1].keptUp() ? " ok" : "", trials[1].gaps);
+        std::fflush(stdout);
+        if (failed[0] && failed[1]) break;
+    }
+    std::printf("\n| reader | highest rate kept up (Hz) |\n|---|---|\n| streamtap | %.0f |\n| pylsl inlet | %.0f |\n",
+                best[0], best[1]);
+    std::printf("\nRatio streamtap / pylsl inlet: %.2f\n", best[1] > 0 ? best[0] / best[1] : 0.0);
+
+    const double cpuSeconds = 3 * seconds;
+    const Trial tap = runTrial(readers[0], 1000, cpuSeconds, root);
+    const Trial py = runTrial(readers[1], 1000, cpuSeconds, root);
+    std::printf("\nProcessor time (user + system) used while a 1000 Hz stream is recorded for %.0f s (from the "
+                "first sample to 0.7 s after the last):\n\n"
+                "| reader | processor time (s) | share of one core | samples |\n|---|---|---|---|\n"
+                "| streamtap | %.3f | %.1f %% | %ld/%ld |\n| pylsl inlet | %.3f | %.1f %% | %ld/%ld |\n",
+                cpuSeconds, tap.cpuSeconds, 100 * tap.cpuSeconds / (cpuSeconds + 0.7), tap.received, tap.pushed, py.cpuSeconds,
+                100 * py.cpuSeconds / (cpuSeconds + 0.7), py.received, py.pushed);
+    std::printf("\nRatio streamtap / pylsl inlet: %.2f\n", py.cpuSeconds > 0 ? tap.cpuSeconds / py.cpuSeconds : 0.0);
+    std::printf("\nLoad average at the start and the end: %s / %s\n", loadAtStart.c_str(),
+                firstLine("/proc/loadavg").c_str());
+    fs::remove_all(root);
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The presentation order of a trial list, shared by every task that shuffles its
+// definition's list by the definition's `randomize` value.
+#include <cstdint>
+#include <vector>
+
+namespace vesk {
+
+// Entries 0 ... count, entry i naming the list line of trial i (the extra last entry
+// is count itself and is never played). `randomize`:
+//   1        -> 1200 swaps of two positions drawn from the whole list;
+//   2 ... 100 -> block shuffle with that block size: the first and the last whole
+//               block are shuffled within themselves, the positions between them as
+//               one pool;
+//   other    -> list order.
+// Draws come from Random() of the shared generator; the caller seeds it.
+// `lastSwap`, when given, receives the second position drawn by the last swap (0
+// when nothing was swapped); one task records it in its trial lines.
+std::vector<int16_t> trialOrder(int randomize, int count, int swaps = 1200, int *lastSwap = nullptr);
+
+} // namespace vesk
