@@ -97,10 +97,10 @@ QString nameOf(const QString &prefix, const QString &caption) {
     return n;
 }
 
-// Lays buttons out in rows of four on a scrollable page.
-class ButtonPage {
+// Lays buttons out in rows of four on a scrollable page; owned by the page.
+class ButtonPage : public QObject {
   public:
-    explicit ButtonPage(QWidget *page) {
+    explicit ButtonPage(QWidget *page) : QObject(page) {
         auto *outer = new QVBoxLayout(page);
         auto *scroll = new QScrollArea(page);
         scroll->setWidgetResizable(true);
@@ -131,15 +131,14 @@ class ButtonPage {
     int row_ = 0, column_ = 0;
 };
 
-std::map<QWidget *, ButtonPage *> &buttonPages() {
-    static std::map<QWidget *, ButtonPage *> pages;
-    return pages;
-}
 ButtonPage &pageLayout(QWidget *page) {
-    auto &pages = buttonPages();
-    auto it = pages.find(page);
-    if (it == pages.end()) it = pages.emplace(page, new ButtonPage(page)).first;
-    return *it->second;
+    const char *key = "vesk_buttonPage";
+    auto *layout = static_cast<ButtonPage *>(page->property(key).value<void *>());
+    if (!layout) {
+        layout = new ButtonPage(page);
+        page->setProperty(key, QVariant::fromValue(static_cast<void *>(layout)));
+    }
+    return *layout;
 }
 
 db::Dataset &regs() {
