@@ -1,0 +1,23 @@
+#pragma once
+// Reading the study's results tables through the database container's datasets
+// into the export's plain data, in the order the .cdat file lists them.
+#include "curriculum/cdatexport.h"
+#include "data/database.h"
+
+class TDBform;
+
+namespace vesk::db {
+class Dataset;
+}
+
+namespace vesk::hub {
+
+// How a column of the database is written in the export.
+cdat::ColumnType exportColumnType(db::ColumnType type);
+// Every row of the dataset's table, first to last, with its columns in stored order.
+// The dataset is opened if need be; its current row is restored afterwards.
+cdat::ExportTable readExportTable(db::Dataset &table);
+// "assess" (faces), "vidrate", "summary", "crtsummary", "dpsummary" and "regs".
+cdat::ExportData readStudyExport(TDBform &dbform);
+
+} // namespace vesk::hub

@@ -1,0 +1,111 @@
+#pragma once
+// A fresh study with the program's forms: the global DBform points at this test's
+// study, a participant can be added and signed in (the sign-in form's hidden
+// context labels), definitions added, and every dialog is scripted.
+#include "app/dialogs.h"
+#include "app/forms.h"
+#include "curriculum/lesson.h"
+#include "curriculum/lessons.h"
+#include "curriculum/signin.h"
+#include "curriculum/thanks.h"
+#include "data/dataset.h"
+#include "data/dbform.h"
+#include "data/definition.h"
+#include "data/study.h"
+#include "support/testhome.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <map>
+#include <memory>
+
+namespace vesk::test {
+
+class HubTest : public HomeTest {
+  protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(vesk::db::createStudy(home.path(), &error)) << error.toStdString();
+        vesk::createForms();
+        form_ = std::make_unique<TDBform>();
+        previous_ = DBform;
+        DBform = form_.get();
+        for (const auto &e : vesk::createdForms()) {
+            if (e.instance) e.instance->hide();
+        }
+        lessons->cusession = -1;
+        lessons->showtab = 1;
+        lessons->connectionTest = [] { return false; };
+        Thanks->thnksuserwhere = 0;
+        Thanks->endProgram = [this] { ++programEnds; };
+    }
+    void TearDown() override {
+        for (const auto &e : vesk::createdForms()) {
+            if (e.instance && e.instance != static_cast<QWidget *>(DBform)) e.instance->hide();
+        }
+        DBform = previous_;
+    }
+
+    vesk::db::Dataset &regs() {
+        vesk::db::Dataset &t = *DBform->ABSTable7;
+        if (!t.isOpen()) t.open();
+        return t;
+    }
+
+    // Adds a participant row (after the two reserved rows) and signs it in.
+    void addParticipant(int sid, const QString &sida, int program,
+                        const std::map<QString, QVariant> &fields = {}) {
+        vesk::db::Dataset &t = regs();
+        ASSERT_TRUE(t.append());
+        t.fieldByName("sid").setInteger(sid);
+        t.fieldByName("sida").setString(sida);
+        t.fieldByName("tdate").setDateTime(QDateTime::currentDateTime());
+        t.fieldByName("veskver").setFloat(15.56);
+        t.fieldByName("username").setString(QStringLiteral("user%1").arg(sid));
+        t.fieldByName("progt").setInteger(program);
+        t.fieldByName("t1").setInteger(1);
+        for (const auto &[name, value] : fields)
+            t.fieldByName(name).setValue(value);
+        ASSERT_TRUE(t.post());
+        Signin->sidhold->setText(QString::number(sid));
+        Signin->sidahold->setText(sida);
+        Signin->PROGt->setText(QString::number(program));
+        Signin->Label1->setText("15.56");
+    }
+
+    void addDefinition(const QString &name, const std::map<QString, QVariant> &fields = {}) {
+        vesk::db::Dataset &exp = vesk::definitions();
+        ASSERT_TRUE(exp.append());
+        exp.fieldByName("name").setString(name);
+        for (const auto &[column, value] : fields)
+            exp.fieldByName(column).setValue(value);
+        ASSERT_TRUE(exp.post());
+    }
+
+    // A column of the signed-in participant's row as stored on disk.
+    QVariant storedRegs(const QString &column) {
+        vesk::db::Database disk;
+        disk.setFileName(home.file(QLatin1String(vesk::db::kMainFile)));
+        disk.setPassword(vesk::db::databasePassword());
+        EXPECT_TRUE(disk.connect());
+        vesk::db::Dataset t;
+        t.setDatabase(&disk);
+        t.setTableName("regs");
+        EXPECT_TRUE(t.open());
+        EXPECT_TRUE(t.locate("sid", Signin->sidhold->text().toInt()));
+        return t.fieldByName(column).value();
+    }
+
+    static QWidget *form(const char *name) { return vesk::hub::formByName(QLatin1String(name)); }
+    static QString currentDefinition() { return vesk::Definition().name(); }
+
+    int programEnds = 0;
+    vesk::ui::ScriptedDialogs dialogs;
+
+  private:
+    std::unique_ptr<TDBform> form_;
+    TDBform *previous_ = nullptr;
+};
+
+} // namespace vesk::test
