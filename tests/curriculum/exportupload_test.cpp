@@ -4,6 +4,7 @@
 #include "app/toolrunner.h"
 #include "curriculum/cdatcipher.h"
 #include "curriculum/cdatexport.h"
+#include "support/sshserver.h"
 #include "support/testhome.h"
 
 #include <QDir>
@@ -82,38 +83,8 @@ TEST(ConnectionTest, OnlineOnlyWithARunningInterfaceBeyondTheLoopback) {
 namespace {
 
 // The OpenSSH server that scripts/test-services runs on 127.0.0.1.
-struct SshServer {
-    int port = 0;
-    QString user, password, home, hostKey;
-    QString error;
-};
-
-SshServer loadServer() {
-    const QString dir = qEnvironmentVariable("VESK_SSHD_DIR", "/tmp/vesk-sshd");
-    const QString envFile = dir + "/env";
-    if (!QFileInfo::exists(envFile)) {
-        vesk::ToolOptions o;
-        o.timeoutMs = 60000;
-        o.workingDirectory = VESK_SOURCE_DIR;
-        vesk::GetDosOutput(QStringLiteral(VESK_SOURCE_DIR) + "/scripts/test-services", {}, o);
-    }
-    SshServer s;
-    QSettings env(envFile, QSettings::IniFormat);
-    s.port = env.value("port").toInt();
-    s.user = env.value("user").toString();
-    s.home = env.value("home").toString();
-    s.hostKey = env.value("hostkey").toString();
-    QFile pw(env.value("passwordfile").toString());
-    if (pw.open(QIODevice::ReadOnly)) s.password = QString::fromUtf8(pw.readAll()).trimmed();
-    if (s.port == 0 || s.password.isEmpty())
-        s.error = "no SSH test server (run scripts/test-services as root)";
-    return s;
-}
-
-const SshServer &server() {
-    static const SshServer s = loadServer();
-    return s;
-}
+using vesk::test::SshServer;
+const SshServer &server() { return vesk::test::sshServer(); }
 
 class UploadToSshd : public vesk::test::HomeTest {
   protected:

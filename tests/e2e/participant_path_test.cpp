@@ -7,6 +7,7 @@
 #include "curriculum/cdatexport.h"
 #include "curriculum/hubfixture.h"
 #include "data/runrecord.h"
+#include "support/sshserver.h"
 #include "tasks/attention/posform.h"
 
 #include <QDir>
@@ -20,32 +21,8 @@ using vesk::test::HubTest;
 
 namespace {
 
-struct SshServer {
-    int port = 0;
-    QString user, password, home, hostKey, error;
-};
-
-SshServer loadServer() {
-    const QString dir = qEnvironmentVariable("VESK_SSHD_DIR", "/tmp/vesk-sshd");
-    const QString envFile = dir + "/env";
-    if (!QFileInfo::exists(envFile)) {
-        ToolOptions o;
-        o.timeoutMs = 60000;
-        o.workingDirectory = VESK_SOURCE_DIR;
-        GetDosOutput(QStringLiteral(VESK_SOURCE_DIR) + "/scripts/test-services", {}, o);
-    }
-    SshServer s;
-    QSettings env(envFile, QSettings::IniFormat);
-    s.port = env.value("port").toInt();
-    s.user = env.value("user").toString();
-    s.home = env.value("home").toString();
-    s.hostKey = env.value("hostkey").toString();
-    QFile pw(env.value("passwordfile").toString());
-    if (pw.open(QIODevice::ReadOnly)) s.password = QString::fromUtf8(pw.readAll()).trimmed();
-    if (s.port == 0 || s.password.isEmpty())
-        s.error = "no SSH test server (run scripts/test-services as root)";
-    return s;
-}
+using vesk::test::SshServer;
+SshServer loadServer() { return vesk::test::sshServer(); }
 
 class ParticipantPath : public HubTest {
   protected:

@@ -2,6 +2,7 @@
 // The OpenSSH test server that scripts/test-services runs on 127.0.0.1, and a
 // game folder of one test's own on it (so parallel runs never meet).
 #include "app/settings.h"
+#include "support/sshserver.h"
 #include "app/toolrunner.h"
 #include "curriculum/exportupload.h"
 
@@ -15,36 +16,8 @@
 
 namespace gametest {
 
-struct SshServer {
-    int port = 0;
-    QString user, password, home, hostKey, error;
-};
-
-inline SshServer loadServer() {
-    const QString dir = qEnvironmentVariable("VESK_SSHD_DIR", "/tmp/vesk-sshd");
-    const QString envFile = dir + "/env";
-    if (!QFileInfo::exists(envFile)) {
-        vesk::ToolOptions o;
-        o.workingDirectory = VESK_SOURCE_DIR;
-        vesk::GetDosOutput(QStringLiteral(VESK_SOURCE_DIR) + "/scripts/test-services", {}, o);
-    }
-    SshServer s;
-    QSettings env(envFile, QSettings::IniFormat);
-    s.port = env.value("port").toInt();
-    s.user = env.value("user").toString();
-    s.home = env.value("home").toString();
-    s.hostKey = env.value("hostkey").toString();
-    QFile pw(env.value("passwordfile").toString());
-    if (pw.open(QIODevice::ReadOnly)) s.password = QString::fromUtf8(pw.readAll()).trimmed();
-    if (s.port == 0 || s.password.isEmpty())
-        s.error = "no SSH test server (run scripts/test-services as root)";
-    return s;
-}
-
-inline const SshServer &server() {
-    static const SshServer s = loadServer();
-    return s;
-}
+using vesk::test::SshServer;
+inline const SshServer &server() { return vesk::test::sshServer(); }
 
 inline vesk::upload::Target target() {
     vesk::upload::Target t;
