@@ -10,6 +10,15 @@
 namespace vesk::attention {
 
 namespace {
+// A saved or imported game carries the mean reaction times of each table.
+void copyMeans(const ValenceTables &from, ValenceTables &to) {
+    to.neutral.mean = from.neutral.mean;
+    to.threat.mean = from.threat.mean;
+    to.positive.mean = from.positive.mean;
+}
+} // namespace
+
+namespace {
 const QString kBreak = QStringLiteral("\n\r"); // a line break of the message boxes
 
 QString flag(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
@@ -826,11 +835,6 @@ QString AttentionEngine::loadGame(const SavedGame &g) {
     options.trainToward = g.towardpos;
     options.random = g.randtrain;
     options.useTheseWords = true;
-    const auto copyMeans = [](const ValenceTables &from, ValenceTables &to) {
-        to.neutral.mean = from.neutral.mean;
-        to.threat.mean = from.threat.mean;
-        to.positive.mean = from.positive.mean;
-    };
     copyMeans(g.words, s_.words);
     copyMeans(g.congruent, s_.congruentTables);
     copyMeans(g.incongruent, s_.incongruentTables);
@@ -889,11 +893,6 @@ QString AttentionEngine::importGame(const GameFile &g, bool anyParticipant) {
     options.trainToward = g.towardpos;
     options.random = g.randtrain;
     options.useTheseWords = true;
-    const auto copyMeans = [](const ValenceTables &from, ValenceTables &to) {
-        to.neutral.mean = from.neutral.mean;
-        to.threat.mean = from.threat.mean;
-        to.positive.mean = from.positive.mean;
-    };
     copyMeans(g.words, s_.words);
     copyMeans(g.congruent, s_.congruentTables);
     copyMeans(g.incongruent, s_.incongruentTables);
