@@ -33,7 +33,8 @@ int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
             const int t = arguments[++i].toInt(&ok);
             const bool supported = ok && (t == 0 || t == 3 || t == 10 || t == 11 || t == 12 || t == 13);
             if (!supported) {
-                say(err, QStringLiteral("vesk --analyze: type must be 0, 3, 10, 11, 12 or 13, not \"%1\"").arg(arguments[i]));
+                say(err, QStringLiteral("vesk --analyze: type must be 0, 3, 10, 11, 12 or 13, not \"%1\"")
+                             .arg(arguments[i]));
                 return 2;
             }
             options.type = static_cast<DataType>(t);
@@ -63,8 +64,10 @@ int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
     int missing = 0;
     for (const QString &p : positional) {
         const QFileInfo info(p);
-        if (info.isDir()) files << findDataFiles(p, extension);
-        else if (info.isFile()) files << p;
+        if (info.isDir())
+            files << findDataFiles(p, extension);
+        else if (info.isFile())
+            files << p;
         else {
             say(err, QStringLiteral("%1: no such file or folder").arg(p));
             ++missing;
@@ -75,7 +78,9 @@ int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
         say(err, QStringLiteral("vesk --analyze: no .%1 files found").arg(extension));
         return 1;
     }
-    say(err, QStringLiteral("%1 file(s) of type \"%2\"").arg(files.size()).arg(QLatin1String(dataTypeInfo(options.type).item)));
+    say(err, QStringLiteral("%1 file(s) of type \"%2\"")
+                 .arg(files.size())
+                 .arg(QLatin1String(dataTypeInfo(options.type).item)));
 
     AnalysisCore core(options);
     qsizetype done = 0;
@@ -94,7 +99,8 @@ int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
         core.clear();
         for (const QString &path : files) {
             ++done;
-            std::fprintf(err, "[%lld/%lld] ", static_cast<long long>(done), static_cast<long long>(files.size()));
+            std::fprintf(err, "[%lld/%lld] ", static_cast<long long>(done),
+                         static_cast<long long>(files.size()));
             if (!core.parseFile(path)) {
                 ++failed;
                 std::fprintf(err, "%s: could not be read\n", qPrintable(QFileInfo(path).fileName()));
@@ -103,11 +109,15 @@ int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
             }
         }
         core.save();
-        for (const QString &s : core.savedFiles()) say(err, QStringLiteral("wrote %1").arg(s));
+        for (const QString &s : core.savedFiles())
+            say(err, QStringLiteral("wrote %1").arg(s));
     }
-    for (const QString &l : core.log()) say(err, l);
-    for (const QString &n : core.notices()) say(err, n);
-    for (const QString &p : core.problems()) say(err, p);
+    for (const QString &l : core.log())
+        say(err, l);
+    for (const QString &n : core.notices())
+        say(err, n);
+    for (const QString &p : core.problems())
+        say(err, p);
     return failed + missing > 0 ? 1 : 0;
 }
 

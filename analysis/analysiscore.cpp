@@ -35,7 +35,9 @@ bool isRouted(DataType t) {
     return t == DataType::ANS || t == DataType::Txt || t == DataType::Tolvik || t == DataType::CdatGAD;
 }
 
-bool isEnciphered(DataType t) { return QLatin1String(dataTypeInfo(t).extension) == QLatin1String("cdat"); }
+bool isEnciphered(DataType t) {
+    return QLatin1String(dataTypeInfo(t).extension) == QLatin1String("cdat");
+}
 
 // ---- file discovery ----
 
@@ -46,8 +48,8 @@ void walk(const QString &folder, const QString &suffix, QStringList &out, QSet<Q
     if (canonical.isEmpty() || seenDirs.contains(canonical)) return;
     seenDirs.insert(canonical);
     const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &e : entries) {
         if (e.isSymLink()) continue; // links could loop or list a file twice
         if (e.isDir()) {
@@ -85,7 +87,8 @@ QStringList largestPerParticipant(const QStringList &files) {
         }
     }
     QStringList out;
-    for (const QString &code : codes) out << best.value(code).first;
+    for (const QString &code : codes)
+        out << best.value(code).first;
     return out;
 }
 
@@ -106,14 +109,17 @@ QList<QStringView> splitLines(QStringView text) {
 
 // ---- the core ----
 
-AnalysisCore::AnalysisCore(AnalysisOptions options) : options_(std::move(options)), decoder_(exportDecoder()) {
+AnalysisCore::AnalysisCore(AnalysisOptions options)
+    : options_(std::move(options)), decoder_(exportDecoder()) {
     clear();
 }
 
 void AnalysisCore::clearTexts(bool keepMemory) {
     for (auto &t : texts_) {
-        if (keepMemory) t.text.resize(0); // a flush refills them at once: keep the blocks
-        else t.text = QByteArray();
+        if (keepMemory)
+            t.text.resize(0); // a flush refills them at once: keep the blocks
+        else
+            t.text = QByteArray();
         t.lines = 0;
     }
     appendTo(Kind::Assess, u"Session,sidn, sida,");
@@ -293,7 +299,8 @@ QString AnalysisCore::uniqueStamp() const {
         return false;
     };
     QString stamp = base;
-    for (int n = 2; taken(stamp); ++n) stamp = base + QLatin1Char('_') + QString::number(n);
+    for (int n = 2; taken(stamp); ++n)
+        stamp = base + QLatin1Char('_') + QString::number(n);
     return stamp;
 }
 
@@ -309,7 +316,8 @@ bool writeText(const QString &path, const QByteArray &text, QString &error) {
 
 QByteArray joinLines(const QStringList &lines) {
     QByteArray out;
-    for (const QString &l : lines) out += l.toUtf8() + "\r\n";
+    for (const QString &l : lines)
+        out += l.toUtf8() + "\r\n";
     return out;
 }
 } // namespace
@@ -323,10 +331,13 @@ QStringList AnalysisCore::save() {
     auto put = [&](const QString &prefix, const QByteArray &text) {
         const QString path = dir.filePath(lead + prefix + stamp + QStringLiteral(".csv"));
         QString error;
-        if (writeText(path, text, error)) written << path;
-        else problems_ << QStringLiteral("%1: could not be written: %2").arg(path, error);
+        if (writeText(path, text, error))
+            written << path;
+        else
+            problems_ << QStringLiteral("%1: could not be written: %2").arg(path, error);
     };
-    for (const KindInfo &k : kinds()) put(QLatin1String(k.prefix), text(k.kind).text);
+    for (const KindInfo &k : kinds())
+        put(QLatin1String(k.prefix), text(k.kind).text);
     put(QStringLiteral("Faces_sessions_"), joinLines(facesSummary_));
     put(QStringLiteral("Words_sessions_"), joinLines(wordsSummary_));
     put(QStringLiteral("Ans_sessions_"), joinLines(ansSummary_));
@@ -335,7 +346,9 @@ QStringList AnalysisCore::save() {
 }
 
 namespace {
-QString timeText(const QTime &t) { return t.toString(QStringLiteral("hh:mm:ss.zzz")); }
+QString timeText(const QTime &t) {
+    return t.toString(QStringLiteral("hh:mm:ss.zzz"));
+}
 } // namespace
 
 int AnalysisCore::rawExport(const QStringList &files, const QString &rawPath) {
@@ -365,12 +378,14 @@ int AnalysisCore::rawExport(const QStringList &files, const QString &rawPath) {
         current_.caption = QStringLiteral("Analyze: File: %1  ||  Total Lines:  %2").arg(name).arg(total);
         report(name, total);
     }
-    if (!out.flush()) problems_ << QStringLiteral("%1: could not be written: %2").arg(rawPath, out.errorString());
+    if (!out.flush())
+        problems_ << QStringLiteral("%1: could not be written: %2").arg(rawPath, out.errorString());
     out.close();
     const QTime end = QTime::currentTime();
     const QTime elapsed = QTime(0, 0).addMSecs(static_cast<int>(timer.elapsed()));
-    current_.caption += QStringLiteral("||   Start time : %1||   End time : %2||   Elapsed time : %3")
-                            .arg(timeText(start), timeText(end), elapsed.toString(QStringLiteral("mm:ss.zzz")));
+    current_.caption +=
+        QStringLiteral("||   Start time : %1||   End time : %2||   Elapsed time : %3")
+            .arg(timeText(start), timeText(end), elapsed.toString(QStringLiteral("mm:ss.zzz")));
     log_ << current_.caption;
     report(QFileInfo(rawPath).fileName(), total);
     return failed;
@@ -390,7 +405,10 @@ int AnalysisCore::testCdats(const QStringList &files) {
         QFile raw(path);
         if (raw.open(QIODevice::ReadOnly)) lines = splitLines(QString::fromUtf8(raw.readAll())).size();
         raw.close();
-        log_ << QStringLiteral("Bad file: %1,%2,%3").arg(info.fileName()).arg(lines).arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        log_ << QStringLiteral("Bad file: %1,%2,%3")
+                    .arg(info.fileName())
+                    .arg(lines)
+                    .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
         problems_ << QStringLiteral("%1: could not be read: %2").arg(path, error);
         const QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".BADcdat"));
         QFile file(path);
@@ -399,8 +417,10 @@ int AnalysisCore::testCdats(const QStringList &files) {
         else
             notices_ << QStringLiteral("Rename failed for file: %1 with error%2 (%3)")
                             .arg(path)
-                            .arg(QFileInfo::exists(target) ? int(QFileDevice::RenameError) : int(file.error()))
-                            .arg(QFileInfo::exists(target) ? QStringLiteral("%1 exists").arg(target) : file.errorString());
+                            .arg(QFileInfo::exists(target) ? int(QFileDevice::RenameError)
+                                                           : int(file.error()))
+                            .arg(QFileInfo::exists(target) ? QStringLiteral("%1 exists").arg(target)
+                                                           : file.errorString());
         report(info.fileName(), lines);
     }
     return bad;

@@ -39,7 +39,9 @@ struct DataTypeInfo {
     const char *filter;    // file dialog filter
 };
 const std::array<DataTypeInfo, kDataTypeCount> &dataTypes();
-inline const DataTypeInfo &dataTypeInfo(DataType t) { return dataTypes()[static_cast<size_t>(t)]; }
+inline const DataTypeInfo &dataTypeInfo(DataType t) {
+    return dataTypes()[static_cast<size_t>(t)];
+}
 // Types whose lines are routed into the per-task texts.
 bool isRouted(DataType t);
 // Types whose files are enciphered exports (unless "Decrypted?" says otherwise).
@@ -62,9 +64,9 @@ struct AnalysisOptions {
 };
 
 struct Progress {
-    QString file;   // name without folder
+    QString file; // name without folder
     qint64 line = 0;
-    QString fsid;   // fields 1 and 2 of the line, joined by "-"
+    QString fsid; // fields 1 and 2 of the line, joined by "-"
     std::array<qint64, kKindCount> counts{};
     QString caption; // the form's caption for batches
 };
@@ -76,7 +78,7 @@ struct KindText {
 };
 
 class AnalysisCore {
-public:
+  public:
     static constexpr qint64 kFlushLines = 300000;
 
     explicit AnalysisCore(AnalysisOptions options = {});
@@ -133,7 +135,7 @@ public:
     const QStringList &savedFiles() const { return savedFiles_; }
     int flushCount() const { return flushes_; }
 
-private:
+  private:
     void addLine(QStringView line, const Fields &f, const QString &fileName, qint64 lineNumber);
     void appendTo(Kind k, QStringView line);
     void clearTexts(bool keepMemory = false);

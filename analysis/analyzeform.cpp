@@ -27,16 +27,16 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <cmath>
 
 using namespace vesk::analysis;
 
 namespace {
 
-QGroupBox *radioGroup(const QString &name, const QString &title, const QStringList &items, QButtonGroup *&group,
-                      QWidget *owner, int checked = 0) {
+QGroupBox *radioGroup(const QString &name, const QString &title, const QStringList &items,
+                      QButtonGroup *&group, QWidget *owner, int checked = 0) {
     auto *box = new QGroupBox(title);
     box->setObjectName(name);
     auto *layout = new QVBoxLayout(box);
@@ -60,8 +60,12 @@ QPlainTextEdit *readOnlyMemo(const QString &name) {
     return m;
 }
 
-QString displayText(const QByteArray &crlf) { return QString::fromUtf8(QByteArray(crlf).replace("\r\n", "\n")); }
-QString displayText(const QString &crlf) { return QString(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString displayText(const QByteArray &crlf) {
+    return QString::fromUtf8(QByteArray(crlf).replace("\r\n", "\n"));
+}
+QString displayText(const QString &crlf) {
+    return QString(crlf).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 // The server page works only with a network, except against this machine.
 bool isOnline(const QString &server) {
@@ -69,8 +73,8 @@ bool isOnline(const QString &server) {
     if (server == QLatin1String("localhost") || (!address.isNull() && address.isLoopback())) return true;
     for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
         const auto f = i.flags();
-        if ((f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning) && !(f & QNetworkInterface::IsLoopBack) &&
-            !i.addressEntries().isEmpty())
+        if ((f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning) &&
+            !(f & QNetworkInterface::IsLoopBack) && !i.addressEntries().isEmpty())
             return true;
     }
     return false;
@@ -79,7 +83,8 @@ bool isOnline(const QString &server) {
 } // namespace
 
 Tanalyzeform::Tanalyzeform(QWidget *parent)
-    : VForm(QStringLiteral("analyzeform"), QStringLiteral("Analyze"), parent), core_(std::make_unique<AnalysisCore>()) {
+    : VForm(QStringLiteral("analyzeform"), QStringLiteral("Analyze"), parent),
+      core_(std::make_unique<AnalysisCore>()) {
     auto *layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -108,8 +113,10 @@ void Tanalyzeform::buildStartPage(QWidget *page) {
     row->addLayout(left);
 
     QStringList items;
-    for (const DataTypeInfo &t : dataTypes()) items << QString::fromUtf8(t.item);
-    dtyperadio = radioGroup(QStringLiteral("dtyperadio"), QStringLiteral("Raw Data type"), items, dtypeGroup, this, -1);
+    for (const DataTypeInfo &t : dataTypes())
+        items << QString::fromUtf8(t.item);
+    dtyperadio = radioGroup(QStringLiteral("dtyperadio"), QStringLiteral("Raw Data type"), items, dtypeGroup,
+                            this, -1);
     connect(dtypeGroup, &QButtonGroup::idClicked, this, [this] { dtyperadioClick(); });
     left->addWidget(dtyperadio);
 
@@ -135,9 +142,11 @@ void Tanalyzeform::buildStartPage(QWidget *page) {
         buttons->addWidget(b);
         return b;
     };
-    getrawdatabtn = button(QStringLiteral("getrawdatabtn"), QStringLiteral("Get raw data"), &Tanalyzeform::getrawdatabtnClick);
+    getrawdatabtn = button(QStringLiteral("getrawdatabtn"), QStringLiteral("Get raw data"),
+                           &Tanalyzeform::getrawdatabtnClick);
     getrawdatabtn->hide();
-    button(QStringLiteral("parsebtn"), QStringLiteral("Parse data (cdat,cgmm)"), &Tanalyzeform::parsebtnClick);
+    button(QStringLiteral("parsebtn"), QStringLiteral("Parse data (cdat,cgmm)"),
+           &Tanalyzeform::parsebtnClick);
     button(QStringLiteral("savebtn"), QStringLiteral("Save data"), &Tanalyzeform::savebtnClick);
     button(QStringLiteral("rawexportbtn"), QStringLiteral("Raw export"), &Tanalyzeform::rawexportbtnClick);
     mid->addLayout(buttons);
@@ -245,12 +254,13 @@ void Tanalyzeform::buildServerPage(QWidget *page) {
     l->addLayout(boxes);
 
     QButtonGroup *what = nullptr;
-    l->addWidget(radioGroup(QStringLiteral("whattoget"), QStringLiteral("What to get"),
-                            {QStringLiteral("Levels for all participants"), QStringLiteral("All cdats (raw data)"),
-                             QStringLiteral("List of all cdats"), QStringLiteral("Leaderboard and highest levels"),
-                             QStringLiteral("Update raw data files on the server"),
-                             QStringLiteral("Update levels on the server")},
-                            what, this, -1));
+    l->addWidget(
+        radioGroup(QStringLiteral("whattoget"), QStringLiteral("What to get"),
+                   {QStringLiteral("Levels for all participants"), QStringLiteral("All cdats (raw data)"),
+                    QStringLiteral("List of all cdats"), QStringLiteral("Leaderboard and highest levels"),
+                    QStringLiteral("Update raw data files on the server"),
+                    QStringLiteral("Update levels on the server")},
+                   what, this, -1));
     connect(what, &QButtonGroup::idClicked, this, &Tanalyzeform::whattogetClick);
     auto *find = new QPushButton(QStringLiteral("Find a participant's training"));
     find->setObjectName(QStringLiteral("findbtn"));
@@ -276,7 +286,8 @@ void Tanalyzeform::FormShow() {
                               QStringLiteral("FUI valid"), QStringLiteral("FUI invalid")};
     QStringList cols;
     for (const char *valence : {"Neutral", "Negative", "Positive"})
-        for (const char *kind : {"R", "C", "NP"}) cols << QStringLiteral("%1 (%2)").arg(QLatin1String(valence), QLatin1String(kind));
+        for (const char *kind : {"R", "C", "NP"})
+            cols << QStringLiteral("%1 (%2)").arg(QLatin1String(valence), QLatin1String(kind));
     refgrid->setRowCount(static_cast<int>(rows.size()));
     refgrid->setColumnCount(static_cast<int>(cols.size()));
     refgrid->setVerticalHeaderLabels(rows);
@@ -315,13 +326,15 @@ AnalysisOptions Tanalyzeform::currentOptions() const {
 QStringList Tanalyzeform::activeFiles() const {
     QListWidget *list = radioYes(QStringLiteral("largestradio")) ? FileListBox2 : FileListBox1;
     QStringList files;
-    for (int i = 0; i < list->count(); ++i) files << list->item(i)->data(Qt::UserRole).toString();
+    for (int i = 0; i < list->count(); ++i)
+        files << list->item(i)->data(Qt::UserRole).toString();
     return files;
 }
 
 void Tanalyzeform::dtyperadioClick() {
     summaryTypeGroup->setExclusive(false);
-    for (QAbstractButton *b : summaryTypeGroup->buttons()) b->setChecked(false);
+    for (QAbstractButton *b : summaryTypeGroup->buttons())
+        b->setChecked(false);
     summaryTypeGroup->setExclusive(true);
     getrawdatabtn->show();
     const DataType t = dataType();
@@ -331,16 +344,18 @@ void Tanalyzeform::dtyperadioClick() {
 void Tanalyzeform::setupCharts() {
     const bool ans = dataType() == DataType::ANS;
     chartsType = static_cast<int>(dataType());
-    const QStringList titles = ans ? QStringList{QStringLiteral("Positive bias Session data by total trials "),
-                                                 QStringLiteral("Attention control Session data by total trials "),
-                                                 QStringLiteral("Negatvie  bias Session data by total trials ")}
-                                   : QStringList{QStringLiteral("Session data for Number of Trials (0-160)"),
-                                                 QStringLiteral("Session data Accuracy (%) < 64 call "),
-                                                 QStringLiteral("Session data Xbias varies increase call ")};
-    const QStringList left = ans ? QStringList{QStringLiteral("Positive bias"), QStringLiteral("Attention control"),
-                                               QStringLiteral("Negative bias")}
-                                 : QStringList{QStringLiteral("Number of trials"), QStringLiteral("Accuracy"),
-                                               QStringLiteral("XBias")};
+    const QStringList titles =
+        ans ? QStringList{QStringLiteral("Positive bias Session data by total trials "),
+                          QStringLiteral("Attention control Session data by total trials "),
+                          QStringLiteral("Negatvie  bias Session data by total trials ")}
+            : QStringList{QStringLiteral("Session data for Number of Trials (0-160)"),
+                          QStringLiteral("Session data Accuracy (%) < 64 call "),
+                          QStringLiteral("Session data Xbias varies increase call ")};
+    const QStringList left =
+        ans ? QStringList{QStringLiteral("Positive bias"), QStringLiteral("Attention control"),
+                          QStringLiteral("Negative bias")}
+            : QStringList{QStringLiteral("Number of trials"), QStringLiteral("Accuracy"),
+                          QStringLiteral("XBias")};
     for (int i = 0; i < 3; ++i) {
         QChart *chart = chartViews[i]->chart();
         chart->removeAllSeries();
@@ -377,7 +392,8 @@ void Tanalyzeform::fillCharts() {
                 series = new QLineSeries;
                 series->setName(name);
                 chart->addSeries(series);
-                for (QAbstractAxis *a : chart->axes()) series->attachAxis(a);
+                for (QAbstractAxis *a : chart->axes())
+                    series->attachAxis(a);
             }
             series->append(p);
             minX = first ? p.x() : std::min(minX, p.x());
@@ -397,7 +413,8 @@ void Tanalyzeform::fillCharts() {
         const auto horizontal = chart->axes(Qt::Horizontal);
         if (!horizontal.isEmpty()) horizontal.first()->setRange(range[0], std::max(range[1], range[0] + 1));
         const auto vertical = chart->axes(Qt::Vertical);
-        if (!ans && !vertical.isEmpty()) vertical.first()->setRange(std::min(0.0, range[2]), std::max(range[3], 1.0));
+        if (!ans && !vertical.isEmpty())
+            vertical.first()->setRange(std::min(0.0, range[2]), std::max(range[3], 1.0));
     }
 }
 
@@ -405,7 +422,8 @@ void Tanalyzeform::getrawdatabtnClick() {
     const DataTypeInfo &t = dataTypeInfo(dataType());
     const QString ext = QString::fromUtf8(t.extension);
     const QString filter = QString::fromUtf8(t.filter) + QStringLiteral(";;All files (*)");
-    const QString picked = vesk::ui::openFileName(this, QStringLiteral("Get raw data"), vesk::homeDir(), filter);
+    const QString picked =
+        vesk::ui::openFileName(this, QStringLiteral("Get raw data"), vesk::homeDir(), filter);
     if (picked.isEmpty()) return;
     const QStringList files = findDataFiles(QFileInfo(picked).absolutePath(), ext);
     FileListBox1->clear();
@@ -422,8 +440,12 @@ void Tanalyzeform::getrawdatabtnClick() {
     chosenIndex = -1;
 }
 
-void Tanalyzeform::FileListBox1Click() { fileClicked(FileListBox1); }
-void Tanalyzeform::FileListBox2Click() { fileClicked(FileListBox2); }
+void Tanalyzeform::FileListBox1Click() {
+    fileClicked(FileListBox1);
+}
+void Tanalyzeform::FileListBox2Click() {
+    fileClicked(FileListBox2);
+}
 
 void Tanalyzeform::fileClicked(QListWidget *list) {
     chosenIndex = list->currentRow();
@@ -447,8 +469,10 @@ void Tanalyzeform::fileClicked(QListWidget *list) {
     case DataType::CdatImgLet: {
         QString text, error;
         prepareCore();
-        if (core_->readFile(path, text, error)) decodedmemo->setPlainText(displayText(text));
-        else vesk::ui::ShowMessage(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), error));
+        if (core_->readFile(path, text, error))
+            decodedmemo->setPlainText(displayText(text));
+        else
+            vesk::ui::ShowMessage(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), error));
         decodedmemo->show();
         break;
     }
@@ -457,8 +481,10 @@ void Tanalyzeform::fileClicked(QListWidget *list) {
     case DataType::Cgm2: {
         QString text, error;
         prepareCore();
-        if (core_->mobileText(path, text, error)) decodedmemo->setPlainText(text);
-        else vesk::ui::ShowMessage(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), error));
+        if (core_->mobileText(path, text, error))
+            decodedmemo->setPlainText(text);
+        else
+            vesk::ui::ShowMessage(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), error));
         decodedmemo->show();
         break;
     }
@@ -477,14 +503,16 @@ void Tanalyzeform::showProgress(const Progress &p) {
     } else {
         const auto &c = p.counts;
         auto n = [&](Kind k) { return c[static_cast<size_t>(k)]; };
-        setCaption(QStringLiteral("Analyze, Processing line: ") + QString::asprintf("%6lld", static_cast<long long>(p.line)) +
+        setCaption(QStringLiteral("Analyze, Processing line: ") +
+                   QString::asprintf("%6lld", static_cast<long long>(p.line)) +
                    QStringLiteral("  || FSID: ") + p.fsid + QStringLiteral("  || File: ") + p.file +
-                   QString::asprintf(" || Faces: %6lld || Words: %6lld || ANS:  %6lld || Idio W DP: %6lld || Flanker: %6lld"
-                                     " || Doors: %6lld || ANS sum: %6lld || Assess: %6lld",
-                                     static_cast<long long>(n(Kind::Faces)), static_cast<long long>(n(Kind::Words)),
-                                     static_cast<long long>(n(Kind::Ans)), static_cast<long long>(n(Kind::IdioP)),
-                                     static_cast<long long>(n(Kind::Flanker)), static_cast<long long>(n(Kind::Doors)),
-                                     static_cast<long long>(n(Kind::AnsSummary)), static_cast<long long>(n(Kind::Assess))));
+                   QString::asprintf(
+                       " || Faces: %6lld || Words: %6lld || ANS:  %6lld || Idio W DP: %6lld || Flanker: %6lld"
+                       " || Doors: %6lld || ANS sum: %6lld || Assess: %6lld",
+                       static_cast<long long>(n(Kind::Faces)), static_cast<long long>(n(Kind::Words)),
+                       static_cast<long long>(n(Kind::Ans)), static_cast<long long>(n(Kind::IdioP)),
+                       static_cast<long long>(n(Kind::Flanker)), static_cast<long long>(n(Kind::Doors)),
+                       static_cast<long long>(n(Kind::AnsSummary)), static_cast<long long>(n(Kind::Assess))));
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -498,10 +526,11 @@ void Tanalyzeform::parseFiles(const QStringList &files) {
     QApplication::restoreOverrideCursor();
     showResults();
     if (failed > 0)
-        vesk::ui::ShowMessage(QStringLiteral("%1 of %2 file(s) could not be read:\n%3")
-                                  .arg(failed)
-                                  .arg(files.size())
-                                  .arg(core_->problems().filter(QStringLiteral("could not be read")).join(QLatin1Char('\n'))));
+        vesk::ui::ShowMessage(
+            QStringLiteral("%1 of %2 file(s) could not be read:\n%3")
+                .arg(failed)
+                .arg(files.size())
+                .arg(core_->problems().filter(QStringLiteral("could not be read")).join(QLatin1Char('\n'))));
 }
 
 void Tanalyzeform::parsebtnClick() {
@@ -536,15 +565,19 @@ void Tanalyzeform::runBatch() {
     core_->clear();
     core_->setProgressHandler([this](const Progress &p) { showProgress(p); });
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (dataType() == DataType::TestCdats) core_->testCdats(files);
-    else core_->rawExport(files, vesk::homePath(QStringLiteral("raw.tot")));
+    if (dataType() == DataType::TestCdats)
+        core_->testCdats(files);
+    else
+        core_->rawExport(files, vesk::homePath(QStringLiteral("raw.tot")));
     QApplication::restoreOverrideCursor();
     showResults();
-    for (const QString &n : core_->notices()) vesk::ui::ShowMessage(n);
+    for (const QString &n : core_->notices())
+        vesk::ui::ShowMessage(n);
 }
 
 void Tanalyzeform::showResults() {
-    for (const KindInfo &k : kinds()) dataMemos[static_cast<size_t>(k.kind)]->setPlainText(displayText(core_->text(k.kind).text));
+    for (const KindInfo &k : kinds())
+        dataMemos[static_cast<size_t>(k.kind)]->setPlainText(displayText(core_->text(k.kind).text));
     facesSummaryMemo->setPlainText(core_->facesSummary().join(QLatin1Char('\n')));
     wordsSummaryMemo->setPlainText(core_->wordsSummary().join(QLatin1Char('\n')));
     ansSummaryMemo->setPlainText(core_->ansSummary().join(QLatin1Char('\n')));
@@ -587,7 +620,8 @@ void Tanalyzeform::whattogetClick(int item) {
         vesk::ui::ShowMessage(QStringLiteral("Internet is not Connected.  Please try later"));
         return;
     }
-    ServerData data(accountFromSettings(ServerEdit->text(), UsernameEdit->text(), PasswordEdit->text()), vesk::homeDir());
+    ServerData data(accountFromSettings(ServerEdit->text(), UsernameEdit->text(), PasswordEdit->text()),
+                    vesk::homeDir());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ServerOutcome o = data.get(static_cast<ServerItem>(item));
     QApplication::restoreOverrideCursor();
@@ -601,7 +635,9 @@ void Tanalyzeform::findbtnClick() {
         return;
     }
     QString code = QStringLiteral("99991111XXX");
-    if (!vesk::ui::InputQuery(QStringLiteral("Find a participant"), QStringLiteral("Please type your code"), code)) return;
+    if (!vesk::ui::InputQuery(QStringLiteral("Find a participant"), QStringLiteral("Please type your code"),
+                              code))
+        return;
     ServerData data(accountFromSettings(server, UsernameEdit->text(), PasswordEdit->text()), vesk::homeDir());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ServerOutcome o = data.findParticipant(code.trimmed());

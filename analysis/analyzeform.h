@@ -23,7 +23,7 @@ class QTableWidget;
 
 class Tanalyzeform : public VForm {
     Q_OBJECT
-public:
+  public:
     explicit Tanalyzeform(QWidget *parent = nullptr);
     ~Tanalyzeform() override;
 
@@ -43,11 +43,11 @@ public:
     // The list the batch works on: the second when "Get largest:" is "Yes".
     QStringList activeFiles() const;
 
-protected:
+  protected:
     void FormShow() override;
     void keyPressEvent(QKeyEvent *event) override;
 
-private:
+  private:
     void buildStartPage(QWidget *page);
     void buildDataPages();
     void buildGraphPage(QWidget *page);

@@ -1,3 +1,4 @@
 #include "analysis/expform.h"
 
-TEXPform::TEXPform(QWidget *parent) : VForm(QStringLiteral("EXPform"), QStringLiteral("For Experimenter"), parent) {}
+TEXPform::TEXPform(QWidget *parent)
+    : VForm(QStringLiteral("EXPform"), QStringLiteral("For Experimenter"), parent) {}

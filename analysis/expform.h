@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TEXPform : public VForm {
-public:
+  public:
     explicit TEXPform(QWidget *parent = nullptr);
 };

@@ -21,8 +21,12 @@ ExportDecoder &installed() {
 
 } // namespace
 
-ExportDecoder exportDecoder() { return installed(); }
+ExportDecoder exportDecoder() {
+    return installed();
+}
 
-void setExportDecoder(ExportDecoder decoder) { installed() = decoder ? std::move(decoder) : ExportDecoder(builtInDecoder); }
+void setExportDecoder(ExportDecoder decoder) {
+    installed() = decoder ? std::move(decoder) : ExportDecoder(builtInDecoder);
+}
 
 } // namespace vesk::analysis

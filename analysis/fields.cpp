@@ -16,10 +16,12 @@ void Fields::split(QStringView line) {
             // Quoted text runs to its closing quote; without one the quote is an
             // ordinary character, so a stray apostrophe cannot swallow the line.
             const QChar *q = p + 1;
-            while (q < end && q->unicode() != first) ++q;
+            while (q < end && q->unicode() != first)
+                ++q;
             if (q < end) p = q + 1;
         }
-        while (p < end && p->unicode() != u',') ++p;
+        while (p < end && p->unicode() != u',')
+            ++p;
         if (p > start) fields_.emplace_back(start, p - start);
         ++p; // past the comma (or the end)
     }
@@ -45,22 +47,24 @@ const std::array<KindInfo, kKindCount> &kinds() {
     return table;
 }
 
-
 Routing routeLine(const Fields &f) {
     if (f.size() <= 5) return {};
-    if ((is(f[2], kTestParticipant) && is(f[3], kTestSite)) || (is(f[1], kTestParticipant) && is(f[2], kTestSite)))
+    if ((is(f[2], kTestParticipant) && is(f[3], kTestSite)) ||
+        (is(f[1], kTestParticipant) && is(f[2], kTestSite)))
         return {Route::Dropped, Kind::Assess};
 
     const QStringView f15 = f[15], f14 = f[14], f6 = f[6];
     if (isAny(f15, u"DPTRAINN", u"DPTRAIN")) return {Route::To, Kind::Faces};
     if (isAny(f15, u"IDEODP", u"IDEODP2")) return {Route::To, Kind::Words};
-    if (isAny(f6, u"GENANSRANF", u"GENANSCA", u"GENANSRA", u"NEGANSRA", u"POSANSRA", u"NEGANSCA", u"POSANSCA"))
+    if (isAny(f6, u"GENANSRANF", u"GENANSCA", u"GENANSRA", u"NEGANSRA", u"POSANSRA", u"NEGANSCA",
+              u"POSANSCA"))
         return {Route::To, Kind::Ans};
     if (isAny(f[29], u"FLANKER", u"FLANKERL")) return {Route::To, Kind::Flanker};
     if (is(f14, u"GAMBLE")) return {Route::To, Kind::Doors};
     if (is(f[1], u"anssummary")) return {Route::To, Kind::AnsSummary};
     if (is(f15, u"dotp")) return {Route::To, Kind::IdioP};
-    if (isAny(f14, u"ACAATOCD", u"TSAATOCD", u"PLAATOCD", u"AATPRAC", u"TSA2OCDA1")) return {Route::To, Kind::AAT};
+    if (isAny(f14, u"ACAATOCD", u"TSAATOCD", u"PLAATOCD", u"AATPRAC", u"TSA2OCDA1"))
+        return {Route::To, Kind::AAT};
     if (isAny(f[24], u"WMEMSP", u"WMPRAC", u"WMLTR")) return {Route::To, Kind::WM};
     if (is(f6, u"ANT")) return {Route::To, Kind::ANT};
     if (f[8].size() > 19) return {Route::To, Kind::Interp};

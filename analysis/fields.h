@@ -15,31 +15,33 @@ namespace vesk::analysis {
 // commas included (the quotes stay part of the field). A field past the end
 // reads as empty text.
 class Fields {
-public:
+  public:
     void split(QStringView line);
     qsizetype size() const { return static_cast<qsizetype>(fields_.size()); }
-    QStringView operator[](qsizetype i) const { return i < size() ? fields_[static_cast<size_t>(i)] : QStringView(); }
+    QStringView operator[](qsizetype i) const {
+        return i < size() ? fields_[static_cast<size_t>(i)] : QStringView();
+    }
 
-private:
+  private:
     std::vector<QStringView> fields_;
 };
 
 // The per-task texts, in the order of their tabs and saved files.
 enum class Kind {
-    Faces,       // dot probe with faces
-    Words,       // dot probe with words
-    Ans,         // attention training
-    IdioP,       // idiographic dot probe
-    Assess,      // everything else
+    Faces,  // dot probe with faces
+    Words,  // dot probe with words
+    Ans,    // attention training
+    IdioP,  // idiographic dot probe
+    Assess, // everything else
     Flanker,
-    Doors,       // gamble
-    AnsSummary,  // saved attention-training games
-    AAT,         // approach-avoidance
-    WM,          // working memory
+    Doors,      // gamble
+    AnsSummary, // saved attention-training games
+    AAT,        // approach-avoidance
+    WM,         // working memory
     OldFlanker,
     OldDP,
-    ANT,         // attention network
-    Interp,      // interpretation
+    ANT,    // attention network
+    Interp, // interpretation
 };
 constexpr int kKindCount = 14;
 
@@ -49,7 +51,9 @@ struct KindInfo {
     const char *prefix; // saved file name prefix
 };
 const std::array<KindInfo, kKindCount> &kinds();
-inline const KindInfo &kindInfo(Kind k) { return kinds()[static_cast<size_t>(k)]; }
+inline const KindInfo &kindInfo(Kind k) {
+    return kinds()[static_cast<size_t>(k)];
+}
 
 enum class Route { Ignored, Dropped, To };
 struct Routing {
@@ -63,12 +67,11 @@ inline constexpr char16_t kTestSite[] = u"VOZ";
 
 // Whether a field is exactly the literal: a length check and one memcmp, which
 // keeps the routing of a million lines a second cheap.
-template <size_t N>
-inline bool is(QStringView field, const char16_t (&literal)[N]) {
-    return field.size() == qsizetype(N - 1) && std::memcmp(field.utf16(), literal, (N - 1) * sizeof(char16_t)) == 0;
+template <size_t N> inline bool is(QStringView field, const char16_t (&literal)[N]) {
+    return field.size() == qsizetype(N - 1) &&
+           std::memcmp(field.utf16(), literal, (N - 1) * sizeof(char16_t)) == 0;
 }
-template <size_t... N>
-inline bool isAny(QStringView field, const char16_t (&...literals)[N]) {
+template <size_t... N> inline bool isAny(QStringView field, const char16_t (&...literals)[N]) {
     return (is(field, literals) || ...);
 }
 

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class Tseef : public VForm {
-public:
+  public:
     explicit Tseef(QWidget *parent = nullptr);
 };

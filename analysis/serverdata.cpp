@@ -56,19 +56,31 @@ QString checkAccount(const ServerAccount &a) {
     if (a.password.isEmpty()) return QStringLiteral("Please enter the password");
     if (a.port <= 0 || a.port > 65535) return QStringLiteral("The server port %1 is not valid").arg(a.port);
     if (a.hostKey.trimmed().isEmpty())
-        return QStringLiteral("No host key is set for the server %1: add its fingerprint to the settings").arg(a.server);
+        return QStringLiteral("No host key is set for the server %1: add its fingerprint to the settings")
+            .arg(a.server);
     return {};
 }
 
-QString plinkProgram() { return vesk::settingText(QStringLiteral("tools/plink"), QStringLiteral("plink")); }
-QString pscpProgram() { return vesk::settingText(QStringLiteral("tools/pscp"), QStringLiteral("pscp")); }
+QString plinkProgram() {
+    return vesk::settingText(QStringLiteral("tools/plink"), QStringLiteral("plink"));
+}
+QString pscpProgram() {
+    return vesk::settingText(QStringLiteral("tools/pscp"), QStringLiteral("pscp"));
+}
 
 ServerData::ServerData(ServerAccount account, QString workDir, int timeoutMs)
     : account_(std::move(account)), workDir_(std::move(workDir)), timeoutMs_(timeoutMs) {}
 
 QStringList ServerData::commonArguments(const QString &passwordFile) const {
-    return {QStringLiteral("-batch"), QStringLiteral("-P"), QString::number(account_.port), QStringLiteral("-l"),
-            account_.user, QStringLiteral("-pwfile"), passwordFile, QStringLiteral("-hostkey"), account_.hostKey};
+    return {QStringLiteral("-batch"),
+            QStringLiteral("-P"),
+            QString::number(account_.port),
+            QStringLiteral("-l"),
+            account_.user,
+            QStringLiteral("-pwfile"),
+            passwordFile,
+            QStringLiteral("-hostkey"),
+            account_.hostKey};
 }
 
 ToolRun ServerData::withPasswordFile(const std::function<ToolRun(const QString &)> &run) {
@@ -84,7 +96,8 @@ ToolRun ServerData::withPasswordFile(const std::function<ToolRun(const QString &
         refused.error = QStringLiteral("No private folder for the password file");
         return refused;
     }
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString path = dir.filePath(QStringLiteral("pw"));
     QFile pw(path);
     if (!pw.open(QIODevice::WriteOnly) ||
@@ -100,7 +113,8 @@ ToolRun ServerData::withPasswordFile(const std::function<ToolRun(const QString &
 ToolRun ServerData::connectCheck() {
     return withPasswordFile([&](const QString &pw) {
         return runTool(plinkProgram(),
-                       QStringList{QStringLiteral("-ssh")} + commonArguments(pw) + QStringList{account_.server, QStringLiteral("exit")},
+                       QStringList{QStringLiteral("-ssh")} + commonArguments(pw) +
+                           QStringList{account_.server, QStringLiteral("exit")},
                        timeoutMs_, workDir_);
     });
 }
@@ -108,7 +122,9 @@ ToolRun ServerData::connectCheck() {
 ToolRun ServerData::fetch(const QString &remotePath) {
     return withPasswordFile([&](const QString &pw) {
         // Relative to the account's home folder: where the server's scripts keep them.
-        return runTool(pscpProgram(), commonArguments(pw) + QStringList{account_.server + QLatin1Char(':') + remotePath, workDir_},
+        return runTool(pscpProgram(),
+                       commonArguments(pw) +
+                           QStringList{account_.server + QLatin1Char(':') + remotePath, workDir_},
                        timeoutMs_, workDir_);
     });
 }
@@ -116,7 +132,8 @@ ToolRun ServerData::fetch(const QString &remotePath) {
 ToolRun ServerData::runRemote(const QString &command) {
     return withPasswordFile([&](const QString &pw) {
         return runTool(plinkProgram(),
-                       QStringList{QStringLiteral("-ssh")} + commonArguments(pw) + QStringList{account_.server, command},
+                       QStringList{QStringLiteral("-ssh")} + commonArguments(pw) +
+                           QStringList{account_.server, command},
                        timeoutMs_, workDir_);
     });
 }
@@ -131,8 +148,10 @@ QString readLocal(const QString &path) {
 void addRun(ServerOutcome &o, const ToolRun &r) {
     const QString text = r.text().trimmed();
     if (!text.isEmpty()) o.results << text.split(QLatin1Char('\n'));
-    if (!r.error.isEmpty()) o.results << r.error;
-    else if (!r.succeeded()) o.results << QStringLiteral("The server refused the request (exit code %1)").arg(r.exitCode);
+    if (!r.error.isEmpty())
+        o.results << r.error;
+    else if (!r.succeeded())
+        o.results << QStringLiteral("The server refused the request (exit code %1)").arg(r.exitCode);
     o.ok = r.succeeded();
 }
 } // namespace
@@ -159,9 +178,13 @@ ServerOutcome ServerData::get(ServerItem item) {
         if (!o.ok) return;
         const QString local = QDir(workDir_).filePath(QFileInfo(QLatin1String(f.remote)).fileName());
         if (f.page == ServerPage::TrainingLevel) {
-            o.pageText = QStringLiteral("File                 |   Size    |  Speed     |     Time to retrieve\n") +
-                         QStringLiteral("%1 | %2 bytes | %3 ms\n").arg(QFileInfo(local).fileName()).arg(QFileInfo(local).size()).arg(t.elapsed()) +
-                         readLocal(local);
+            o.pageText =
+                QStringLiteral("File                 |   Size    |  Speed     |     Time to retrieve\n") +
+                QStringLiteral("%1 | %2 bytes | %3 ms\n")
+                    .arg(QFileInfo(local).fileName())
+                    .arg(QFileInfo(local).size())
+                    .arg(t.elapsed()) +
+                readLocal(local);
         } else if (f.page == ServerPage::FileList && item == ServerItem::AllCdats) {
             o.pageText = r.text();
         } else {
@@ -170,14 +193,15 @@ ServerOutcome ServerData::get(ServerItem item) {
     };
     switch (item) {
     case ServerItem::Levels:
-        fetchInto({"Getting all levels for all participants ...", "cgm/cgm_tables/bcode_cgm_fsid_all.txt", ServerPage::TrainingLevel});
+        fetchInto({"Getting all levels for all participants ...", "cgm/cgm_tables/bcode_cgm_fsid_all.txt",
+                   ServerPage::TrainingLevel});
         break;
     case ServerItem::AllCdats:
         fetchInto({"Getting all cdats (raw data) for all participants ...", "*.cdat", ServerPage::FileList});
         break;
     case ServerItem::CdatList:
-        fetchInto({"Getting list of all cdats (raw data) for all participants on server...", "cgm/cgm_tables/cdats_all.txt",
-                   ServerPage::FileList});
+        fetchInto({"Getting list of all cdats (raw data) for all participants on server...",
+                   "cgm/cgm_tables/cdats_all.txt", ServerPage::FileList});
         break;
     case ServerItem::MaxLevels:
         fetchInto({"Getting leaderboard and list of highest levels for all participants on server...",
@@ -198,8 +222,8 @@ ServerOutcome ServerData::get(ServerItem item) {
 ServerOutcome ServerData::findParticipant(const QString &code) {
     ServerOutcome o = get(ServerItem::Levels);
     if (!o.ok) return o;
-    const QStringList lines = readLocal(QDir(workDir_).filePath(QStringLiteral("bcode_cgm_fsid_all.txt")))
-                                  .split(QLatin1Char('\n'));
+    const QStringList lines =
+        readLocal(QDir(workDir_).filePath(QStringLiteral("bcode_cgm_fsid_all.txt"))).split(QLatin1Char('\n'));
     QStringList found{QStringLiteral("Getting data for code: ") + code,
                       QStringLiteral("Num, bcode, ccodes, date, fsid, level, Total Trials")};
     for (qsizetype i = 1; i < lines.size(); ++i) {

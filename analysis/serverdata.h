@@ -53,11 +53,11 @@ struct ServerOutcome {
     bool ok = false;
     QStringList results; // lines for the results list
     ServerPage page = ServerPage::Results;
-    QString pageText;    // text for that page
+    QString pageText; // text for that page
 };
 
 class ServerData {
-public:
+  public:
     ServerData(ServerAccount account, QString workDir, int timeoutMs = 600000);
 
     // Checks the log-in ("exit" through plink).
@@ -71,7 +71,7 @@ public:
     // The levels table's lines (after its first) that contain code, with the page's frame.
     ServerOutcome findParticipant(const QString &code);
 
-private:
+  private:
     QStringList commonArguments(const QString &passwordFile) const;
     ToolRun withPasswordFile(const std::function<ToolRun(const QString &)> &run);
 

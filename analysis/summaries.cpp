@@ -6,7 +6,8 @@
 namespace vesk::analysis {
 
 void ChartData::clear() {
-    for (auto &c : charts) c.clear();
+    for (auto &c : charts)
+        c.clear();
     level.clear();
 }
 
@@ -26,15 +27,22 @@ bool ChartData::empty() const {
 namespace {
 bool number(const Fields &f, int index, const char *name, double &value, QString &error) {
     if (toNumber(f[index], value)) return true;
-    error = QStringLiteral("field %1 (%2) is not a number: \"%3\"").arg(index).arg(QLatin1String(name)).arg(f[index]);
+    error = QStringLiteral("field %1 (%2) is not a number: \"%3\"")
+                .arg(index)
+                .arg(QLatin1String(name))
+                .arg(f[index]);
     return false;
 }
 } // namespace
 
 // ---- dot probe ----
 
-QString DotProbeSummary::facesHeader() { return QStringLiteral("Session,sidn, sida,Trials,Date,Accuracy(%),XBias-face"); }
-QString DotProbeSummary::wordsHeader() { return QStringLiteral("Session,sidn, sida,Trials,Date,Accuracy(%),XBias-word"); }
+QString DotProbeSummary::facesHeader() {
+    return QStringLiteral("Session,sidn, sida,Trials,Date,Accuracy(%),XBias-face");
+}
+QString DotProbeSummary::wordsHeader() {
+    return QStringLiteral("Session,sidn, sida,Trials,Date,Accuracy(%),XBias-word");
+}
 
 void DotProbeSummary::startFile() {
     session_ = 0;
@@ -87,9 +95,12 @@ bool DotProbeSummary::add(const Fields &f, QStringList &table, ChartData *charts
     if (!correct) return true;
     ++correct_;
     if (rt > kMinValidRt && rt < kMaxValidRt) {
-        if ((is(ftype, u"3") && is(top, u"1")) || (is(ftype, u"4") && is(top, u"2"))) addToMean(meanT_, nT_, rt);
-        else if ((is(ftype, u"3") && is(top, u"2")) || (is(ftype, u"4") && is(top, u"1"))) addToMean(meanU_, nU_, rt);
-        else if (is(ftype, u"2")) addToMean(meanUU_, nUU_, rt);
+        if ((is(ftype, u"3") && is(top, u"1")) || (is(ftype, u"4") && is(top, u"2")))
+            addToMean(meanT_, nT_, rt);
+        else if ((is(ftype, u"3") && is(top, u"2")) || (is(ftype, u"4") && is(top, u"1")))
+            addToMean(meanU_, nU_, rt);
+        else if (is(ftype, u"2"))
+            addToMean(meanUU_, nUU_, rt);
     }
     return true;
 }
@@ -120,8 +131,9 @@ void DotProbeSummary::finishFile(QStringList &table, ChartData *charts) {
 // ---- attention training ----
 
 QString AttentionSummary::header() {
-    return QStringLiteral("Session,sidn, sida,    Date      ,        Version,  study,  Total Trials,  level,  "
-                          "Accuracy(%),  posbias,   nubias, negbias");
+    return QStringLiteral(
+        "Session,sidn, sida,    Date      ,        Version,  study,  Total Trials,  level,  "
+        "Accuracy(%),  posbias,   nubias, negbias");
 }
 
 void AttentionSummary::startFile() {
@@ -142,8 +154,8 @@ void AttentionSummary::flushPending(QStringList &table) {
     pendingSession_ = 0;
 }
 
-bool AttentionSummary::add(QStringView line, const Fields &f, QStringList &table, ChartData *charts, bool plot,
-                           QString &identity, QString &error) {
+bool AttentionSummary::add(QStringView line, const Fields &f, QStringList &table, ChartData *charts,
+                           bool plot, QString &identity, QString &error) {
     double version = 0, level = 0, ntot = 0, neg = 0, pos = 0, nu = 0;
     if (!number(f, 5, "version", version, error)) return false;
     if (!(version > 11)) return true;

@@ -26,7 +26,7 @@ inline constexpr qsizetype kSessionKeyLength = 9; // the day part of the date fi
 
 // Dot-probe session summary: trials, accuracy and the bias to threat per session.
 class DotProbeSummary {
-public:
+  public:
     static QString facesHeader();
     static QString wordsHeader();
 
@@ -43,7 +43,7 @@ public:
 
     int openTrials() const { return trials_; }
 
-private:
+  private:
     void close(QStringList &table, ChartData *charts);
     static void copyInto(QString &to, QStringView from); // reuses the capacity of to
     static void addToMean(double &mean, int &n, double value);
@@ -60,7 +60,7 @@ private:
 
 // Attention-training session summary: the last line of each session.
 class AttentionSummary {
-public:
+  public:
     static QString header();
 
     void startFile();
@@ -69,7 +69,7 @@ public:
              QString &identity, QString &error);
     void finishFile(QStringList &table);
 
-private:
+  private:
     void flushPending(QStringList &table);
 
     int session_ = 0;

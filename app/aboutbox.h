@@ -7,7 +7,7 @@ class QLabel;
 class QPushButton;
 
 class TAboutBox : public QDialog {
-public:
+  public:
     explicit TAboutBox(QWidget *parent = nullptr);
     QLabel *ProductName;
     QLabel *Version;

@@ -22,7 +22,9 @@ uint64_t SteadyClock::tsc() {
 #endif
 }
 
-uint32_t SteadyClock::tickCount() { return static_cast<uint32_t>(counter() / 1'000'000); }
+uint32_t SteadyClock::tickCount() {
+    return static_cast<uint32_t>(counter() / 1'000'000);
+}
 
 void SteadyClock::spinTowards(int64_t) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -35,8 +37,10 @@ void SteadyClock::sleepMs(int ms) {
 }
 
 void VirtualClock::spinTowards(int64_t targetCounter) {
-    if (targetCounter > now_) now_ = targetCounter;
-    else ++now_; // a spin always moves time on, so no loop can stall
+    if (targetCounter > now_)
+        now_ = targetCounter;
+    else
+        ++now_; // a spin always moves time on, so no loop can stall
 }
 
 namespace {
@@ -44,7 +48,9 @@ SteadyClock g_steady;
 Clock *g_clock = &g_steady;
 } // namespace
 
-Clock &clock() { return *g_clock; }
+Clock &clock() {
+    return *g_clock;
+}
 
 Clock *setClock(Clock *c) {
     Clock *previous = g_clock;

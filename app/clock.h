@@ -6,7 +6,7 @@
 namespace vesk {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // High-resolution counter and its ticks per second.
     virtual int64_t counter() = 0;
@@ -23,7 +23,7 @@ public:
 };
 
 class SteadyClock final : public Clock {
-public:
+  public:
     int64_t counter() override;
     int64_t counterFrequency() override { return 1'000'000'000; }
     uint64_t tsc() override;
@@ -34,7 +34,7 @@ public:
 
 // Time that only moves when something waits: a wait jumps straight to its end.
 class VirtualClock final : public Clock {
-public:
+  public:
     static constexpr int64_t kTicksPerSecond = 1'000'000'000; // nanoseconds
     static constexpr uint64_t kTscPerTick = 3;                // a 3 GHz processor
     int64_t counter() override { return now_; }
@@ -49,7 +49,7 @@ public:
     void advanceTicks(int64_t ticks) { now_ += ticks; }
     double nowMs() const { return static_cast<double>(now_) / 1e6; }
 
-private:
+  private:
     int64_t now_ = 1'000'000'000; // start one second in, so no reading is 0
 };
 
@@ -59,7 +59,7 @@ Clock *setClock(Clock *c);
 
 // Installs a virtual clock for the lifetime of the object.
 class ScopedVirtualClock {
-public:
+  public:
     ScopedVirtualClock() : previous_(setClock(&clock_)) {}
     ~ScopedVirtualClock() { setClock(previous_); }
     ScopedVirtualClock(const ScopedVirtualClock &) = delete;
@@ -67,7 +67,7 @@ public:
     VirtualClock &operator*() { return clock_; }
     VirtualClock *operator->() { return &clock_; }
 
-private:
+  private:
     VirtualClock clock_;
     Clock *previous_;
 };

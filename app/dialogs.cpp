@@ -12,11 +12,16 @@ Responder g_responder;
 QString answerName(const Answer &a) {
     if (!a.text.isEmpty()) return QStringLiteral("text:") + a.text;
     switch (a.button) {
-    case QMessageBox::Ok: return QStringLiteral("ok");
-    case QMessageBox::Cancel: return QStringLiteral("cancel");
-    case QMessageBox::Yes: return QStringLiteral("yes");
-    case QMessageBox::No: return QStringLiteral("no");
-    default: return QString::number(a.button);
+    case QMessageBox::Ok:
+        return QStringLiteral("ok");
+    case QMessageBox::Cancel:
+        return QStringLiteral("cancel");
+    case QMessageBox::Yes:
+        return QStringLiteral("yes");
+    case QMessageBox::No:
+        return QStringLiteral("no");
+    default:
+        return QString::number(a.button);
     }
 }
 
@@ -33,7 +38,8 @@ Answer parseAnswer(const QString &word) {
 bool installEnvironmentScript() {
     if (!qEnvironmentVariableIsSet("VESK_DIALOG_ANSWERS")) return false;
     auto queue = std::make_shared<std::deque<Answer>>();
-    for (const QString &w : qEnvironmentVariable("VESK_DIALOG_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+    for (const QString &w :
+         qEnvironmentVariable("VESK_DIALOG_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts))
         queue->push_back(parseAnswer(w));
     g_responder = [queue](const Request &r) {
         Answer a;
@@ -84,11 +90,14 @@ ScriptedDialogs::ScriptedDialogs() {
     });
 }
 
-ScriptedDialogs::~ScriptedDialogs() { setResponder(std::move(previous_)); }
+ScriptedDialogs::~ScriptedDialogs() {
+    setResponder(std::move(previous_));
+}
 
 QStringList ScriptedDialogs::texts() const {
     QStringList out;
-    for (const auto &r : log_) out << r.text;
+    for (const auto &r : log_)
+        out << r.text;
     return out;
 }
 
@@ -116,7 +125,8 @@ QMessageBox::StandardButton MessageDlg(const QString &text, QMessageBox::Icon ic
 
 bool InputQuery(const QString &caption, const QString &prompt, QString &value) {
     if (hasResponder()) {
-        const Answer a = ask(Request{Kind::Input, caption, prompt, QMessageBox::Ok | QMessageBox::Cancel, value, {}});
+        const Answer a =
+            ask(Request{Kind::Input, caption, prompt, QMessageBox::Ok | QMessageBox::Cancel, value, {}});
         if (a.accepted) value = a.text;
         return a.accepted;
     }
@@ -139,9 +149,12 @@ static QString fileDialog(Kind kind, QWidget *parent, const QString &caption, co
         return a.accepted ? a.text : QString();
     }
     switch (kind) {
-    case Kind::OpenFile: return QFileDialog::getOpenFileName(parent, caption, dir, filter);
-    case Kind::SaveFile: return QFileDialog::getSaveFileName(parent, caption, dir, filter);
-    default: return QFileDialog::getExistingDirectory(parent, caption, dir);
+    case Kind::OpenFile:
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    case Kind::SaveFile:
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    default:
+        return QFileDialog::getExistingDirectory(parent, caption, dir);
     }
 }
 

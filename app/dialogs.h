@@ -43,7 +43,7 @@ bool hasResponder();
 
 // Answers dialogs from a queue (default: OK / accept the default) and records them.
 class ScriptedDialogs {
-public:
+  public:
     ScriptedDialogs();
     ~ScriptedDialogs();
     ScriptedDialogs(const ScriptedDialogs &) = delete;
@@ -53,7 +53,7 @@ public:
     QStringList texts() const;
     void clear() { log_.clear(); }
 
-private:
+  private:
     std::deque<Answer> answers_;
     std::vector<Request> log_;
     Responder previous_;

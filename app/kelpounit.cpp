@@ -27,7 +27,8 @@ void zutimems(int ms) {
     const int64_t start = c.counter();
     int64_t now = c.counter();
     const auto elapsed = [&] { return static_cast<long double>(now - start) * 1000.0L / freq; };
-    const int64_t target = start + static_cast<int64_t>(std::ceil(static_cast<long double>(ms) * freq / 1000.0L));
+    const int64_t target =
+        start + static_cast<int64_t>(std::ceil(static_cast<long double>(ms) * freq / 1000.0L));
     while (elapsed() < ms) {
         c.spinTowards(target);
         now = c.counter();
@@ -73,8 +74,10 @@ int BinSearch(const Int16Array &values, int wanted) {
     while (first <= last) {
         const int pivot = first + (last - first) / 2;
         if (values[pivot] == wanted) return pivot;
-        if (wanted < values[pivot]) last = pivot - 1;
-        else first = pivot + 1;
+        if (wanted < values[pivot])
+            last = pivot - 1;
+        else
+            first = pivot + 1;
     }
     return -1;
 }
@@ -89,8 +92,10 @@ void QuickSort(Int16Array &values, int start, int stop) {
         int left = start, right = stop;
         const int16_t pivot = values[start + (stop - start) / 2];
         do {
-            while (values[left] < pivot) ++left;
-            while (pivot < values[right]) --right;
+            while (values[left] < pivot)
+                ++left;
+            while (pivot < values[right])
+                --right;
             if (left <= right) {
                 std::swap(values[left], values[right]);
                 ++left;
@@ -150,7 +155,9 @@ QString gridSelectionText(QTableWidget *grid) {
     return text;
 }
 
-void ZUprintgrid(QTableWidget *grid) { QApplication::clipboard()->setText(gridSelectionText(grid)); }
+void ZUprintgrid(QTableWidget *grid) {
+    QApplication::clipboard()->setText(gridSelectionText(grid));
+}
 
 QString GetTemporaryFileName() {
     // A folder only this process may write to (mode 0700), removed at exit: a name
@@ -163,8 +170,9 @@ QString GetTemporaryFileName() {
             QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { dir.reset(); });
     }
     for (;;) {
-        const QString name = dir->filePath(QStringLiteral("tmp%1.wmv").arg(
-            QRandomGenerator::system()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+        const QString name = dir->filePath(
+            QStringLiteral("tmp%1.wmv")
+                .arg(QRandomGenerator::system()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
         if (!QFileInfo::exists(name)) return name;
     }
 }
@@ -179,15 +187,22 @@ QLocale &localeOverride() {
 }
 } // namespace
 
-QLocale userLocale() { return localeOverride(); }
-void setUserLocale(const QLocale &locale) { localeOverride() = locale; }
+QLocale userLocale() {
+    return localeOverride();
+}
+void setUserLocale(const QLocale &locale) {
+    localeOverride() = locale;
+}
 
 QString GetLocaleInfo(const QLocale &locale, unsigned item) {
     const QStringList parts = locale.name().split(QLatin1Char('_'));
     switch (item) {
-    case LOCALE_SISO639LANGNAME: return parts.value(0);
-    case LOCALE_SISO3166CTRYNAME: return parts.value(1);
-    default: throw std::runtime_error("GetLocaleInfo: unsupported locale item " + std::to_string(item));
+    case LOCALE_SISO639LANGNAME:
+        return parts.value(0);
+    case LOCALE_SISO3166CTRYNAME:
+        return parts.value(1);
+    default:
+        throw std::runtime_error("GetLocaleInfo: unsupported locale item " + std::to_string(item));
     }
 }
 
@@ -196,7 +211,9 @@ QString GetISO639FromLCID(const QLocale &locale) {
            GetLocaleInfo(locale, LOCALE_SISO639LANGNAME);
 }
 
-bool useSwedishTexts() { return GetISO639FromLCID(userLocale()).left(2) == QLatin1String("SE"); }
+bool useSwedishTexts() {
+    return GetISO639FromLCID(userLocale()).left(2) == QLatin1String("SE");
+}
 
 long double non_zero_mean(const std::vector<double> &values) {
     long double sum = 0;
@@ -254,14 +271,16 @@ void nsp(const std::vector<double> &v, int first, int last, std::vector<double> 
     first = std::max(first, 0);
     last = std::min(last, static_cast<int>(v.size()) - 1);
     if (vs.size() < v.size()) vs.resize(v.size());
-    for (int k = first; k <= last; ++k) vs[k] = v[k];
+    for (int k = first; k <= last; ++k)
+        vs[k] = v[k];
     if (last - first < 2) return; // fewer than three values: nothing to smooth
     const auto median3 = [](double a, double b, double c) {
         return std::max(std::min(a, b), std::min(std::max(a, b), c));
     };
     for (int pass = 1; pass <= 4; ++pass) {
         const std::vector<double> &src = pass == 1 ? v : vs;
-        for (int k = first + 1; k <= last - 1; ++k) vs[k] = median3(src[k - 1], src[k], src[k + 1]);
+        for (int k = first + 1; k <= last - 1; ++k)
+            vs[k] = median3(src[k - 1], src[k], src[k + 1]);
     }
     // Left end: a first value out of line with the next two is replaced. When b != c
     // it becomes 2b - c, the point that continues the line through b and c one step

@@ -7,7 +7,8 @@ namespace vesk {
 namespace {
 std::optional<uint32_t> pinnedSeed() {
     static std::optional<uint32_t> fromEnv = []() -> std::optional<uint32_t> {
-        if (const char *s = std::getenv("VESK_SEED"); s && *s) return static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
+        if (const char *s = std::getenv("VESK_SEED"); s && *s)
+            return static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
         return std::nullopt;
     }();
     return fromEnv;
@@ -26,7 +27,9 @@ std::mt19937 &rng() {
     return generator;
 }
 
-void seedRandom(uint32_t seed) { rng().seed(seed); }
+void seedRandom(uint32_t seed) {
+    rng().seed(seed);
+}
 
 void Randomize() {
     if (g_pinned) return seedRandom(*g_pinned);
@@ -39,7 +42,9 @@ void pinSeed(uint32_t seed) {
     g_pinned = seed;
     seedRandom(seed);
 }
-void unpinSeed() { g_pinned.reset(); }
+void unpinSeed() {
+    g_pinned.reset();
+}
 
 } // namespace vesk
 
@@ -48,4 +53,6 @@ int Random(int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(vesk::rng());
 }
 
-double RandomFloat() { return std::uniform_real_distribution<double>(0.0, 1.0)(vesk::rng()); }
+double RandomFloat() {
+    return std::uniform_real_distribution<double>(0.0, 1.0)(vesk::rng());
+}

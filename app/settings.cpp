@@ -15,9 +15,12 @@ std::unique_ptr<QSettings> g_settings;
 QString homeDir() {
     if (g_home.isEmpty()) {
         const QString env = qEnvironmentVariable("VESK_HOME");
-        if (!env.isEmpty()) setHomeDir(env);
-        else if (QCoreApplication::instance()) setHomeDir(QCoreApplication::applicationDirPath());
-        else setHomeDir(QDir::currentPath());
+        if (!env.isEmpty())
+            setHomeDir(env);
+        else if (QCoreApplication::instance())
+            setHomeDir(QCoreApplication::applicationDirPath());
+        else
+            setHomeDir(QDir::currentPath());
     }
     return g_home;
 }
@@ -45,14 +48,19 @@ void initHomeDir(QStringList &arguments) {
     homeDir();
 }
 
-QString homePath(const QString &fileName) { return QDir(homeDir()).filePath(fileName); }
+QString homePath(const QString &fileName) {
+    return QDir(homeDir()).filePath(fileName);
+}
 
 QSettings &settings() {
-    if (!g_settings) g_settings = std::make_unique<QSettings>(homePath(QStringLiteral("vesk.ini")), QSettings::IniFormat);
+    if (!g_settings)
+        g_settings = std::make_unique<QSettings>(homePath(QStringLiteral("vesk.ini")), QSettings::IniFormat);
     return *g_settings;
 }
 
-QVariant setting(const QString &key, const QVariant &defaultValue) { return settings().value(key, defaultValue); }
+QVariant setting(const QString &key, const QVariant &defaultValue) {
+    return settings().value(key, defaultValue);
+}
 
 QString settingText(const QString &key, const QString &defaultValue) {
     return settings().value(key, defaultValue).toString();

@@ -35,7 +35,8 @@ InstanceGuard::State InstanceGuard::tryAcquire() {
         fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ < 0) return State::Unavailable;
     }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? State::HeldByOther : State::Unavailable;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? State::HeldByOther : State::Unavailable;
     held_ = true;
     const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
     if (::ftruncate(fd_, 0) == 0) {

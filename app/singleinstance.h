@@ -10,7 +10,7 @@ class QLocalServer;
 namespace vesk {
 
 class InstanceGuard {
-public:
+  public:
     explicit InstanceGuard(const QString &programFolder);
     ~InstanceGuard();
     InstanceGuard(const InstanceGuard &) = delete;
@@ -25,7 +25,7 @@ public:
     qint64 holderPid() const;
     QString lockFilePath() const { return path_; }
 
-private:
+  private:
     QString path_;
     int fd_ = -1;
     bool held_ = false;

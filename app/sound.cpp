@@ -22,7 +22,8 @@ void PlaySound() {
     const Uint32 bytes = static_cast<Uint32>(Samples.size() * fmt.nChannels * 4);
     if (SDL_QueueAudio(dev, Samples.data(), bytes) == 0) {
         SDL_PauseAudioDevice(dev, 0);
-        while (SDL_GetQueuedAudioSize(dev) > 0) SDL_Delay(1);
+        while (SDL_GetQueuedAudioSize(dev) > 0)
+            SDL_Delay(1);
         // What left the queue still sits in the device buffer: let it drain.
         SDL_Delay(static_cast<Uint32>(1000.0 * have.samples / (have.freq > 0 ? have.freq : 44100)) + 1);
     }

@@ -12,13 +12,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,15 +33,16 @@ void onSignal(int) {
 }
 
 void printUsage() {
-    std::fprintf(stdout, "usage: vesk [--home DIR] [--quit-when-shown] [--create-study DIR] [--create-demo DIR]\n"
-                         "  --home DIR          program folder holding the databases and vesk.ini\n"
-                         "                      (default: $VESK_HOME, else the program's own folder)\n"
-                         "  --quit-when-shown   exit as soon as the sign-in form is on screen\n"
-                         "  --create-study DIR  create a new, empty study (both databases, every table,\n"
-                         "                      the reserved staff rows) in DIR, using DIR/vesk.ini, and exit\n"
-                         "  --create-demo DIR   create the demo study (example definitions, lessons, pictures\n"
-                         "                      and the participant \"demo\") in DIR from assets/demo\n"
-                         "                      (or $VESK_DEMO_SOURCES), and exit\n");
+    std::fprintf(stdout,
+                 "usage: vesk [--home DIR] [--quit-when-shown] [--create-study DIR] [--create-demo DIR]\n"
+                 "  --home DIR          program folder holding the databases and vesk.ini\n"
+                 "                      (default: $VESK_HOME, else the program's own folder)\n"
+                 "  --quit-when-shown   exit as soon as the sign-in form is on screen\n"
+                 "  --create-study DIR  create a new, empty study (both databases, every table,\n"
+                 "                      the reserved staff rows) in DIR, using DIR/vesk.ini, and exit\n"
+                 "  --create-demo DIR   create the demo study (example definitions, lessons, pictures\n"
+                 "                      and the participant \"demo\") in DIR from assets/demo\n"
+                 "                      (or $VESK_DEMO_SOURCES), and exit\n");
     std::fputs(analysis::analyzeUsage(), stdout);
 }
 

@@ -5,7 +5,9 @@
 
 double CPUSpeed = 0;
 
-uint64_t GetTSC() { return vesk::clock().tsc(); }
+uint64_t GetTSC() {
+    return vesk::clock().tsc();
+}
 
 void CalibrateTSC() {
     vesk::PriorityState saved = vesk::currentPriority();

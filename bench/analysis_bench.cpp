@@ -22,28 +22,30 @@ using namespace vesk::analysis;
 
 namespace {
 
-
 // A participant's decoded export: game, dot-probe and other lines over sessions.
 QByteArray makeExport(int participant, int lines) {
     QByteArray out;
     out.reserve(lines * 260);
     const QByteArray sid = QByteArray::number(10000000 + participant);
     for (int i = 0; i < lines; ++i) {
-        const QByteArray date = QByteArray::number(1 + (i / 2000) % 28).rightJustified(2, '0') + "/03/2018 14:07:09";
+        const QByteArray date =
+            QByteArray::number(1 + (i / 2000) % 28).rightJustified(2, '0') + "/03/2018 14:07:09";
         const QByteArray n = QByteArray::number(i + 1);
         const int kind = i % 10;
         if (kind < 4) { // attention-training game, 79 fields
             QByteArray l = n + "," + sid + ",ABC,1," + date + ",15.56,POSANSRA,happy,sad,1,1,2,100,1,1,";
-            l += QByteArray::number(25 + i % 10) + ",0,0.92,120,-1,-1,-1,0,0,0,0," + QByteArray::number(i) + "," +
-                 QByteArray::number(300 + i % 400);
-            for (int f = 28; f < 47; ++f) l += ",0";
+            l += QByteArray::number(25 + i % 10) + ",0,0.92,120,-1,-1,-1,0,0,0,0," + QByteArray::number(i) +
+                 "," + QByteArray::number(300 + i % 400);
+            for (int f = 28; f < 47; ++f)
+                l += ",0";
             l += ",-12.50,20.25,3.00,1.00";
-            for (int f = 51; f < 79; ++f) l += ",0.00";
+            for (int f = 51; f < 79; ++f)
+                l += ",0.00";
             out += l + "\r\n";
         } else if (kind < 8) { // dot probe, 20 fields
             out += n + "," + n + "," + sid + ",ABC,1," + date + ",15.56," + QByteArray::number(2 + i % 3) +
-                   ",pic1,pic2," + QByteArray::number(1 + i % 2) + "," + QByteArray::number(1 + (i / 2) % 2) + "," +
-                   QByteArray::number(1 + (i / 3) % 2) + ",100," + QByteArray::number(200 + i % 900) +
+                   ",pic1,pic2," + QByteArray::number(1 + i % 2) + "," + QByteArray::number(1 + (i / 2) % 2) +
+                   "," + QByteArray::number(1 + (i / 3) % 2) + ",100," + QByteArray::number(200 + i % 900) +
                    (kind == 7 ? ",IDEODP" : ",DPTRAINN") + ",5000,1,0,500\r\n";
         } else if (kind == 8) {
             out += n + ",dpsummary," + sid + ",ABC,1,05-03-2018 14_07_09,15.56,3,400.00,12,13,\r\n";
@@ -133,11 +135,15 @@ int main(int argc, char **argv) {
             bestSave = lastSave;
         }
     }
-    std::printf("analysis_bench: %d files x %d lines = %.0f lines (processor time of this thread, best of 5)\n", files, linesPerFile, total);
+    std::printf(
+        "analysis_bench: %d files x %d lines = %.0f lines (processor time of this thread, best of 5)\n",
+        files, linesPerFile, total);
     std::printf("  read and split only:   %8.3f s  %10.0f lines/s\n", bestBase, total / bestBase);
-    std::printf("  read, route, summarise, %d flush(es) and final save: %8.3f s  %10.0f lines/s (final save %.3f s)\n",
+    std::printf("  read, route, summarise, %d flush(es) and final save: %8.3f s  %10.0f lines/s (final save "
+                "%.3f s)\n",
                 flushes, bestAnalysis, total / bestAnalysis, bestSave);
-    std::printf("  ratio analysis/baseline time: %.2f; routing and summaries alone (analysis - baseline - final save): %.0f lines/s\n",
+    std::printf("  ratio analysis/baseline time: %.2f; routing and summaries alone (analysis - baseline - "
+                "final save): %.0f lines/s\n",
                 bestAnalysis / bestBase, total / std::max(1e-9, bestAnalysis - bestBase - bestSave));
 #ifdef BENCH_WITH_CIPHER
     // The same exports enciphered: decoding alone against decoding and analysing.
@@ -148,7 +154,8 @@ int main(int argc, char **argv) {
         const QString c = QString(p).replace(QStringLiteral(".txt"), QStringLiteral(".cdat"));
         QFile outFile(c);
         if (!outFile.open(QIODevice::WriteOnly)) return 1;
-        outFile.write(vesk::cdat::encryptText(QString::fromUtf8(in.readAll()), vesk::cdat::exportPassphrase()));
+        outFile.write(
+            vesk::cdat::encryptText(QString::fromUtf8(in.readAll()), vesk::cdat::exportPassphrase()));
         cdats << c;
     }
     const int derivationsBefore = vesk::cdat::keyDerivations();
@@ -173,8 +180,9 @@ int main(int argc, char **argv) {
     std::printf("  .cdat decode only:      %8.3f s  %10.0f lines/s\n", bestDecode, total / bestDecode);
     std::printf("  .cdat decode and analyse: %8.3f s  %10.0f lines/s (ratio %.2f)\n", bestDecodeAnalyse,
                 total / bestDecodeAnalyse, bestDecodeAnalyse / bestDecode);
-    std::printf("  key derivations while reading %lld files 6 times (after the first, cached for the process): %d\n", static_cast<long long>(cdats.size()),
-                vesk::cdat::keyDerivations() - derivationsBefore);
+    std::printf(
+        "  key derivations while reading %lld files 6 times (after the first, cached for the process): %d\n",
+        static_cast<long long>(cdats.size()), vesk::cdat::keyDerivations() - derivationsBefore);
 #endif
     std::printf("  peak resident memory: %ld MB\n", peakRssKb() / 1024);
     return 0;

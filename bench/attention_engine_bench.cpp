@@ -17,12 +17,13 @@ using namespace vesk::attention;
 
 namespace {
 double nowUs() {
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Draws nothing; keeps the timer state so the simulated game can be paced.
 class NullPresenter : public AttentionPresenter {
-public:
+  public:
     void setTrialTimer(bool enabled, int interval) override {
         on = enabled;
         this->interval = interval;
@@ -36,21 +37,26 @@ public:
 };
 
 AttentionDefinition definition(const QMap<QString, QString> &overrides) {
-    QMap<QString, QString> c = {
-        {"whatexp", "3"},       {"randomize", "1"},     {"FixD", "500"},        {"PrimeD", "500"},
-        {"MaskD", "325"},       {"MinRT", "100"},       {"MaxRT", "2000"},      {"fixt", "0"},
-        {"PtTISI", "0"},        {"InputDev", "2"},      {"stypes", "0"},        {"idiographic", "1"},
-        {"Leaveon", "1"},       {"DoubleS", "1"},       {"whatisit", "1"},      {"respwindow", "20"},
-        {"stmdirection", "3"},  {"framewidth", "0"},    {"ttype", "0"},         {"break", "0"},
-        {"end", "0"},           {"rlevelchange", "5"},  {"clevelchange", "10"}, {"alevelchange", "15"},
-        {"mlevelchange", "12"}, {"blevelchange", "30"}, {"winaccu", "0.8"},     {"autosave", "0"},
-        {"dosound", "0"},       {"simulate", "0"},      {"simmeanrt", "600"},   {"simsd", "100"},
-        {"simaccu", "92"},      {"simVTR", "20"},       {"simVTP", "10"},       {"somVTNC", "0"},
-        {"simVUR", "0"},        {"simVUP", "0"},        {"simVUNC", "0"},       {"simVPR", "30"},
-        {"simVPP", "10"},       {"simVPNC", "0"},       {"simflankeru", "10"},  {"simflankert", "20"},
-        {"simflankerp", "5"},   {"EEG", "1"},           {"dispcolor", "0"},     {"doboxes", "1"},
-        {"boxborder", "0"},     {"probecolor", "0.24"}, {"fixationcolor", "0.24"}, {"wordcolor", "5.20"}};
-    for (auto it = overrides.begin(); it != overrides.end(); ++it) c[it.key()] = it.value();
+    QMap<QString, QString> c = {{"whatexp", "3"},       {"randomize", "1"},     {"FixD", "500"},
+                                {"PrimeD", "500"},      {"MaskD", "325"},       {"MinRT", "100"},
+                                {"MaxRT", "2000"},      {"fixt", "0"},          {"PtTISI", "0"},
+                                {"InputDev", "2"},      {"stypes", "0"},        {"idiographic", "1"},
+                                {"Leaveon", "1"},       {"DoubleS", "1"},       {"whatisit", "1"},
+                                {"respwindow", "20"},   {"stmdirection", "3"},  {"framewidth", "0"},
+                                {"ttype", "0"},         {"break", "0"},         {"end", "0"},
+                                {"rlevelchange", "5"},  {"clevelchange", "10"}, {"alevelchange", "15"},
+                                {"mlevelchange", "12"}, {"blevelchange", "30"}, {"winaccu", "0.8"},
+                                {"autosave", "0"},      {"dosound", "0"},       {"simulate", "0"},
+                                {"simmeanrt", "600"},   {"simsd", "100"},       {"simaccu", "92"},
+                                {"simVTR", "20"},       {"simVTP", "10"},       {"somVTNC", "0"},
+                                {"simVUR", "0"},        {"simVUP", "0"},        {"simVUNC", "0"},
+                                {"simVPR", "30"},       {"simVPP", "10"},       {"simVPNC", "0"},
+                                {"simflankeru", "10"},  {"simflankert", "20"},  {"simflankerp", "5"},
+                                {"EEG", "1"},           {"dispcolor", "0"},     {"doboxes", "1"},
+                                {"boxborder", "0"},     {"probecolor", "0.24"}, {"fixationcolor", "0.24"},
+                                {"wordcolor", "5.20"}};
+    for (auto it = overrides.begin(); it != overrides.end(); ++it)
+        c[it.key()] = it.value();
     return readAttentionDefinition("ANS", [&](const QString &column) { return c.value(column); });
 }
 
@@ -80,7 +86,8 @@ double baselineLineUs() {
         const double t0 = nowUs();
         QStringList f;
         f.reserve(79);
-        for (int i = 0; i < 79; ++i) f << QString::number(r * 79 + i);
+        for (int i = 0; i < 79; ++i)
+            f << QString::number(r * 79 + i);
         sink += f.join(QLatin1Char(',')).size();
         t.push_back(nowUs() - t0);
     }
@@ -136,14 +143,16 @@ int main(int argc, char **argv) {
         }
     }
 
-    std::printf("Engine work of the attention-training game (microseconds, waits excluded); baseline: formatting "
-                "one 79-field data line, %.2f us median, same run.\n\n",
-                baseline);
+    std::printf(
+        "Engine work of the attention-training game (microseconds, waits excluded); baseline: formatting "
+        "one 79-field data line, %.2f us median, same run.\n\n",
+        baseline);
     std::printf("| measure | samples | median us | p99 us | median / 1 ms budget | median / baseline |\n");
     std::printf("|---|---|---|---|---|---|\n");
     std::printf("| response to next trial's displays | %zu | %.2f | %.2f | %.4f | %.1f |\n", perTrial.size(),
                 median(perTrial), p99(perTrial), median(perTrial) / 1000.0, median(perTrial) / baseline);
-    std::printf("| 240-trial simulated game, no waits | %zu | %.1f | %.1f | %.4f (per trial) | %.1f (vs 240 lines) |\n",
+    std::printf("| 240-trial simulated game, no waits | %zu | %.1f | %.1f | %.4f (per trial) | %.1f (vs 240 "
+                "lines) |\n",
                 perGame.size(), median(perGame), p99(perGame), median(perGame) / 240 / 1000.0,
                 median(perGame) / (240 * baseline));
     return 0;

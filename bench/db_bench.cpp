@@ -41,7 +41,8 @@ struct Timing {
 // flush=false turns the disk flush off on both sides, leaving the layer's own cost.
 Timing plainInserts(const QString &dir, int trials, int lateFrom, bool flush) {
     Database db;
-    db.setFileName(QDir(dir).filePath(flush ? QStringLiteral("plain.db") : QStringLiteral("plain-noflush.db")));
+    db.setFileName(
+        QDir(dir).filePath(flush ? QStringLiteral("plain.db") : QStringLiteral("plain-noflush.db")));
     if (!db.connect(true) || !db.exec(QStringLiteral("CREATE TABLE trials (line TEXT)")) ||
         (!flush && !db.exec(QStringLiteral("PRAGMA synchronous=OFF")))) {
         std::fprintf(stderr, "plain database: %s\n", qPrintable(db.lastError()));
@@ -55,15 +56,18 @@ Timing plainInserts(const QString &dir, int trials, int lateFrom, bool flush) {
         q.bind(1, trialLine(i));
         if (!q.run()) std::exit(1);
         const double us = timer.nsecsElapsed() / 1e3;
-        if (i <= 100) t.early.push_back(us);
-        else if (i >= lateFrom) t.late.push_back(us);
+        if (i <= 100)
+            t.early.push_back(us);
+        else if (i >= lateFrom)
+            t.late.push_back(us);
     }
     return t;
 }
 
 Timing runRecord(const QString &dir, int trials, int lateFrom, bool flush) {
     QString error;
-    const QString study = QDir(dir).filePath(flush ? QStringLiteral("study") : QStringLiteral("study-noflush"));
+    const QString study =
+        QDir(dir).filePath(flush ? QStringLiteral("study") : QStringLiteral("study-noflush"));
     if (!createStudy(study, &error, "bench-password")) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         std::exit(1);
@@ -89,8 +93,10 @@ Timing runRecord(const QString &dir, int trials, int lateFrom, bool flush) {
         timer.start();
         if (!run.addTrial(line)) std::exit(1);
         const double us = timer.nsecsElapsed() / 1e3;
-        if (i <= 100) t.early.push_back(us);
-        else if (i >= lateFrom) t.late.push_back(us);
+        if (i <= 100)
+            t.early.push_back(us);
+        else if (i >= lateFrom)
+            t.late.push_back(us);
     }
     run.finish();
     return t;
@@ -108,7 +114,9 @@ int main(int argc, char **argv) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    std::printf("Two runs of %d trials each, every trial its own transaction; the same line on both sides.\n\n", trials);
+    std::printf(
+        "Two runs of %d trials each, every trial its own transaction; the same line on both sides.\n\n",
+        trials);
     std::printf("| per trial (median us) | trials 1-100 | trials %d-%d |\n|---|---|---|\n", lateFrom, trials);
     double ratio[2][2] = {};
     for (bool flush : {true, false}) {
@@ -117,7 +125,8 @@ int main(int argc, char **argv) {
         const Timing runA = runRecord(dir.filePath(QStringLiteral("a")), trials, lateFrom, flush);
         const Timing plainB = plainInserts(dir.filePath(QStringLiteral("b")), trials, lateFrom, flush);
         const Timing runB = runRecord(dir.filePath(QStringLiteral("b")), trials, lateFrom, flush);
-        const double pe = median(join(plainA.early, plainB.early)), pl = median(join(plainA.late, plainB.late));
+        const double pe = median(join(plainA.early, plainB.early)),
+                     pl = median(join(plainA.late, plainB.late));
         const double re = median(join(runA.early, runB.early)), rl = median(join(runA.late, runB.late));
         const char *how = flush ? "durable (WAL, synchronous=FULL)" : "no disk flush (synchronous=OFF)";
         std::printf("| plain SQLite insert, %s: baseline | %.1f | %.1f |\n", how, pe, pl);
@@ -125,9 +134,9 @@ int main(int argc, char **argv) {
         ratio[flush ? 0 : 1][0] = pe > 0 ? re / pe : 0;
         ratio[flush ? 0 : 1][1] = pl > 0 ? rl / pl : 0;
     }
-    std::printf("\nratio run record / baseline, durable: %.2f (trials 1-100), %.2f (trials %d-%d)\n", ratio[0][0],
-                ratio[0][1], lateFrom, trials);
-    std::printf("ratio run record / baseline, no flush: %.2f (trials 1-100), %.2f (trials %d-%d)\n", ratio[1][0],
-                ratio[1][1], lateFrom, trials);
+    std::printf("\nratio run record / baseline, durable: %.2f (trials 1-100), %.2f (trials %d-%d)\n",
+                ratio[0][0], ratio[0][1], lateFrom, trials);
+    std::printf("ratio run record / baseline, no flush: %.2f (trials 1-100), %.2f (trials %d-%d)\n",
+                ratio[1][0], ratio[1][1], lateFrom, trials);
     return 0;
 }

@@ -41,6 +41,7 @@ int main(int argc, char **argv) {
     const double v = median(vesk), b = median(base);
     std::printf("| program | median ms (of %d) |\n|---|---|\n", repeats);
     std::printf("| qt_window_baseline | %.1f |\n| vesk to sign-in form | %.1f |\n", b, v);
-    std::printf("\nratio vesk / baseline: %.2f (the calibration alone takes about 510 ms)\n", b > 0 ? v / b : 0);
+    std::printf("\nratio vesk / baseline: %.2f (the calibration alone takes about 510 ms)\n",
+                b > 0 ? v / b : 0);
     return 0;
 }

@@ -106,11 +106,12 @@ pid_t start(const std::vector<std::string> &argv, const fs::path &dir, const std
         const int inFd = open(in.c_str(), O_RDONLY);
         const int outFd = open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int errFd = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (inFd < 0 || outFd < 0 || errFd < 0 || dup2(inFd, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 ||
-            chdir(dir.c_str()) != 0)
+        if (inFd < 0 || outFd < 0 || errFd < 0 || dup2(inFd, 0) < 0 || dup2(outFd, 1) < 0 ||
+            dup2(errFd, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(127);
         std::vector<char *> args;
-        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
@@ -130,8 +131,10 @@ void countFile(const fs::path &file, Trial &trial) {
             continue;
         }
         const long count = std::strtol(line.data(), nullptr, 10);
-        if (trial.first < 0) trial.first = count;
-        else if (count != trial.last + 1) ++trial.gaps;
+        if (trial.first < 0)
+            trial.first = count;
+        else if (count != trial.last + 1)
+            ++trial.gaps;
         trial.last = count;
         ++trial.received;
     }
@@ -142,7 +145,8 @@ Trial runTrial(const Reader &reader, double rate, double seconds, const fs::path
     const fs::path dir = root / (std::string(reader.name) + "-" + std::to_string(static_cast<long>(rate)));
     fs::create_directories(dir);
     lsl_streaminfo eegInfo = lsl_create_streaminfo("BenchEEG", "EEG", 34, rate, cft_float32, "bench-eeg");
-    lsl_streaminfo markerInfo = lsl_create_streaminfo("BenchMarkers", "Markers", 1, 0, cft_string, "bench-markers");
+    lsl_streaminfo markerInfo =
+        lsl_create_streaminfo("BenchMarkers", "Markers", 1, 0, cft_string, "bench-markers");
     lsl_outlet eeg = lsl_create_outlet(eegInfo, 0, 360);
     lsl_outlet markers = lsl_create_outlet(markerInfo, 0, 360);
 
@@ -153,7 +157,8 @@ Trial runTrial(const Reader &reader, double rate, double seconds, const fs::path
         input = "1\n1\n0\n"; // save, print mode 1, Enter
     } else {
         std::string python = firstLine(std::string(LSL_PYTHON_DIR) + "/python.path");
-        argv = {python.empty() ? "/usr/bin/python3" : python, std::string(BENCH_SOURCE_DIR) + "/streamtap_pylsl_reader.py"};
+        argv = {python.empty() ? "/usr/bin/python3" : python,
+                std::string(BENCH_SOURCE_DIR) + "/streamtap_pylsl_reader.py"};
     }
     const pid_t pid = start(argv, dir, input);
 
@@ -179,7 +184,8 @@ Trial runTrial(const Reader &reader, double rate, double seconds, const fs::path
             }
             lsl_push_chunk_ftnp(eeg, chunk.data(), chunk.size(), stamps.data(), 1);
             trial.pushed += perPush;
-            if (static_cast<long>(trial.pushed / rate) != static_cast<long>((trial.pushed - perPush) / rate)) {
+            if (static_cast<long>(trial.pushed / rate) !=
+                static_cast<long>((trial.pushed - perPush) / rate)) {
                 const char *text = "S 11";
                 const uint32_t length = 4;
                 lsl_push_sample_buftp(markers, &text, &length, 0.0, 1);
@@ -215,9 +221,10 @@ int main(int argc, char **argv) {
     const fs::path root = fs::temp_directory_path() / ("streamtap-bench-" + std::to_string(getpid()));
     fs::create_directories(root);
     const fs::path config = root / "lsl.cfg";
-    std::ofstream(config) << "[ports]\nIPv6 = disable\n[multicast]\nResolveScope = machine\nListenAddress = 127.0.0.1\n"
-                          << "[lab]\nKnownPeers = {127.0.0.1}\nSessionID = streamtap-bench-" << getpid()
-                          << "\n[log]\nlevel = -2\n";
+    std::ofstream(config)
+        << "[ports]\nIPv6 = disable\n[multicast]\nResolveScope = machine\nListenAddress = 127.0.0.1\n"
+        << "[lab]\nKnownPeers = {127.0.0.1}\nSessionID = streamtap-bench-" << getpid()
+        << "\n[log]\nlevel = -2\n";
     setenv("LSLAPICFG", config.c_str(), 1);
     setenv("PYLSL_LIB", LSL_LIBRARY_PATH, 1);
     setenv("PYTHONPATH", (std::string(LSL_PYTHON_DIR) + "/py").c_str(), 1);
@@ -240,29 +247,35 @@ int main(int argc, char **argv) {
                 const Trial trial = runTrial(readers[r], rate, seconds, root);
                 if (attempt == 0 || trial.received > trials[r].received) trials[r] = trial;
             }
-            if (trials[r].keptUp()) best[r] = rate;
-            else failed[r] = true;
+            if (trials[r].keptUp())
+                best[r] = rate;
+            else
+                failed[r] = true;
         }
-        std::printf("| %.0f | %ld/%ld%s | %ld | %ld/%ld%s | %ld |\n", rate, trials[0].received, trials[0].pushed,
-                    trials[0].pushed && trials[0].keptUp() ? " ok" : "", trials[0].gaps, trials[1].received,
-                    trials[1].pushed, trials[1].pushed && trials[1].keptUp() ? " ok" : "", trials[1].gaps);
+        std::printf("| %.0f | %ld/%ld%s | %ld | %ld/%ld%s | %ld |\n", rate, trials[0].received,
+                    trials[0].pushed, trials[0].pushed && trials[0].keptUp() ? " ok" : "", trials[0].gaps,
+                    trials[1].received, trials[1].pushed, trials[1].pushed && trials[1].keptUp() ? " ok" : "",
+                    trials[1].gaps);
         std::fflush(stdout);
         if (failed[0] && failed[1]) break;
     }
-    std::printf("\n| reader | highest rate kept up (Hz) |\n|---|---|\n| streamtap | %.0f |\n| pylsl inlet | %.0f |\n",
-                best[0], best[1]);
+    std::printf(
+        "\n| reader | highest rate kept up (Hz) |\n|---|---|\n| streamtap | %.0f |\n| pylsl inlet | %.0f |\n",
+        best[0], best[1]);
     std::printf("\nRatio streamtap / pylsl inlet: %.2f\n", best[1] > 0 ? best[0] / best[1] : 0.0);
 
     const double cpuSeconds = 3 * seconds;
     const Trial tap = runTrial(readers[0], 1000, cpuSeconds, root);
     const Trial py = runTrial(readers[1], 1000, cpuSeconds, root);
-    std::printf("\nProcessor time (user + system) used while a 1000 Hz stream is recorded for %.0f s (from the "
-                "first sample to 0.7 s after the last):\n\n"
-                "| reader | processor time (s) | share of one core | samples |\n|---|---|---|---|\n"
-                "| streamtap | %.3f | %.1f %% | %ld/%ld |\n| pylsl inlet | %.3f | %.1f %% | %ld/%ld |\n",
-                cpuSeconds, tap.cpuSeconds, 100 * tap.cpuSeconds / (cpuSeconds + 0.7), tap.received, tap.pushed, py.cpuSeconds,
-                100 * py.cpuSeconds / (cpuSeconds + 0.7), py.received, py.pushed);
-    std::printf("\nRatio streamtap / pylsl inlet: %.2f\n", py.cpuSeconds > 0 ? tap.cpuSeconds / py.cpuSeconds : 0.0);
+    std::printf(
+        "\nProcessor time (user + system) used while a 1000 Hz stream is recorded for %.0f s (from the "
+        "first sample to 0.7 s after the last):\n\n"
+        "| reader | processor time (s) | share of one core | samples |\n|---|---|---|---|\n"
+        "| streamtap | %.3f | %.1f %% | %ld/%ld |\n| pylsl inlet | %.3f | %.1f %% | %ld/%ld |\n",
+        cpuSeconds, tap.cpuSeconds, 100 * tap.cpuSeconds / (cpuSeconds + 0.7), tap.received, tap.pushed,
+        py.cpuSeconds, 100 * py.cpuSeconds / (cpuSeconds + 0.7), py.received, py.pushed);
+    std::printf("\nRatio streamtap / pylsl inlet: %.2f\n",
+                py.cpuSeconds > 0 ? tap.cpuSeconds / py.cpuSeconds : 0.0);
     std::printf("\nLoad average at the start and the end: %s / %s\n", loadAtStart.c_str(),
                 firstLine("/proc/loadavg").c_str());
     fs::remove_all(root);

@@ -1,3 +1,4 @@
 #include "curriculum/addform.h"
 
-Taddform::Taddform(QWidget *parent) : VForm(QStringLiteral("addform"), QStringLiteral("Additional information"), parent) {}
+Taddform::Taddform(QWidget *parent)
+    : VForm(QStringLiteral("addform"), QStringLiteral("Additional information"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class Taddform : public VForm {
-public:
+  public:
     explicit Taddform(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "curriculum/assform.h"
 
-Tassform::Tassform(QWidget *parent) : VForm(QStringLiteral("assform"), QStringLiteral("Session's assignment"), parent) {}
+Tassform::Tassform(QWidget *parent)
+    : VForm(QStringLiteral("assform"), QStringLiteral("Session's assignment"), parent) {}

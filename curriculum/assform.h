@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class Tassform : public VForm {
-public:
+  public:
     explicit Tassform(QWidget *parent = nullptr);
 };

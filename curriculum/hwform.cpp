@@ -1,3 +1,4 @@
 #include "curriculum/hwform.h"
 
-THWForm::THWForm(QWidget *parent) : VForm(QStringLiteral("HWForm"), QStringLiteral("Home work review"), parent) {}
+THWForm::THWForm(QWidget *parent)
+    : VForm(QStringLiteral("HWForm"), QStringLiteral("Home work review"), parent) {}

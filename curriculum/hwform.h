@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class THWForm : public VForm {
-public:
+  public:
     explicit THWForm(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "curriculum/instform.h"
 
-TINSTFORM::TINSTFORM(QWidget *parent) : VForm(QStringLiteral("INSTFORM"), QStringLiteral("Instructions"), parent) {}
+TINSTFORM::TINSTFORM(QWidget *parent)
+    : VForm(QStringLiteral("INSTFORM"), QStringLiteral("Instructions"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TINSTFORM : public VForm {
-public:
+  public:
     explicit TINSTFORM(QWidget *parent = nullptr);
 };

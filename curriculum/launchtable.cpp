@@ -23,7 +23,8 @@ LaunchOptions idiographic(const char *flag) {
     o.idiographicFlag = QString::fromLatin1(flag);
     return o;
 }
-LaunchOptions bias(int type, std::optional<bool> toward = std::nullopt, std::optional<bool> away = std::nullopt) {
+LaunchOptions bias(int type, std::optional<bool> toward = std::nullopt,
+                   std::optional<bool> away = std::nullopt) {
     LaunchOptions o;
     o.biasType = type;
     o.towardPositive = toward;
@@ -35,7 +36,8 @@ std::vector<ReadyLaunch> buildReadyTable() {
     std::vector<ReadyLaunch> t;
     const auto add = [&](std::initializer_list<int> programs, QStringList defs, const char *form,
                          LaunchOptions o = {}) {
-        for (int p : programs) t.push_back({p, defs, QString::fromLatin1(form), o});
+        for (int p : programs)
+            t.push_back({p, defs, QString::fromLatin1(form), o});
     };
     add({101, 104, 170, 172, 173, 175, 176, 178}, {"DPTRAIN"}, "DPROBEform", hideLesson());
     add({102, 171, 174, 177}, {"DPTRAINN"}, "DPROBEform", hideLesson());
@@ -64,10 +66,11 @@ std::vector<ReadyLaunch> buildReadyTable() {
     add({650}, {"CRTSPACT"}, "CRTform");
     add({651}, {"CRTSPPLC"}, "CRTform");
     add({700}, {"GAMBLE"}, "gambleForm");
-    const char *aat[] = {"AATSP",      "ACAATOCD",  "PLAATOCD",  "TSTAAOCDA1", "TSTAAOCDA2",
-                         "ACAATOCDA",  "PLAATOCDA", "TSTAAOCDB1", "TSTAAOCDB2", "ACAATOCDB",
-                         "PLAATOCDB",  "TSAATOCD",  "TSTAAOCDA3", "TSTAAOCDB3"};
-    for (int i = 0; i < 14; ++i) t.push_back({1001 + i, {QString::fromLatin1(aat[i])}, QStringLiteral("aatform"), {}});
+    const char *aat[] = {"AATSP",     "ACAATOCD",  "PLAATOCD",   "TSTAAOCDA1", "TSTAAOCDA2",
+                         "ACAATOCDA", "PLAATOCDA", "TSTAAOCDB1", "TSTAAOCDB2", "ACAATOCDB",
+                         "PLAATOCDB", "TSAATOCD",  "TSTAAOCDA3", "TSTAAOCDB3"};
+    for (int i = 0; i < 14; ++i)
+        t.push_back({1001 + i, {QString::fromLatin1(aat[i])}, QStringLiteral("aatform"), {}});
     add({2001}, {"IMGEXP"}, "quarvform");
     add({3000, 3004}, {"ANT"}, "posForm");
     add({3001}, {"POSA"}, "posForm");
@@ -139,7 +142,8 @@ std::vector<LaunchButton> buildButtons() {
     group("Imageform", {"IMAGENUM", "IMAGELET", "IMAGEWRD1", "IMAGEWRD2", "IMGWPRAC"});
     group("quarvform", {"IMGEXP", "IMGEPRAC"});
     group("IABform", {"IABPRAC", "IABA", "IABB"});
-    group("aatform", {"AATSP", "AATPRAC", "AATOCD", "AATSPNIMHA", "AATSPNIMHB", "AATALC", "AATALC2", "AATPRAC2"});
+    group("aatform",
+          {"AATSP", "AATPRAC", "AATOCD", "AATSPNIMHA", "AATSPNIMHB", "AATALC", "AATALC2", "AATPRAC2"});
     group("stopsignalform", {"StSigPRAC"});
     group("gambleForm", {"GAMBLE", "GAMBFMRI"});
     return b;
@@ -149,7 +153,8 @@ std::vector<ChoiceGroup> buildChoiceGroups() {
     using Items = std::vector<std::pair<QString, QString>>;
     const auto same = [](std::initializer_list<const char *> defs) {
         Items items;
-        for (const char *d : defs) items.emplace_back(QString::fromLatin1(d), QString::fromLatin1(d));
+        for (const char *d : defs)
+            items.emplace_back(QString::fromLatin1(d), QString::fromLatin1(d));
         return items;
     };
     std::vector<ChoiceGroup> g;
@@ -160,27 +165,40 @@ std::vector<ChoiceGroup> buildChoiceGroups() {
     g.push_back({"DEP  (Posner Ant)", "posForm", same({"POSANTP", "POSADEPA", "POSADEPB"})});
     g.push_back({"GEN (ANS) ",
                  "posForm",
-                 {{"R Arrow", "GENANSRA"}, {"C Arrow", "GENANSCA"}, {"R Arrow NF", "GENANSRANF"}, {"C Arrow NF", "GENANSCANF"}}});
+                 {{"R Arrow", "GENANSRA"},
+                  {"C Arrow", "GENANSCA"},
+                  {"R Arrow NF", "GENANSRANF"},
+                  {"C Arrow NF", "GENANSCANF"}}});
     g.push_back({"SP (ANS) FUI (BW)", "posForm", same({"POSANSP", "POSANSSP1", "POSANSSP2"})});
     g.push_back({"SP (ANS) FU (color)", "posForm", same({"TPOSANSPT", "TPOSANSSP1", "TPOSANSSP2"})});
     // "H. B2" has no list of its own name; it gets one here.
     g.push_back({"Homographs",
                  "lexdecform",
-                 {{"H. Prac", "LEXPRAC"}, {"H. Prac", "LEXPRAC"}, {"H. A1", "LEXDECA1"}, {"H. A2", "LEXDECA2"},
-                  {"H. B1", "LEXDECB1"}, {"H. B2", "LEXDECB2"}}});
-    g.push_back({"Idio OCD AAT", "aatform", {{"Test", "TSAATOCD"}, {"Active", "ACAATOCD"}, {"Placebo", "PLAATOCD"}}});
+                 {{"H. Prac", "LEXPRAC"},
+                  {"H. Prac", "LEXPRAC"},
+                  {"H. A1", "LEXDECA1"},
+                  {"H. A2", "LEXDECA2"},
+                  {"H. B1", "LEXDECB1"},
+                  {"H. B2", "LEXDECB2"}}});
+    g.push_back(
+        {"Idio OCD AAT", "aatform", {{"Test", "TSAATOCD"}, {"Active", "ACAATOCD"}, {"Placebo", "PLAATOCD"}}});
     g.push_back({"AAT2 OCD", "aatform",
-                 same({"TSA2OCDA1", "TSA2OCDA2", "TSA2OCDA3", "ACA2OCDA", "PLA2OCDA", "TSA2OCDB1", "TSA2OCDB2",
-                       "TSA2OCDB3", "ACA2OCDB", "PLA2OCDB"})});
+                 same({"TSA2OCDA1", "TSA2OCDA2", "TSA2OCDA3", "ACA2OCDA", "PLA2OCDA", "TSA2OCDB1",
+                       "TSA2OCDB2", "TSA2OCDB3", "ACA2OCDB", "PLA2OCDB"})});
     g.push_back({"AAT SP", "aatform",
                  same({"TSA2OCDA1", "TSA2OCDA2", "ACA2OCDA", "PLA2OCDA", "TSA2OCDB1", "TSA2OCDB2", "ACA2OCDB",
                        "PLA2OCDB"})});
-    g.push_back({"AAT PA", "aatform",
-                 same({"TSA2PAA1", "TSA2PAA2", "ACA2PAA", "PLA2PAA", "TSA2PAB1", "TSA2PAB2", "ACA2PAB", "PLA2PAB"})});
+    g.push_back(
+        {"AAT PA", "aatform",
+         same({"TSA2PAA1", "TSA2PAA2", "ACA2PAA", "PLA2PAA", "TSA2PAB1", "TSA2PAB2", "ACA2PAB", "PLA2PAB"})});
     g.push_back({"CRT",
                  "CRTform",
-                 {{"CRT Prac", "CRTPRAC"}, {"CRT Prac", "CRTPRAC"}, {"SP  1", "CRTSPACT"}, {"SP  2", "CRTSPPLC"},
-                  {"Dep  1", "CRTDEPACT"}, {"Dep  2", "CRTDEPPLC"}}});
+                 {{"CRT Prac", "CRTPRAC"},
+                  {"CRT Prac", "CRTPRAC"},
+                  {"SP  1", "CRTSPACT"},
+                  {"SP  2", "CRTSPPLC"},
+                  {"Dep  1", "CRTDEPACT"},
+                  {"Dep  2", "CRTDEPPLC"}}});
     return g;
 }
 
@@ -194,7 +212,8 @@ const std::vector<ReadyLaunch> &readyLaunchTable() {
 const ReadyLaunch *readyLaunchFor(int program) {
     static const std::map<int, const ReadyLaunch *> index = [] {
         std::map<int, const ReadyLaunch *> m;
-        for (const auto &r : readyLaunchTable()) m.emplace(r.program, &r);
+        for (const auto &r : readyLaunchTable())
+            m.emplace(r.program, &r);
         return m;
     }();
     const auto it = index.find(program);
@@ -218,22 +237,28 @@ const std::vector<ChoiceGroup> &choiceGroups() {
 
 const std::vector<std::pair<int, QString>> &changeStudyItems() {
     static const std::vector<std::pair<int, QString>> items = [] {
-        const int programs[] = {101,  102,  103,  104,  105,  106,  112,  113,  114,  115,  140,  150,  151,  152,
-                                153,  155,  156,  157,  158,  160,  161,  170,  171,  172,  200,  300,  400,  401,
-                                500,  501,  600,  601,  650,  651,  700,  1001, 1002, 1003, 1012, 2001, 3000, 3001,
-                                3002, 3003, 3004, 3005, 3006, 3023, 3040, 3041, 3050, 3051, 3052, 3053, 3060, 3061,
-                                3062, 3063, 3080, 4000, 4001, 5000, 5001, 6000, 7001, 8001, 9001};
+        const int programs[] = {101,  102,  103,  104,  105,  106,  112,  113,  114,  115,  140,  150,
+                                151,  152,  153,  155,  156,  157,  158,  160,  161,  170,  171,  172,
+                                200,  300,  400,  401,  500,  501,  600,  601,  650,  651,  700,  1001,
+                                1002, 1003, 1012, 2001, 3000, 3001, 3002, 3003, 3004, 3005, 3006, 3023,
+                                3040, 3041, 3050, 3051, 3052, 3053, 3060, 3061, 3062, 3063, 3080, 4000,
+                                4001, 5000, 5001, 6000, 7001, 8001, 9001};
         std::vector<std::pair<int, QString>> out;
         for (int p : programs) {
             QString name;
             if (const ReadyLaunch *r = readyLaunchFor(p))
-                name = r->definitions.isEmpty() ? (r->form == QLatin1String("Lesson") ? QStringLiteral("Lessons")
-                                                                                     : QStringLiteral("Questionnaires"))
-                                                : r->definitions.join(QLatin1Char('/'));
-            else if (p == 3080) name = QStringLiteral("Cohort assignment");
-            else if (p == 4000) name = QStringLiteral("WM idio words");
-            else if (p == 5000) name = QStringLiteral("Interp idio words");
-            else if (p == 6000) name = QStringLiteral("Restart sessions");
+                name = r->definitions.isEmpty()
+                           ? (r->form == QLatin1String("Lesson") ? QStringLiteral("Lessons")
+                                                                 : QStringLiteral("Questionnaires"))
+                           : r->definitions.join(QLatin1Char('/'));
+            else if (p == 3080)
+                name = QStringLiteral("Cohort assignment");
+            else if (p == 4000)
+                name = QStringLiteral("WM idio words");
+            else if (p == 5000)
+                name = QStringLiteral("Interp idio words");
+            else if (p == 6000)
+                name = QStringLiteral("Restart sessions");
             out.emplace_back(p, QStringLiteral("%1 %2").arg(p).arg(name));
         }
         return out;

@@ -1,3 +1,4 @@
 #include "curriculum/lesson.h"
 
-TLesson::TLesson(QWidget *parent) : VForm(QStringLiteral("Lesson"), QStringLiteral("Today's lesson"), parent) {}
+TLesson::TLesson(QWidget *parent)
+    : VForm(QStringLiteral("Lesson"), QStringLiteral("Today's lesson"), parent) {}

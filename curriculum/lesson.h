@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TLesson : public VForm {
-public:
+  public:
     explicit TLesson(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "curriculum/question.h"
 
-Tquestion::Tquestion(QWidget *parent) : VForm(QStringLiteral("question"), QStringLiteral("Assessment page"), parent) {}
+Tquestion::Tquestion(QWidget *parent)
+    : VForm(QStringLiteral("question"), QStringLiteral("Assessment page"), parent) {}

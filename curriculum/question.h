@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class Tquestion : public VForm {
-public:
+  public:
     explicit Tquestion(QWidget *parent = nullptr);
 };

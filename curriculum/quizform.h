@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TQuizform : public VForm {
-public:
+  public:
     explicit TQuizform(QWidget *parent = nullptr);
 };

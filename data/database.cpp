@@ -14,26 +14,42 @@ bool isNumericType(ColumnType t) {
     return t == ColumnType::Integer || t == ColumnType::Short || t == ColumnType::AutoInc ||
            t == ColumnType::Float || t == ColumnType::Boolean;
 }
-bool isBinaryType(ColumnType t) { return t == ColumnType::Picture || t == ColumnType::Blob; }
-bool isDateType(ColumnType t) { return t == ColumnType::Date || t == ColumnType::DateTime; }
+bool isBinaryType(ColumnType t) {
+    return t == ColumnType::Picture || t == ColumnType::Blob;
+}
+bool isDateType(ColumnType t) {
+    return t == ColumnType::Date || t == ColumnType::DateTime;
+}
 
 // Declared names are chosen so SQLite's affinity rules give each type the
 // right storage class: "INT" -> integer, "CHAR"/"TEXT" -> text, "DOUBLE" -> real,
 // "BLOB" -> none (bytes kept as given).
 QString declaredType(const Column &c) {
     switch (c.type) {
-    case ColumnType::Integer: return QStringLiteral("INTEGER");
-    case ColumnType::Short: return QStringLiteral("SMALLINT");
-    case ColumnType::AutoInc: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case ColumnType::Float: return QStringLiteral("DOUBLE");
-    case ColumnType::Text: return QStringLiteral("VARCHAR(%1)").arg(c.size);
-    case ColumnType::FixedText: return QStringLiteral("CHAR(%1)").arg(c.size);
-    case ColumnType::Memo: return QStringLiteral("TEXT");
-    case ColumnType::Picture: return QStringLiteral("PICTUREBLOB");
-    case ColumnType::Blob: return QStringLiteral("BLOB");
-    case ColumnType::Date: return QStringLiteral("DATETEXT");
-    case ColumnType::DateTime: return QStringLiteral("DATETIMETEXT");
-    case ColumnType::Boolean: return QStringLiteral("BOOLINT");
+    case ColumnType::Integer:
+        return QStringLiteral("INTEGER");
+    case ColumnType::Short:
+        return QStringLiteral("SMALLINT");
+    case ColumnType::AutoInc:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case ColumnType::Float:
+        return QStringLiteral("DOUBLE");
+    case ColumnType::Text:
+        return QStringLiteral("VARCHAR(%1)").arg(c.size);
+    case ColumnType::FixedText:
+        return QStringLiteral("CHAR(%1)").arg(c.size);
+    case ColumnType::Memo:
+        return QStringLiteral("TEXT");
+    case ColumnType::Picture:
+        return QStringLiteral("PICTUREBLOB");
+    case ColumnType::Blob:
+        return QStringLiteral("BLOB");
+    case ColumnType::Date:
+        return QStringLiteral("DATETEXT");
+    case ColumnType::DateTime:
+        return QStringLiteral("DATETIMETEXT");
+    case ColumnType::Boolean:
+        return QStringLiteral("BOOLINT");
     }
     return QStringLiteral("TEXT");
 }
@@ -53,7 +69,8 @@ Column columnFromDeclared(const QString &name, const QString &declared, bool pri
         c.type = ColumnType::Boolean;
     } else if (d.contains(QLatin1String("INT"))) {
         c.type = ColumnType::Integer;
-    } else if (d == QLatin1String("DOUBLE") || d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA"))) {
+    } else if (d == QLatin1String("DOUBLE") || d.contains(QLatin1String("REAL")) ||
+               d.contains(QLatin1String("FLOA"))) {
         c.type = ColumnType::Float;
     } else if (d == QLatin1String("PICTUREBLOB")) {
         c.type = ColumnType::Picture;
@@ -73,7 +90,9 @@ QString quoteName(const QString &name) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString dateTimeText(const QDateTime &when) { return when.toString(QLatin1String(kDateTimeFormat)); }
+QString dateTimeText(const QDateTime &when) {
+    return when.toString(QLatin1String(kDateTimeFormat));
+}
 
 QDateTime parseDateTimeText(const QString &text) {
     const QString t = text.trimmed();
@@ -111,13 +130,20 @@ Statement &Statement::bind(int index, const QVariant &value) {
         case QMetaType::Long:
         case QMetaType::LongLong:
         case QMetaType::Short:
-        case QMetaType::UShort: rc = sqlite3_bind_int64(stmt_, index, value.toLongLong()); break;
-        case QMetaType::ULongLong: rc = sqlite3_bind_int64(stmt_, index, static_cast<sqlite3_int64>(value.toULongLong())); break;
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            break;
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(stmt_, index, static_cast<sqlite3_int64>(value.toULongLong()));
+            break;
         case QMetaType::Double:
-        case QMetaType::Float: rc = sqlite3_bind_double(stmt_, index, value.toDouble()); break;
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            break;
         case QMetaType::QByteArray: {
             const QByteArray b = value.toByteArray();
-            rc = sqlite3_bind_blob64(stmt_, index, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(stmt_, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
+                                     SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::QDateTime: {
@@ -127,8 +153,8 @@ Statement &Statement::bind(int index, const QVariant &value) {
         }
         default: {
             const QByteArray u = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt_, index, u.constData(), static_cast<sqlite3_uint64>(u.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+            rc = sqlite3_bind_text64(stmt_, index, u.constData(), static_cast<sqlite3_uint64>(u.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
         }
         }
     }
@@ -153,12 +179,16 @@ bool Statement::run() {
     return stmt_ && error_.isEmpty();
 }
 
-int Statement::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+int Statement::columnCount() const {
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
 
 QVariant Statement::value(int column) const {
     switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_INTEGER: return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt_, column)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, column));
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, column));
     case SQLITE_TEXT: {
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
         return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column)));
@@ -167,7 +197,8 @@ QVariant Statement::value(int column) const {
         const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
         return QVariant(QByteArray(p, sqlite3_column_bytes(stmt_, column)));
     }
-    default: return QVariant();
+    default:
+        return QVariant();
     }
 }
 
@@ -175,7 +206,9 @@ QVariant Statement::value(int column) const {
 
 Database::Database(QObject *parent) : QObject(parent) {}
 
-Database::~Database() { disconnect(); }
+Database::~Database() {
+    disconnect();
+}
 
 bool Database::connect(bool create) {
     disconnect();
@@ -205,9 +238,12 @@ bool Database::connect(bool create) {
     if (!exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         const QString why = error_;
         disconnect();
-        error_ = key_.isEmpty() ? QStringLiteral("\"%1\" is not a database file (%2).").arg(QFileInfo(fileName_).fileName(), why)
-                                : QStringLiteral("\"%1\" cannot be opened: wrong password, or not a study database (%2).")
-                                      .arg(QFileInfo(fileName_).fileName(), why);
+        error_ =
+            key_.isEmpty()
+                ? QStringLiteral("\"%1\" is not a database file (%2).")
+                      .arg(QFileInfo(fileName_).fileName(), why)
+                : QStringLiteral("\"%1\" cannot be opened: wrong password, or not a study database (%2).")
+                      .arg(QFileInfo(fileName_).fileName(), why);
         return false;
     }
     sqlite3_busy_timeout(db_, 5000);
@@ -230,7 +266,8 @@ void Database::disconnect() {
 QString Database::unavailableMessage() const {
     const QString name = fileName_.isEmpty() ? alias_ : QFileInfo(fileName_).fileName();
     if (!fileName_.isEmpty() && !QFileInfo::exists(fileName_))
-        return QStringLiteral("The database \"%1\" was not found in %2. Create a study first (vesk --create-study DIR).")
+        return QStringLiteral(
+                   "The database \"%1\" was not found in %2. Create a study first (vesk --create-study DIR).")
             .arg(name, QFileInfo(fileName_).absolutePath());
     if (!error_.isEmpty()) return QStringLiteral("The database \"%1\" is not open: %2").arg(name, error_);
     return QStringLiteral("The database \"%1\" is not open.").arg(name);
@@ -250,8 +287,12 @@ bool Database::exec(const QString &sql) {
     return true;
 }
 
-qint64 Database::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
-int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+qint64 Database::lastInsertRowId() const {
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+int Database::changes() const {
+    return db_ ? sqlite3_changes(db_) : 0;
+}
 
 sqlite3_stmt *Database::cachedStatement(const QString &sql, bool &owned) {
     owned = false;
@@ -285,7 +326,8 @@ void Database::releaseStatement(sqlite3_stmt *stmt, bool owned) {
 }
 
 void Database::clearCache() {
-    for (sqlite3_stmt *s : std::as_const(cache_)) sqlite3_finalize(s);
+    for (sqlite3_stmt *s : std::as_const(cache_))
+        sqlite3_finalize(s);
     cache_.clear();
     busy_.clear();
 }
@@ -293,16 +335,20 @@ void Database::clearCache() {
 QStringList Database::tableNames() const {
     QStringList names;
     if (!db_) return names;
-    Statement q(const_cast<Database &>(*this),
-                QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
-    while (q.next()) names << q.value(0).toString();
+    Statement q(
+        const_cast<Database &>(*this),
+        QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
+    while (q.next())
+        names << q.value(0).toString();
     return names;
 }
 
 bool Database::tableExists(const QString &table) const {
     if (!db_) return false;
-    Statement q(const_cast<Database &>(*this),
-                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name = ?1 COLLATE NOCASE"));
+    Statement q(
+        const_cast<Database &>(*this),
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name = ?1 COLLATE NOCASE"));
     q.bind(1, table);
     return q.next();
 }
@@ -312,14 +358,18 @@ std::vector<Column> Database::columns(const QString &table) const {
     if (!db_) return cols;
     // PRAGMA takes no parameters: the name goes in quoted.
     Statement q(const_cast<Database &>(*this), QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(table)));
-    while (q.next()) cols.push_back(columnFromDeclared(q.value(1).toString(), q.value(2).toString(), q.value(5).toInt() > 0));
+    while (q.next())
+        cols.push_back(
+            columnFromDeclared(q.value(1).toString(), q.value(2).toString(), q.value(5).toInt() > 0));
     return cols;
 }
 
 bool Database::createTable(const QString &table, const std::vector<Column> &columns) {
     QStringList defs;
-    for (const Column &c : columns) defs << quoteName(c.name) + QLatin1Char(' ') + declaredType(c);
-    const bool ok = exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(table), defs.join(QStringLiteral(", "))));
+    for (const Column &c : columns)
+        defs << quoteName(c.name) + QLatin1Char(' ') + declaredType(c);
+    const bool ok =
+        exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(table), defs.join(QStringLiteral(", "))));
     if (ok) touch(table);
     return ok;
 }

@@ -56,7 +56,7 @@ class Database;
 
 // A prepared statement taken from the connection's cache; reset when destroyed.
 class Statement {
-public:
+  public:
     Statement(Database &db, const QString &sql);
     ~Statement();
     Statement(const Statement &) = delete;
@@ -72,7 +72,7 @@ public:
     QVariant value(int column) const;
     QString error() const { return error_; }
 
-private:
+  private:
     Database &db_;
     sqlite3_stmt *stmt_ = nullptr;
     bool owned_ = false; // not from the cache (the cached one was busy)
@@ -83,7 +83,7 @@ private:
 // A connection component: alias, file name, password; one open SQLite handle.
 class Database : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Database(QObject *parent = nullptr);
     ~Database() override;
 
@@ -127,7 +127,7 @@ public:
     sqlite3 *handle() const { return db_; }
     void setError(const QString &e) { error_ = e; }
 
-private:
+  private:
     friend class Statement;
     sqlite3_stmt *cachedStatement(const QString &sql, bool &owned);
     void releaseStatement(sqlite3_stmt *stmt, bool owned);

@@ -18,7 +18,8 @@ std::optional<qint64> integerOf(const QVariant &v) {
     switch (v.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
-    case QMetaType::Bool: return v.toLongLong();
+    case QMetaType::Bool:
+        return v.toLongLong();
     case QMetaType::Double: {
         const double d = v.toDouble();
         if (!std::isfinite(d) || std::fabs(d) > 9.2e18) return std::nullopt;
@@ -39,7 +40,8 @@ std::optional<double> floatOf(const QVariant &v) {
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::Bool:
-    case QMetaType::Double: return v.toDouble();
+    case QMetaType::Double:
+        return v.toDouble();
     default: {
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok); // C locale: a point
@@ -56,7 +58,9 @@ ErrorReporter setErrorReporter(ErrorReporter reporter) {
     return previous;
 }
 
-void reportError(const QString &message) { g_reporter(message); }
+void reportError(const QString &message) {
+    g_reporter(message);
+}
 
 // ---------------------------------------------------------------- Field
 
@@ -65,7 +69,9 @@ const Column &Field::column() const {
     return owner_->columns_[static_cast<size_t>(index_)];
 }
 
-QVariant Field::value() const { return index_ < 0 ? QVariant() : owner_->currentValue(index_); }
+QVariant Field::value() const {
+    return index_ < 0 ? QVariant() : owner_->currentValue(index_);
+}
 
 bool Field::isNull() const {
     const QVariant v = value();
@@ -76,17 +82,30 @@ QString Field::asString() const {
     const QVariant v = value();
     if (!v.isValid() || v.isNull()) return {};
     switch (v.typeId()) {
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
-    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
-    default: return v.toString();
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
     }
 }
 
-std::optional<qint64> Field::toInteger() const { return integerOf(value()); }
-std::optional<double> Field::toFloat() const { return floatOf(value()); }
-qint64 Field::asInteger() const { return toInteger().value_or(0); }
-double Field::asFloat() const { return toFloat().value_or(0.0); }
-QDateTime Field::asDateTime() const { return parseDateTimeText(asString()); }
+std::optional<qint64> Field::toInteger() const {
+    return integerOf(value());
+}
+std::optional<double> Field::toFloat() const {
+    return floatOf(value());
+}
+qint64 Field::asInteger() const {
+    return toInteger().value_or(0);
+}
+double Field::asFloat() const {
+    return toFloat().value_or(0.0);
+}
+QDateTime Field::asDateTime() const {
+    return parseDateTimeText(asString());
+}
 
 QByteArray Field::asBytes() const {
     const QVariant v = value();
@@ -118,20 +137,30 @@ void Field::setString(const QString &text) {
 }
 
 void Field::setInteger(qint64 v) {
-    if (type() == ColumnType::Float) setValue(static_cast<double>(v));
-    else if (isTextType(type()) || isDateType(type())) setString(QString::number(v));
-    else setValue(v);
+    if (type() == ColumnType::Float)
+        setValue(static_cast<double>(v));
+    else if (isTextType(type()) || isDateType(type()))
+        setString(QString::number(v));
+    else
+        setValue(v);
 }
 
 void Field::setFloat(double v) {
-    if (isNumericType(type()) && type() != ColumnType::Float) setValue(static_cast<qint64>(std::llround(v)));
-    else if (type() == ColumnType::Float) setValue(v);
-    else setString(QString::number(v, 'g', 15));
+    if (isNumericType(type()) && type() != ColumnType::Float)
+        setValue(static_cast<qint64>(std::llround(v)));
+    else if (type() == ColumnType::Float)
+        setValue(v);
+    else
+        setString(QString::number(v, 'g', 15));
 }
 
-void Field::setDateTime(const QDateTime &when) { setString(dateTimeText(when)); }
+void Field::setDateTime(const QDateTime &when) {
+    setString(dateTimeText(when));
+}
 
-void Field::setBytes(const QByteArray &bytes) { setValue(bytes.isNull() ? QVariant() : QVariant(bytes)); }
+void Field::setBytes(const QByteArray &bytes) {
+    setValue(bytes.isNull() ? QVariant() : QVariant(bytes));
+}
 
 void Field::setValue(const QVariant &v) {
     if (index_ < 0) return; // a missing column was already reported
@@ -151,7 +180,11 @@ void Dataset::setDatabase(Database *db) {
     if (db == db_) return;
     close();
     db_ = db;
-    if (db) connect(db, &QObject::destroyed, this, [this] { db_ = nullptr; state_ = DatasetState::Inactive; });
+    if (db)
+        connect(db, &QObject::destroyed, this, [this] {
+            db_ = nullptr;
+            state_ = DatasetState::Inactive;
+        });
 }
 
 void Dataset::setTableName(const QString &table) {
@@ -189,15 +222,17 @@ bool Dataset::open() {
         return fail(QStringLiteral("Table \"%1\" does not exist in \"%2\".")
                         .arg(table_, QFileInfo(db_->fileName()).fileName()));
     const auto columns = db_->columns(table_);
-    const bool sameColumns = columns.size() == columns_.size() &&
-                             std::equal(columns.begin(), columns.end(), columns_.begin(), [](const Column &a, const Column &b) {
-                                 return a.name == b.name && a.type == b.type && a.size == b.size;
-                             });
+    const bool sameColumns =
+        columns.size() == columns_.size() &&
+        std::equal(columns.begin(), columns.end(), columns_.begin(), [](const Column &a, const Column &b) {
+            return a.name == b.name && a.type == b.type && a.size == b.size;
+        });
     // Fields handed out earlier stay valid when the same table is opened again.
     if (!sameColumns) {
         columns_ = columns;
         fields_.clear();
-        for (int i = 0; i < static_cast<int>(columns_.size()); ++i) fields_.push_back(std::make_unique<Field>(this, i));
+        for (int i = 0; i < static_cast<int>(columns_.size()); ++i)
+            fields_.push_back(std::make_unique<Field>(this, i));
     }
     values_.assign(columns_.size(), QVariant());
     changed_.assign(columns_.size(), false);
@@ -233,7 +268,8 @@ bool Dataset::checkOpen() {
 bool Dataset::loadRowIds() {
     rowIds_.clear();
     Statement q(*db_, QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoteName(table_)));
-    while (q.next()) rowIds_.push_back(q.value(0).toLongLong());
+    while (q.next())
+        rowIds_.push_back(q.value(0).toLongLong());
     if (!q.error().isEmpty()) {
         error_ = q.error();
         return false;
@@ -248,9 +284,12 @@ bool Dataset::syncRows() {
     const qint64 current = rowId();
     if (!loadRowIds()) return false;
     const auto it = std::lower_bound(rowIds_.begin(), rowIds_.end(), current);
-    if (rowIds_.empty()) pos_ = -1;
-    else if (it != rowIds_.end() && *it == current) pos_ = static_cast<int>(it - rowIds_.begin());
-    else pos_ = std::min(static_cast<int>(it - rowIds_.begin()), static_cast<int>(rowIds_.size()) - 1);
+    if (rowIds_.empty())
+        pos_ = -1;
+    else if (it != rowIds_.end() && *it == current)
+        pos_ = static_cast<int>(it - rowIds_.begin());
+    else
+        pos_ = std::min(static_cast<int>(it - rowIds_.begin()), static_cast<int>(rowIds_.size()) - 1);
     loadCurrent();
     Q_EMIT recordChanged();
     return true;
@@ -264,7 +303,8 @@ void Dataset::loadCurrent() {
     q.bind(1, rowIds_[static_cast<size_t>(pos_)]);
     if (q.next()) {
         const int n = std::min(q.columnCount(), static_cast<int>(columns_.size()));
-        for (int i = 0; i < n; ++i) values_[static_cast<size_t>(i)] = q.value(i);
+        for (int i = 0; i < n; ++i)
+            values_[static_cast<size_t>(i)] = q.value(i);
     }
 }
 
@@ -280,7 +320,9 @@ void Dataset::setState(DatasetState s) {
     Q_EMIT stateChanged(s);
 }
 
-bool Dataset::modified() const { return std::find(changed_.begin(), changed_.end(), true) != changed_.end(); }
+bool Dataset::modified() const {
+    return std::find(changed_.begin(), changed_.end(), true) != changed_.end();
+}
 
 bool Dataset::checkBrowseMode() {
     if (!checkOpen()) return false;
@@ -339,7 +381,9 @@ bool Dataset::moveBy(int rows) {
     return true;
 }
 
-bool Dataset::isEmpty() { return recordCount() == 0; }
+bool Dataset::isEmpty() {
+    return recordCount() == 0;
+}
 
 int Dataset::recordCount() {
     if (!isOpen()) return 0;
@@ -375,7 +419,8 @@ bool Dataset::locate(const QString &column, const QVariant &value, Match match) 
 
 bool Dataset::locate(const QStringList &columns, const QVariantList &values, Match match) {
     if (!checkBrowseMode()) return false;
-    if (columns.isEmpty() || columns.size() != values.size()) return fail(QStringLiteral("Locate needs one value per column."));
+    if (columns.isEmpty() || columns.size() != values.size())
+        return fail(QStringLiteral("Locate needs one value per column."));
     QStringList conditions;
     QVariantList binds;
     for (int i = 0; i < columns.size(); ++i) {
@@ -389,7 +434,10 @@ bool Dataset::locate(const QStringList &columns, const QVariantList &values, Mat
         } else if (match == Match::Prefix && isTextType(columns_[static_cast<size_t>(index)].type)) {
             // substr counts characters and compares bytes: a case-sensitive prefix.
             const QString text = v.toString();
-            conditions << QStringLiteral("substr(%1, 1, ?%2) = ?%3").arg(col).arg(binds.size() + 1).arg(binds.size() + 2);
+            conditions << QStringLiteral("substr(%1, 1, ?%2) = ?%3")
+                              .arg(col)
+                              .arg(binds.size() + 1)
+                              .arg(binds.size() + 2);
             binds << QVariant(static_cast<qint64>(text.size())) << QVariant(text);
         } else {
             conditions << QStringLiteral("%1 = ?%2").arg(col).arg(binds.size() + 1);
@@ -398,7 +446,8 @@ bool Dataset::locate(const QStringList &columns, const QVariantList &values, Mat
     }
     Statement q(*db_, QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1")
                           .arg(quoteName(table_), conditions.join(QStringLiteral(" AND "))));
-    for (int i = 0; i < binds.size(); ++i) q.bind(i + 1, binds[i]);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bind(i + 1, binds[i]);
     if (!q.next()) {
         if (!q.error().isEmpty()) return fail(q.error());
         return false;
@@ -457,25 +506,31 @@ bool Dataset::post() {
     }
     const QString table = quoteName(table_);
     if (state_ == DatasetState::Insert) {
-        const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                  .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        const QString sql = names.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         Statement q(*db_, sql);
-        for (int i = 0; i < binds.size(); ++i) q.bind(i + 1, binds[i]);
-        if (!q.run()) return fail(QStringLiteral("Could not store the new row of \"%1\": %2").arg(table_, q.error()));
+        for (int i = 0; i < binds.size(); ++i)
+            q.bind(i + 1, binds[i]);
+        if (!q.run())
+            return fail(QStringLiteral("Could not store the new row of \"%1\": %2").arg(table_, q.error()));
         const qint64 id = db_->lastInsertRowId();
         const auto at = std::lower_bound(rowIds_.begin(), rowIds_.end(), id) - rowIds_.begin();
         rowIds_.insert(rowIds_.begin() + at, id);
         pos_ = static_cast<int>(at);
     } else if (!names.isEmpty()) {
         QStringList sets;
-        for (int i = 0; i < names.size(); ++i) sets << names[i] + QStringLiteral(" = ") + marks[i];
+        for (int i = 0; i < names.size(); ++i)
+            sets << names[i] + QStringLiteral(" = ") + marks[i];
         Statement q(*db_, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
                               .arg(table, sets.join(QLatin1Char(',')))
                               .arg(binds.size() + 1));
-        for (int i = 0; i < binds.size(); ++i) q.bind(i + 1, binds[i]);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bind(i + 1, binds[i]);
         q.bind(binds.size() + 1, rowId());
-        if (!q.run()) return fail(QStringLiteral("Could not store the row of \"%1\": %2").arg(table_, q.error()));
+        if (!q.run())
+            return fail(QStringLiteral("Could not store the row of \"%1\": %2").arg(table_, q.error()));
     }
     db_->touch(table_);
     generation_ = db_->generation(table_);
@@ -509,7 +564,8 @@ bool Dataset::remove() {
     if (pos_ < 0) return fail(QStringLiteral("Table \"%1\" has no row to delete.").arg(table_));
     Statement q(*db_, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteName(table_)));
     q.bind(1, rowId());
-    if (!q.run()) return fail(QStringLiteral("Could not delete the row of \"%1\": %2").arg(table_, q.error()));
+    if (!q.run())
+        return fail(QStringLiteral("Could not delete the row of \"%1\": %2").arg(table_, q.error()));
     rowIds_.erase(rowIds_.begin() + pos_);
     db_->touch(table_);
     generation_ = db_->generation(table_);
@@ -533,7 +589,8 @@ bool Dataset::refresh() {
 
 QStringList Dataset::fieldNames() const {
     QStringList names;
-    for (const Column &c : columns_) names << c.name;
+    for (const Column &c : columns_)
+        names << c.name;
     return names;
 }
 
@@ -561,7 +618,8 @@ QVariantList Dataset::columnValues(const QString &column) {
     if (!isOpen() || index < 0) return out;
     Statement q(*db_, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                           .arg(quoteName(columns_[static_cast<size_t>(index)].name), quoteName(table_)));
-    while (q.next()) out << q.value(0);
+    while (q.next())
+        out << q.value(0);
     return out;
 }
 
@@ -581,7 +639,8 @@ QVariant Dataset::cell(int row, int column) {
 DataSource::DataSource(QObject *parent) : QObject(parent) {}
 
 void DataSource::setDataSet(Dataset *dataSet) {
-    for (const auto &c : std::as_const(links_)) QObject::disconnect(c);
+    for (const auto &c : std::as_const(links_))
+        QObject::disconnect(c);
     links_.clear();
     dataSet_ = dataSet;
     if (dataSet) {

@@ -32,7 +32,7 @@ enum class Match { Exact, Prefix }; // Prefix: case-sensitive start of a text co
 
 // One column of the current row.
 class Field {
-public:
+  public:
     Field(Dataset *owner, int index) : owner_(owner), index_(index) {}
 
     const Column &column() const;
@@ -65,14 +65,14 @@ public:
     void setValue(const QVariant &v);
     void clear() { setValue(QVariant()); }
 
-private:
+  private:
     Dataset *owner_;
     int index_;
 };
 
 class Dataset : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Dataset(QObject *parent = nullptr);
     ~Dataset() override;
 
@@ -146,7 +146,7 @@ public:
     const QVariant &currentValue(int index) const { return values_[static_cast<size_t>(index)]; }
     void setCurrentValue(int index, const QVariant &v);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void opened();
     void closed();
     // The current row moved, or its values were reloaded.
@@ -156,7 +156,7 @@ Q_SIGNALS:
     // Before a post: bound controls write their pending text now.
     void aboutToPost();
 
-private:
+  private:
     bool checkBrowseMode();
     bool checkOpen();
     bool syncRows(); // reloads the row list when the table changed elsewhere
@@ -191,19 +191,19 @@ private:
 // Connects data-aware controls to a dataset; the dataset can be swapped.
 class DataSource : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DataSource(QObject *parent = nullptr);
     Dataset *dataSet() const { return dataSet_; }
     void setDataSet(Dataset *dataSet);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void recordChanged();
     void fieldChanged(int index);
     void stateChanged(vesk::db::DatasetState state);
     void aboutToPost();
     void dataSetChanged();
 
-private:
+  private:
     Dataset *dataSet_ = nullptr;
     QList<QMetaObject::Connection> links_;
 };

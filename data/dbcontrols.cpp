@@ -16,7 +16,8 @@ FieldLink::FieldLink(QObject *owner, std::function<void()> load, std::function<v
     : QObject(owner), load_(std::move(load)), store_(std::move(store)) {}
 
 void FieldLink::bind(DataSource *source, const QString &fieldName) {
-    for (const auto &c : std::as_const(links_)) QObject::disconnect(c);
+    for (const auto &c : std::as_const(links_))
+        QObject::disconnect(c);
     links_.clear();
     source_ = source;
     fieldName_ = fieldName;
@@ -66,14 +67,13 @@ void FieldLink::flush() {
 // ---------------------------------------------------------------- DBEdit
 
 DBEdit::DBEdit(QWidget *parent)
-    : QLineEdit(parent),
-      link_(
-          this,
-          [this] {
-              Field *f = link_.field();
-              setText(f ? f->asString() : QString());
-          },
-          [this] { link_.field()->setString(text()); }) {
+    : QLineEdit(parent), link_(
+                             this,
+                             [this] {
+                                 Field *f = link_.field();
+                                 setText(f ? f->asString() : QString());
+                             },
+                             [this] { link_.field()->setString(text()); }) {
     connect(this, &QLineEdit::textEdited, this, [this] { link_.setDirty(true); });
     connect(this, &QLineEdit::editingFinished, this, [this] { link_.flush(); });
 }
@@ -81,10 +81,12 @@ DBEdit::DBEdit(QWidget *parent)
 // ---------------------------------------------------------------- DBMemo
 
 DBMemo::DBMemo(QWidget *parent)
-    : QPlainTextEdit(parent), link_(this, [this] { load(); }, [this] {
-          shown_ = toPlainText();
-          link_.field()->setString(shown_);
-      }) {
+    : QPlainTextEdit(parent), link_(
+                                  this, [this] { load(); },
+                                  [this] {
+                                      shown_ = toPlainText();
+                                      link_.field()->setString(shown_);
+                                  }) {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!link_.loading()) link_.setDirty(true);
     });
@@ -113,13 +115,14 @@ void DBMemo::focusOutEvent(QFocusEvent *e) {
 // ---------------------------------------------------------------- DBCheckBox
 
 DBCheckBox::DBCheckBox(const QString &text, QWidget *parent)
-    : QCheckBox(text, parent), link_(
-                                   this,
-                                   [this] {
-                                       Field *f = link_.field();
-                                       setChecked(f && f->asString() == valueChecked_);
-                                   },
-                                   [this] { link_.field()->setString(isChecked() ? valueChecked_ : valueUnchecked_); }) {
+    : QCheckBox(text, parent),
+      link_(
+          this,
+          [this] {
+              Field *f = link_.field();
+              setChecked(f && f->asString() == valueChecked_);
+          },
+          [this] { link_.field()->setString(isChecked() ? valueChecked_ : valueUnchecked_); }) {
     connect(this, &QCheckBox::clicked, this, [this] {
         link_.setDirty(true);
         link_.flush();
@@ -234,7 +237,8 @@ void DatasetModel::reset() {
     rows_ = ds ? ds->recordCount() : 0;
     if (ds) {
         if (visible_.isEmpty()) {
-            for (int i = 0; i < ds->fieldCount(); ++i) columns_.push_back(i);
+            for (int i = 0; i < ds->fieldCount(); ++i)
+                columns_.push_back(i);
         } else {
             for (const QString &n : visible_)
                 if (const int i = ds->fieldIndex(n); i >= 0) columns_.push_back(i);
@@ -243,7 +247,9 @@ void DatasetModel::reset() {
     endResetModel();
 }
 
-int DatasetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
+int DatasetModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
 int DatasetModel::columnCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
@@ -303,12 +309,13 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(th
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
-        if (moving_ || !current.isValid() || !source_ || !source_->dataSet()) return;
-        moving_ = true;
-        source_->dataSet()->setRecNo(current.row() + 1);
-        moving_ = false;
-    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (moving_ || !current.isValid() || !source_ || !source_->dataSet()) return;
+                moving_ = true;
+                source_->dataSet()->setRecNo(current.row() + 1);
+                moving_ = false;
+            });
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::followDataset);
 }
 
@@ -345,12 +352,12 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent) {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    static const char *const names[] = {"nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert",
-                                        "nbDelete", "nbEdit", "nbPost", "nbCancel", "nbRefresh"};
+    static const char *const names[] = {"nbFirst",  "nbPrior", "nbNext", "nbLast",   "nbInsert",
+                                        "nbDelete", "nbEdit",  "nbPost", "nbCancel", "nbRefresh"};
     static const char *const glyphs[] = {"|<", "<", ">", ">|", "+", "-", "Edit", "Post", "Cancel", "Refresh"};
-    static const char *const tips[] = {"First record", "Prior record", "Next record", "Last record",
+    static const char *const tips[] = {"First record",  "Prior record",  "Next record", "Last record",
                                        "Insert record", "Delete record", "Edit record", "Post edit",
-                                       "Cancel edit", "Refresh data"};
+                                       "Cancel edit",   "Refresh data"};
     for (int i = 0; i < 10; ++i) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(names[i]));
@@ -365,7 +372,8 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent) {
 }
 
 void DBNavigator::bind(DataSource *source) {
-    for (const auto &c : std::as_const(links_)) QObject::disconnect(c);
+    for (const auto &c : std::as_const(links_))
+        QObject::disconnect(c);
     links_.clear();
     source_ = source;
     if (source) {
@@ -381,20 +389,38 @@ void DBNavigator::click(Button b) {
     Dataset *ds = source_ ? source_->dataSet() : nullptr;
     if (!ds || !ds->isOpen()) return;
     switch (b) {
-    case First: ds->first(); break;
-    case Prior: ds->prior(); break;
-    case Next: ds->next(); break;
-    case Last: ds->last(); break;
-    case Insert: ds->insert(); break;
+    case First:
+        ds->first();
+        break;
+    case Prior:
+        ds->prior();
+        break;
+    case Next:
+        ds->next();
+        break;
+    case Last:
+        ds->last();
+        break;
+    case Insert:
+        ds->insert();
+        break;
     case Delete:
         if (vesk::ui::MessageDlg(QStringLiteral("Delete record?"), QMessageBox::Question,
                                  QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
             ds->remove();
         break;
-    case Edit: ds->edit(); break;
-    case Post: ds->post(); break;
-    case Cancel: ds->cancel(); break;
-    case Refresh: ds->refresh(); break;
+    case Edit:
+        ds->edit();
+        break;
+    case Post:
+        ds->post();
+        break;
+    case Cancel:
+        ds->cancel();
+        break;
+    case Refresh:
+        ds->refresh();
+        break;
     }
     updateButtons();
 }

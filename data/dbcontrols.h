@@ -22,7 +22,7 @@ namespace vesk::db {
 // signal wiring. The control implements load() and store().
 class FieldLink : public QObject {
     Q_OBJECT
-public:
+  public:
     FieldLink(QObject *owner, std::function<void()> load, std::function<void()> store);
     void bind(DataSource *source, const QString &fieldName);
     DataSource *dataSource() const { return source_; }
@@ -40,7 +40,7 @@ public:
     bool loading() const { return loading_; }
     void reload();
 
-private:
+  private:
     DataSource *source_ = nullptr;
     QString fieldName_;
     std::function<void()> load_, store_;
@@ -52,27 +52,27 @@ private:
 
 class DBEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit DBEdit(QWidget *parent = nullptr);
     void bind(DataSource *source, const QString &fieldName) { link_.bind(source, fieldName); }
     FieldLink &link() { return link_; }
 
-private:
+  private:
     FieldLink link_;
 };
 
 class DBMemo : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     explicit DBMemo(QWidget *parent = nullptr);
     void bind(DataSource *source, const QString &fieldName) { link_.bind(source, fieldName); }
     FieldLink &link() { return link_; }
     void setWordWrap(bool on) { setLineWrapMode(on ? WidgetWidth : NoWrap); }
 
-protected:
+  protected:
     void focusOutEvent(QFocusEvent *e) override;
 
-private:
+  private:
     void load();
     FieldLink link_;
     QString shown_; // text last loaded from the field
@@ -81,7 +81,7 @@ private:
 // Checked when the field's text equals valueChecked.
 class DBCheckBox : public QCheckBox {
     Q_OBJECT
-public:
+  public:
     explicit DBCheckBox(const QString &text = {}, QWidget *parent = nullptr);
     void bind(DataSource *source, const QString &fieldName) { link_.bind(source, fieldName); }
     void setValues(const QString &checked, const QString &unchecked) {
@@ -89,7 +89,7 @@ public:
         valueUnchecked_ = unchecked;
     }
 
-private:
+  private:
     FieldLink link_;
     QString valueChecked_ = QStringLiteral("1");
     QString valueUnchecked_ = QStringLiteral("0");
@@ -100,7 +100,7 @@ private:
 // box is read-only, or writes the value into the field otherwise.
 class DBComboBox : public QComboBox {
     Q_OBJECT
-public:
+  public:
     explicit DBComboBox(QWidget *parent = nullptr);
     void bind(DataSource *source, const QString &fieldName) { link_.bind(source, fieldName); }
     void setListFromColumn(bool on);
@@ -108,10 +108,10 @@ public:
     bool isReadOnly() const { return readOnly_; }
     void reloadList();
 
-protected:
+  protected:
     void showPopup() override;
 
-private:
+  private:
     FieldLink link_;
     bool listFromColumn_ = false;
     bool readOnly_ = false;
@@ -122,7 +122,7 @@ private:
 // binary columns show "(BLOB)". Rows are read on demand and cached.
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit DatasetModel(QObject *parent = nullptr);
     void setDataSource(DataSource *source);
     void setVisibleColumns(const QStringList &names); // empty: every column
@@ -135,7 +135,7 @@ public:
     void setReadOnly(bool on) { readOnly_ = on; }
     void reset();
 
-private:
+  private:
     Dataset *dataSet() const;
     DataSource *source_ = nullptr;
     QStringList visible_;
@@ -147,14 +147,14 @@ private:
 
 class DBGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit DBGrid(QWidget *parent = nullptr);
     void bind(DataSource *source);
     DatasetModel *datasetModel() const { return model_; }
     void setReadOnly(bool on);
     void setVisibleColumns(const QStringList &names) { model_->setVisibleColumns(names); }
 
-private:
+  private:
     void followDataset();
     DatasetModel *model_;
     DataSource *source_ = nullptr;
@@ -164,14 +164,14 @@ private:
 // First, prior, next, last, insert, delete, edit, post, cancel, refresh.
 class DBNavigator : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
     explicit DBNavigator(QWidget *parent = nullptr);
     void bind(DataSource *source);
     QToolButton *button(Button b) const { return buttons_[b]; }
     void click(Button b);
 
-private:
+  private:
     void updateButtons();
     DataSource *source_ = nullptr;
     QToolButton *buttons_[10] = {};

@@ -54,8 +54,9 @@ QLabel *label(QWidget *parent, const char *name) {
     return l;
 }
 
-const QStringList kImageSizes = {QStringLiteral("201 x 161"), QStringLiteral("200 x 200"), QStringLiteral("300 x 400"),
-                                 QStringLiteral("400 x 400"), QStringLiteral("480 x 640")};
+const QStringList kImageSizes = {QStringLiteral("201 x 161"), QStringLiteral("200 x 200"),
+                                 QStringLiteral("300 x 400"), QStringLiteral("400 x 400"),
+                                 QStringLiteral("480 x 640")};
 const QSize kImageSizeValues[] = {{201, 161}, {200, 200}, {300, 400}, {400, 400}, {480, 640}};
 
 struct TableSlot {
@@ -63,10 +64,11 @@ struct TableSlot {
     bool media; // in "zuodb.abs"
 };
 const TableSlot kTables[20] = {
-    {"EXP", false},      {"assess", false},     {"Veskpic2", false},   {"VESK", false},       {"CRT", false},
-    {"summary", false},  {"regs", false},       {"items", false},      {"items2", false},     {"items3", false},
-    {"newq", false},     {"veskmedia", false},  {"ocss", false},       {"temp", true},        {"vidrate", false},
-    {"summary", false},  {"crtsummary", false}, {"aatsummary", false}, {"dpsummary", false},  {"veskmedia", true},
+    {"EXP", false},        {"assess", false},     {"Veskpic2", false},  {"VESK", false},
+    {"CRT", false},        {"summary", false},    {"regs", false},      {"items", false},
+    {"items2", false},     {"items3", false},     {"newq", false},      {"veskmedia", false},
+    {"ocss", false},       {"temp", true},        {"vidrate", false},   {"summary", false},
+    {"crtsummary", false}, {"aatsummary", false}, {"dpsummary", false}, {"veskmedia", true},
 };
 } // namespace
 
@@ -86,9 +88,10 @@ TDBform::TDBform(QWidget *parent) : VForm(QStringLiteral("DBform"), QStringLiter
     ABSDatabase1 = makeDatabase("ABSDatabase1", "veskdb", kMainFile);
     ABSDatabase2 = makeDatabase("ABSDatabase2", "zuodb", kMediaFile);
 
-    Dataset **tables[20] = {&ABSTable1,  &ABSTable2,  &ABSTable3,  &ABSTable4,  &ABSTable5,  &ABSTable6,  &ABSTable7,
-                            &ABSTable8,  &ABSTable9,  &ABSTable10, &ABSTable11, &ABSTable12, &ABSTable13, &ABSTable14,
-                            &ABSTable15, &ABSTable16, &ABSTable17, &ABSTable18, &ABSTable19, &ABSTable20};
+    Dataset **tables[20] = {&ABSTable1,  &ABSTable2,  &ABSTable3,  &ABSTable4,  &ABSTable5,
+                            &ABSTable6,  &ABSTable7,  &ABSTable8,  &ABSTable9,  &ABSTable10,
+                            &ABSTable11, &ABSTable12, &ABSTable13, &ABSTable14, &ABSTable15,
+                            &ABSTable16, &ABSTable17, &ABSTable18, &ABSTable19, &ABSTable20};
     DataSource **sources[20] = {&DataSource1,  &DataSource2,  &DataSource3,  &DataSource4,  &DataSource5,
                                 &DataSource6,  &DataSource7,  &DataSource8,  &DataSource9,  &DataSource10,
                                 &DataSource11, &DataSource12, &DataSource13, &DataSource14, &DataSource15,
@@ -129,7 +132,8 @@ TDBform::TDBform(QWidget *parent) : VForm(QStringLiteral("DBform"), QStringLiter
     // Close the files cleanly when the program ends (the WAL is folded back in).
     if (QCoreApplication::instance())
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            for (int i = 1; i <= 20; ++i) table(i)->close();
+            for (int i = 1; i <= 20; ++i)
+                table(i)->close();
             ABSDatabase1->disconnect();
             ABSDatabase2->disconnect();
             side_.close();
@@ -141,16 +145,18 @@ TDBform::~TDBform() {
     stopMemorySound();
     // Nothing may call back into this half-destroyed form, and the bound
     // controls go before the datasets they show.
-    for (int n = 1; n <= 20; ++n) dataSource(n)->disconnect(this);
+    for (int n = 1; n <= 20; ++n)
+        dataSource(n)->disconnect(this);
     if (QCoreApplication::instance()) qApp->disconnect(this);
     delete PageControl1;
     delete DBMemo1;
 }
 
 Dataset *TDBform::table(int n) const {
-    Dataset *const all[20] = {ABSTable1,  ABSTable2,  ABSTable3,  ABSTable4,  ABSTable5,  ABSTable6,  ABSTable7,
-                              ABSTable8,  ABSTable9,  ABSTable10, ABSTable11, ABSTable12, ABSTable13, ABSTable14,
-                              ABSTable15, ABSTable16, ABSTable17, ABSTable18, ABSTable19, ABSTable20};
+    Dataset *const all[20] = {ABSTable1,  ABSTable2,  ABSTable3,  ABSTable4,  ABSTable5,
+                              ABSTable6,  ABSTable7,  ABSTable8,  ABSTable9,  ABSTable10,
+                              ABSTable11, ABSTable12, ABSTable13, ABSTable14, ABSTable15,
+                              ABSTable16, ABSTable17, ABSTable18, ABSTable19, ABSTable20};
     return n >= 1 && n <= 20 ? all[n - 1] : nullptr;
 }
 
@@ -162,7 +168,9 @@ DataSource *TDBform::dataSource(int n) const {
     return n >= 1 && n <= 20 ? all[n - 1] : nullptr;
 }
 
-void TDBform::FormShow() { ABSTable3->open(); }
+void TDBform::FormShow() {
+    ABSTable3->open();
+}
 
 // ---------------------------------------------------------------- pictures
 
@@ -176,7 +184,9 @@ bool TDBform::LoadFileToDB(const QString &FilePath) {
     return true;
 }
 
-QImage TDBform::pictureByName(const QString &name) { return vesk::db::pictureByName(*ABSTable3, name); }
+QImage TDBform::pictureByName(const QString &name) {
+    return vesk::db::pictureByName(*ABSTable3, name);
+}
 
 bool TDBform::showPicture(QLabel *target, const QString &name) {
     const QImage image = pictureByName(name);
@@ -234,7 +244,8 @@ void TDBform::LoadImageBClick() {
     const QStringList files =
         openFileNames(this, QStringLiteral("Load Image"),
                       QStringLiteral("Pictures (*.jpg *.jpeg *.png *.bmp *.gif);;All files (*)"));
-    for (const QString &f : files) LoadFileToDB(f);
+    for (const QString &f : files)
+        LoadFileToDB(f);
 }
 
 void TDBform::DeleteImageBClick() {
@@ -243,14 +254,19 @@ void TDBform::DeleteImageBClick() {
 
 void TDBform::ImageSizeCBChange() {
     const int i = ImageSizeCB->currentIndex();
-    if (i >= 0 && i < static_cast<int>(std::size(kImageSizeValues))) Image1->setFixedSize(kImageSizeValues[i]);
+    if (i >= 0 && i < static_cast<int>(std::size(kImageSizeValues)))
+        Image1->setFixedSize(kImageSizeValues[i]);
 }
 
-void TDBform::AutoStretchCBChange() { Image1->setScaledContents(AutoStretchCB->currentIndex() == 1); }
+void TDBform::AutoStretchCBChange() {
+    Image1->setScaledContents(AutoStretchCB->currentIndex() == 1);
+}
 
 void TDBform::AutoSizeCBChange() {
-    if (AutoSizeCB->currentIndex() == 1 && !Image1->pixmap().isNull()) Image1->setFixedSize(Image1->pixmap().size());
-    else ImageSizeCBChange();
+    if (AutoSizeCB->currentIndex() == 1 && !Image1->pixmap().isNull())
+        Image1->setFixedSize(Image1->pixmap().size());
+    else
+        ImageSizeCBChange();
 }
 
 void TDBform::ABSTable3AfterScroll() {
@@ -388,8 +404,10 @@ void TDBform::showSqliteRow() {
     const QByteArray bytes = side_.media(sqliteKind(), r.id);
     if (FileTypeCB->currentIndex() == 0) {
         const QImage image = QImage::fromData(bytes, "JPG");
-        if (image.isNull()) SqliteImage->clear();
-        else SqliteImage->setPixmap(QPixmap::fromImage(image));
+        if (image.isNull())
+            SqliteImage->clear();
+        else
+            SqliteImage->setPixmap(QPixmap::fromImage(image));
     } else if (FileTypeCB->currentIndex() == 1) {
         playWavFromMemory(bytes, static_cast<SoundMode>(std::clamp(sqliteSoundMode, 0, 2)));
     }
@@ -449,7 +467,8 @@ void TDBform::ExecSqlBClick() {
 void TDBform::LoadImageSqliteBClick() {
     const QString path = sqlitePath();
     if (!QFileInfo::exists(path)) {
-        vesk::ui::ShowMessage(SqliteFileE->text() + QStringLiteral(" does not exist. Click create Sqlite  to create it."));
+        vesk::ui::ShowMessage(SqliteFileE->text() +
+                              QStringLiteral(" does not exist. Click create Sqlite  to create it."));
         return;
     }
     if ((side_.path() != path || !side_.isOpen()) && !side_.open(path)) {
@@ -480,7 +499,8 @@ void TDBform::LoadImageSqliteBClick() {
         QFile f(files[i]);
         if (!f.open(QIODevice::ReadOnly) ||
             !side_.storeMedia(kind, sideRows_[static_cast<size_t>(sideIndex_)].id, f.readAll())) {
-            vesk::ui::ShowMessage(f.isOpen() ? side_.lastError() : f.errorString() + QStringLiteral("\n") + files[i]);
+            vesk::ui::ShowMessage(f.isOpen() ? side_.lastError()
+                                             : f.errorString() + QStringLiteral("\n") + files[i]);
             break;
         }
         if (i + 1 < files.size()) {
@@ -515,7 +535,8 @@ void TDBform::GetFilesBClick() {
 void TDBform::CommitBClick() {
     const QString path = sqlitePath();
     if (!QFileInfo::exists(path)) {
-        vesk::ui::ShowMessage(SqliteFileE->text() + QStringLiteral(" does not exist. Click create Sqlite  to create it."));
+        vesk::ui::ShowMessage(SqliteFileE->text() +
+                              QStringLiteral(" does not exist. Click create Sqlite  to create it."));
         return;
     }
     if ((side_.path() != path || !side_.isOpen()) && !side_.open(path)) {
@@ -534,7 +555,8 @@ void TDBform::CommitBClick() {
 void TDBform::BackupSqlBClick() {
     const QString path = sqlitePath();
     if (!QFileInfo::exists(path)) {
-        vesk::ui::ShowMessage(QStringLiteral("File ") + SqliteFileE->text() + QStringLiteral(" does not exist."));
+        vesk::ui::ShowMessage(QStringLiteral("File ") + SqliteFileE->text() +
+                              QStringLiteral(" does not exist."));
         return;
     }
     if ((side_.path() != path || !side_.isOpen()) && !side_.open(path)) {
@@ -560,5 +582,6 @@ void TDBform::DeleteDbBClick() {
     sideRows_.clear();
     sideIndex_ = -1;
     showSqliteRow();
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(path + suffix);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
 }

@@ -21,7 +21,7 @@ class QTabWidget;
 
 class TDBform : public VForm {
     Q_OBJECT
-public:
+  public:
     explicit TDBform(QWidget *parent = nullptr);
     ~TDBform() override;
 
@@ -52,7 +52,8 @@ public:
 
     vesk::db::DataSource *DataSource1, *DataSource2, *DataSource3, *DataSource4, *DataSource5, *DataSource6,
         *DataSource7, *DataSource8, *DataSource9, *DataSource10, *DataSource11, *DataSource12, *DataSource13,
-        *DataSource14, *DataSource15, *DataSource16, *DataSource17, *DataSource18, *DataSource19, *DataSource20;
+        *DataSource14, *DataSource15, *DataSource16, *DataSource17, *DataSource18, *DataSource19,
+        *DataSource20;
 
     // Bound to "faces" of the current "assess" row, without word wrap.
     vesk::db::DBMemo *DBMemo1;
@@ -127,10 +128,10 @@ public:
     int sqliteRowIndex() const { return sideIndex_; }
     vesk::db::SideDatabase::Kind sqliteKind() const;
 
-protected:
+  protected:
     void FormShow() override;
 
-private:
+  private:
     void buildAbsPage(QWidget *page);
     void buildSqlitePage(QWidget *page);
     void showPreview(const QByteArray &jpeg);

@@ -30,18 +30,25 @@ QString Definition::name() const {
 
 QString Definition::text(const QString &column) const {
     const db::Field *f = row_->findField(column);
-    if (!f) throw DefinitionError(name(), column, QString(), QStringLiteral("a column of the definitions table"));
+    if (!f)
+        throw DefinitionError(name(), column, QString(), QStringLiteral("a column of the definitions table"));
     return f->asString();
 }
 
-int Definition::integer(const QString &column) const { return definitionInteger(name(), column, text(column)); }
+int Definition::integer(const QString &column) const {
+    return definitionInteger(name(), column, text(column));
+}
 
-double Definition::decimal(const QString &column) const { return definitionDecimal(name(), column, text(column)); }
+double Definition::decimal(const QString &column) const {
+    return definitionDecimal(name(), column, text(column));
+}
 
 ColourAndSize Definition::colourAndSize(const QString &column) const {
     return decodeColourAndSize(decimal(column));
 }
 
-std::vector<TrialLine> Definition::trials() const { return splitTrialList(text(QStringLiteral("trials"))); }
+std::vector<TrialLine> Definition::trials() const {
+    return splitTrialList(text(QStringLiteral("trials")));
+}
 
 } // namespace vesk

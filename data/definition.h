@@ -23,7 +23,7 @@ db::Dataset &definitions();
 bool findDefinition(const QString &name);
 
 class Definition {
-public:
+  public:
     // The current row of the definitions dataset.
     Definition();
     explicit Definition(db::Dataset &row);
@@ -38,7 +38,7 @@ public:
     // The trial list: one TrialLine per line of "trials".
     std::vector<TrialLine> trials() const;
 
-private:
+  private:
     db::Dataset *row_;
 };
 

@@ -6,11 +6,12 @@
 
 namespace vesk {
 namespace {
-QString describe(const QString &definition, const QString &column, const QString &value, const QString &expected,
-                 int line, int field) {
+QString describe(const QString &definition, const QString &column, const QString &value,
+                 const QString &expected, int line, int field) {
     QString where = line > 0 ? QStringLiteral("line %1, field %2 of the trial list").arg(line).arg(field)
                              : QStringLiteral("column \"%1\"").arg(column);
-    return QStringLiteral("The experiment definition \"%1\" cannot be used: %2 holds \"%3\", which is not %4.")
+    return QStringLiteral(
+               "The experiment definition \"%1\" cannot be used: %2 holds \"%3\", which is not %4.")
         .arg(definition, where, value, expected);
 }
 
@@ -43,13 +44,20 @@ double definitionDecimal(const QString &definition, const QString &column, const
 
 std::optional<QColor> colourFromCode(int code) {
     switch (code) {
-    case 0: return QColor(Qt::black);
-    case 1: return QColor(0xF0, 0xF0, 0xF0); // button face
-    case 2: return QColor(Qt::blue);
-    case 3: return QColor(Qt::red);
-    case 4: return QColor(0, 128, 0);
-    case 5: return QColor(Qt::yellow);
-    default: return std::nullopt;
+    case 0:
+        return QColor(Qt::black);
+    case 1:
+        return QColor(0xF0, 0xF0, 0xF0); // button face
+    case 2:
+        return QColor(Qt::blue);
+    case 3:
+        return QColor(Qt::red);
+    case 4:
+        return QColor(0, 128, 0);
+    case 5:
+        return QColor(Qt::yellow);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -104,8 +112,8 @@ double trialDecimal(const QString &definition, const TrialLine &line, int index)
     double v = 0;
     const QString text = line.field(index);
     if (!parseDecimal(text, v))
-        throw DefinitionError(definition, QStringLiteral("trials"), text, QStringLiteral("a number"), line.lineNumber,
-                              index + 1);
+        throw DefinitionError(definition, QStringLiteral("trials"), text, QStringLiteral("a number"),
+                              line.lineNumber, index + 1);
     return v;
 }
 

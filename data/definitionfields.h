@@ -13,9 +13,9 @@ namespace vesk {
 
 // A value a task cannot use. what() is the message shown to the experimenter.
 class DefinitionError : public std::runtime_error {
-public:
-    DefinitionError(const QString &definition, const QString &column, const QString &value, const QString &expected,
-                    int line = 0, int field = 0);
+  public:
+    DefinitionError(const QString &definition, const QString &column, const QString &value,
+                    const QString &expected, int line = 0, int field = 0);
     QString message() const { return QString::fromStdString(what()); }
     QString definition, column, value;
     int line = 0, field = 0;

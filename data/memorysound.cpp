@@ -42,18 +42,21 @@ bool playWavFromMemory(const QByteArray &wav, SoundMode mode) {
         return false;
     }
     const auto queue = [] {
-        SDL_QueueAudio(g_playing.device, g_playing.pcm.constData(), static_cast<Uint32>(g_playing.pcm.size()));
+        SDL_QueueAudio(g_playing.device, g_playing.pcm.constData(),
+                       static_cast<Uint32>(g_playing.pcm.size()));
     };
     queue();
     SDL_PauseAudioDevice(g_playing.device, 0);
     if (mode == SoundMode::Wait) {
-        while (SDL_GetQueuedAudioSize(g_playing.device) > 0) SDL_Delay(1);
+        while (SDL_GetQueuedAudioSize(g_playing.device) > 0)
+            SDL_Delay(1);
         SDL_Delay(50); // what left the queue still sits in the device buffer
         stopMemorySound();
     } else if (mode == SoundMode::Loop) {
         g_playing.refill = new QTimer();
         QObject::connect(g_playing.refill, &QTimer::timeout, [queue] {
-            if (g_playing.device && SDL_GetQueuedAudioSize(g_playing.device) < static_cast<Uint32>(g_playing.pcm.size()) / 2)
+            if (g_playing.device &&
+                SDL_GetQueuedAudioSize(g_playing.device) < static_cast<Uint32>(g_playing.pcm.size()) / 2)
                 queue();
         });
         g_playing.refill->start(20);

@@ -22,7 +22,8 @@ QString storePictureFile(Dataset &veskpic2, const QString &path) {
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         if (image.hasAlphaChannel()) image = image.convertToFormat(QImage::Format_RGB888);
-        if (!image.save(&buffer, "JPG", 90)) return QStringLiteral("The picture could not be converted to JPEG.");
+        if (!image.save(&buffer, "JPG", 90))
+            return QStringLiteral("The picture could not be converted to JPEG.");
     }
     if (!veskpic2.open()) return veskpic2.lastError();
     const QStringList keys{QStringLiteral("Filename"), QStringLiteral("Folder")};
@@ -51,7 +52,8 @@ QImage pictureByName(Dataset &veskpic2, const QString &name) {
     const QByteArray bytes = veskpic2.fieldByName(QStringLiteral("Picture")).asBytes();
     if (bytes.isEmpty()) return {};
     QImage image = QImage::fromData(bytes);
-    if (!image.isNull() && image.format() != QImage::Format_RGB32) image = image.convertToFormat(QImage::Format_RGB32);
+    if (!image.isNull() && image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
     return image;
 }
 

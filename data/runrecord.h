@@ -27,7 +27,7 @@ struct RunContext {
 };
 
 class RunRecord {
-public:
+  public:
     // assess: a dataset on table "assess"; nullptr takes DBform's.
     explicit RunRecord(Dataset *assess = nullptr);
     ~RunRecord();
@@ -48,7 +48,7 @@ public:
     qint64 rowId() const { return rowId_; }
     int trialCount() const { return trials_; }
 
-private:
+  private:
     bool onRow(); // the dataset's current row is this run's row
     Dataset *assess_;
     qint64 rowId_ = 0;

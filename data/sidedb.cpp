@@ -39,7 +39,8 @@ bool SideDatabase::create(const QString &path) {
     const QString sql = QStringLiteral(
         "DROP TABLE IF EXISTS Veskpic2; DROP TABLE IF EXISTS Veskwav; "
         "CREATE TABLE Veskpic2 ( [ID] INTEGER PRIMARY KEY, [PIC1] BLOB NULL, [fname] VARCHAR (30), "
-        "[Picture] BLOB COLLATE NOCASE, [Filename] VARCHAR (255) , [Folder] VARCHAR (255), [Description] BLOB); "
+        "[Picture] BLOB COLLATE NOCASE, [Filename] VARCHAR (255) , [Folder] VARCHAR (255), [Description] "
+        "BLOB); "
         "CREATE INDEX Veskpic2fname ON [Veskpic2]([fname]);"
         "CREATE TABLE Veskwav ( [ID] INTEGER PRIMARY KEY, [WAV] BLOB NULL, [fname] VARCHAR (30), "
         "[Filename] VARCHAR (255) , [Folder] VARCHAR (255), [Description] BLOB); "
@@ -51,7 +52,8 @@ bool SideDatabase::create(const QString &path) {
         const QString stem = k == Kind::Pictures ? QStringLiteral("empty_pic") : QStringLiteral("empty_wav");
         const QString ext = k == Kind::Pictures ? QStringLiteral(".jpg") : QStringLiteral(".wav");
         for (int id = 1; id <= 2 && ok; ++id) {
-            Statement q(*db_, QStringLiteral("INSERT INTO %1 (ID, fname, Filename, Description) VALUES (?1, ?2, ?3, ?4)")
+            Statement q(*db_, QStringLiteral(
+                                  "INSERT INTO %1 (ID, fname, Filename, Description) VALUES (?1, ?2, ?3, ?4)")
                                   .arg(tableOf(k)));
             q.bind(1, id).bind(2, stem + QString::number(id)).bind(3, stem + QString::number(id) + ext);
             q.bind(4, id == 1 ? QVariant(sample.toUtf8()) : QVariant());
@@ -67,16 +69,21 @@ bool SideDatabase::create(const QString &path) {
     return db_->commit() || fail(db_->lastError());
 }
 
-void SideDatabase::close() { db_.reset(); }
+void SideDatabase::close() {
+    db_.reset();
+}
 
 std::vector<SideDatabase::Row> SideDatabase::rows(Kind k) {
     std::vector<Row> out;
     if (!isOpen()) return out;
-    Statement q(*db_, QStringLiteral("SELECT ID, Filename, fname, Description FROM %1 ORDER BY rowid").arg(tableOf(k)));
+    Statement q(
+        *db_,
+        QStringLiteral("SELECT ID, Filename, fname, Description FROM %1 ORDER BY rowid").arg(tableOf(k)));
     while (q.next()) {
         const QVariant d = q.value(3);
-        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                       d.typeId() == QMetaType::QByteArray ? QString::fromUtf8(d.toByteArray()) : d.toString()});
+        out.push_back(
+            {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+             d.typeId() == QMetaType::QByteArray ? QString::fromUtf8(d.toByteArray()) : d.toString()});
     }
     if (!q.error().isEmpty()) error_ = q.error();
     return out;
@@ -91,7 +98,8 @@ QByteArray SideDatabase::media(Kind k, qint64 id) {
 
 bool SideDatabase::storeMedia(Kind k, qint64 id, const QByteArray &bytes) {
     if (!isOpen()) return fail(QStringLiteral("The side database is not open."));
-    Statement q(*db_, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE ID = ?2").arg(tableOf(k), mediaColumnOf(k)));
+    Statement q(*db_,
+                QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE ID = ?2").arg(tableOf(k), mediaColumnOf(k)));
     q.bind(1, bytes).bind(2, id);
     return q.run() || fail(q.error());
 }
@@ -101,18 +109,20 @@ bool SideDatabase::execute(const QString &sql) {
     return db_->exec(sql) || fail(db_->lastError());
 }
 
-std::vector<SideDatabase::PendingFile> SideDatabase::listFiles(const QString &folder, Kind k,
-                                                                const std::vector<PendingFile> &alreadyListed) {
+std::vector<SideDatabase::PendingFile>
+SideDatabase::listFiles(const QString &folder, Kind k, const std::vector<PendingFile> &alreadyListed) {
     qint64 next = 3;
     if (isOpen()) {
         Statement q(*db_, QStringLiteral("SELECT MAX(ID) FROM %1").arg(tableOf(k)));
         if (q.next() && !q.value(0).isNull()) next = std::max(next, q.value(0).toLongLong() + 1);
     }
-    for (const PendingFile &f : alreadyListed) next = std::max(next, f.id + 1);
+    for (const PendingFile &f : alreadyListed)
+        next = std::max(next, f.id + 1);
     QStringList paths;
-    QDirIterator it(folder, {k == Kind::Pictures ? QStringLiteral("*.jpg") : QStringLiteral("*.wav")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) paths << it.next();
+    QDirIterator it(folder, {k == Kind::Pictures ? QStringLiteral("*.jpg") : QStringLiteral("*.wav")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
     paths.sort();
     std::vector<PendingFile> out;
     for (const QString &p : paths) {
@@ -123,7 +133,9 @@ std::vector<SideDatabase::PendingFile> SideDatabase::listFiles(const QString &fo
 }
 
 QString SideDatabase::statementText(const PendingFile &f, Kind k) {
-    auto quoted = [](QString s) { return QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); };
+    auto quoted = [](QString s) {
+        return QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
     return QStringLiteral("INSERT INTO %1(Filename,ID,fname) VALUES (%2,%3,%4);")
         .arg(tableOf(k), quoted(f.stem), QString::number(f.id), quoted(f.name));
 }
@@ -152,8 +164,8 @@ bool SideDatabase::commit(const std::vector<PendingFile> &files, Kind k) {
 bool SideDatabase::backupTo(const QString &target) {
     if (!isOpen()) return fail(QStringLiteral("The side database is not open."));
     sqlite3 *dest = nullptr;
-    if (sqlite3_open_v2(target.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(target.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
         const QString why = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QStringLiteral("out of memory");
         sqlite3_close(dest);
         return fail(why);

@@ -12,7 +12,7 @@
 namespace vesk::db {
 
 class SideDatabase {
-public:
+  public:
     enum class Kind { Pictures, Sounds };
 
     struct Row {
@@ -29,8 +29,12 @@ public:
         qint64 id = 0;
     };
 
-    static QString tableOf(Kind k) { return k == Kind::Pictures ? QStringLiteral("Veskpic2") : QStringLiteral("Veskwav"); }
-    static QString mediaColumnOf(Kind k) { return k == Kind::Pictures ? QStringLiteral("Picture") : QStringLiteral("WAV"); }
+    static QString tableOf(Kind k) {
+        return k == Kind::Pictures ? QStringLiteral("Veskpic2") : QStringLiteral("Veskwav");
+    }
+    static QString mediaColumnOf(Kind k) {
+        return k == Kind::Pictures ? QStringLiteral("Picture") : QStringLiteral("WAV");
+    }
 
     QString path() const { return path_; }
     bool isOpen() const { return db_ && db_->isConnected(); }
@@ -53,7 +57,8 @@ public:
 
     // Every .jpg (or .wav) file under folder, recursively, numbered from the
     // first free ID (at least 3) after the table's rows and the already listed ones.
-    std::vector<PendingFile> listFiles(const QString &folder, Kind k, const std::vector<PendingFile> &alreadyListed);
+    std::vector<PendingFile> listFiles(const QString &folder, Kind k,
+                                       const std::vector<PendingFile> &alreadyListed);
     // The statement shown for one listed file.
     static QString statementText(const PendingFile &f, Kind k);
     // Inserts the listed rows (values bound, never spliced) and stores each
@@ -63,7 +68,7 @@ public:
     // Online backup of the open file into target.
     bool backupTo(const QString &target);
 
-private:
+  private:
     bool fail(const QString &e) {
         error_ = e;
         return false;

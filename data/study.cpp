@@ -28,7 +28,8 @@ QString hashPassword(const QString &plain) {
 bool verifyPassword(const QString &hash, const QString &plain) {
     if (sodium_init() < 0 || hash.isEmpty()) return false;
     const QByteArray h = hash.toLatin1(), p = plain.toUtf8();
-    return crypto_pwhash_str_verify(h.constData(), p.constData(), static_cast<unsigned long long>(p.size())) == 0;
+    return crypto_pwhash_str_verify(h.constData(), p.constData(),
+                                    static_cast<unsigned long long>(p.size())) == 0;
 }
 
 namespace {
@@ -46,16 +47,20 @@ bool addReservedRow(Dataset &regs, const Reserved &r, const QString &when) {
     regs.fieldByName(QStringLiteral("veskver")).setFloat(15.56);
     regs.fieldByName(QStringLiteral("username"))
         .setString(vesk::settingText(QLatin1String(r.userKey), QLatin1String(r.userDefault)));
-    const QString hash = hashPassword(vesk::settingText(QLatin1String(r.passwordKey), QLatin1String(r.passwordDefault)));
+    const QString hash =
+        hashPassword(vesk::settingText(QLatin1String(r.passwordKey), QLatin1String(r.passwordDefault)));
     if (hash.isEmpty()) return false;
     regs.fieldByName(QStringLiteral("password")).setString(hash);
     for (const char *zero : {"update", "userwhere", "wmhave", "imphave", "dphave", "assessord"})
         regs.fieldByName(QLatin1String(zero)).setInteger(0);
     regs.fieldByName(QStringLiteral("progt")).setInteger(9);
-    for (int n = 1; n <= 13; ++n) regs.fieldByName(QStringLiteral("t%1").arg(n)).setInteger(n == 1 ? 1 : 0);
-    for (int n = 1; n <= 5; ++n) regs.fieldByName(QStringLiteral("studyord%1").arg(n)).setInteger(0);
+    for (int n = 1; n <= 13; ++n)
+        regs.fieldByName(QStringLiteral("t%1").arg(n)).setInteger(n == 1 ? 1 : 0);
+    for (int n = 1; n <= 5; ++n)
+        regs.fieldByName(QStringLiteral("studyord%1").arg(n)).setInteger(0);
     for (const Column &c : regs.columns()) // every slot count
-        if (c.name.startsWith(QLatin1Char('s')) && c.name.endsWith(QLatin1Char('N')) && c.name.contains(QLatin1Char('t')))
+        if (c.name.startsWith(QLatin1Char('s')) && c.name.endsWith(QLatin1Char('N')) &&
+            c.name.contains(QLatin1Char('t')))
             regs.fieldByName(c.name).setInteger(0);
     for (int n = 1; n <= 12; ++n) {
         regs.fieldByName(QStringLiteral("s%1t1").arg(n)).setString(QStringLiteral("Faces"));
@@ -82,7 +87,8 @@ bool createFile(const QString &path, StudyFile which, const QByteArray &key, QSt
             {2, "TST", kTestUserKey, "test", kTestPasswordKey, "test"},
         };
         bool ok = regs.open();
-        for (const Reserved &r : rows) ok = ok && addReservedRow(regs, r, when);
+        for (const Reserved &r : rows)
+            ok = ok && addReservedRow(regs, r, when);
         if (!ok) {
             if (error) *error = QStringLiteral("Could not add the reserved rows: %1").arg(regs.lastError());
             return false;
@@ -106,10 +112,12 @@ bool createStudy(const QString &dir, QString *error, const QByteArray &key) {
             return false;
         }
     }
-    if (createFile(main, StudyFile::Main, k, error) && createFile(media, StudyFile::Media, k, error)) return true;
+    if (createFile(main, StudyFile::Main, k, error) && createFile(media, StudyFile::Media, k, error))
+        return true;
     // Leave no half-made study behind.
     for (const QString &f : {main, media})
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(f + suffix);
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(f + suffix);
     return false;
 }
 

@@ -35,7 +35,8 @@ std::string flagError(const char *which, std::string_view text) {
 
 ItemsOrError makeItems(std::string field, std::string value, std::string_view flag1, std::string_view flag2) {
     const auto f1 = parseFlag(flag1);
-    if (!f1) return {std::nullopt, flagError("flag 1 (showstream, or the channel count in send mode)", flag1)};
+    if (!f1)
+        return {std::nullopt, flagError("flag 1 (showstream, or the channel count in send mode)", flag1)};
     const auto f2 = parseFlag(flag2);
     if (!f2) return {std::nullopt, flagError("flag 2 (customize, or the sampling rate in send mode)", flag2)};
     return {StartItems{std::move(field), std::move(value), *f1, *f2}, {}};
@@ -52,7 +53,8 @@ ItemsOrError readStartItems(LineInput &in) {
     while (words.size() < 4 && in.readLine(line)) {
         std::istringstream split(line);
         std::string word;
-        while (words.size() < 4 && split >> word) words.push_back(word);
+        while (words.size() < 4 && split >> word)
+            words.push_back(word);
     }
     if (words.size() < 4)
         return {std::nullopt, "expected four items (field value flag1 flag2), the input ended after " +
@@ -65,7 +67,8 @@ std::string bannerText() {
         "Streamtap 15.31 create or connect to a streams with particular values.",
         "    Please enter a field name and the desired value (e.g. type EEG 0 0 )",
         "        with whether you want stream info (1 : yes) and what to print (0: default, 1 show options).",
-        "    Example: for automatic capture and use 'type EEG 0 0' showing no stream info and no custom options.",
+        "    Example: for automatic capture and use 'type EEG 0 0' showing no stream info and no custom "
+        "options.",
         "             for sending 34 channels of EEG at 1000 Hz  'send EEG 34 1000'",
     };
     const auto example = [](const std::string &command, const std::string &meaning) {
@@ -92,9 +95,11 @@ std::string bannerText() {
         return line + std::string(line.size() < kBannerWidth ? kBannerWidth - line.size() : 0, ' ') + "\n";
     };
     std::string text = "\x1b[0;92;42m"; // bright green on green
-    for (const auto &line : greenLines) text += padded(line);
+    for (const auto &line : greenLines)
+        text += padded(line);
     text += "\x1b[0;96m"; // bright cyan
-    for (const auto &line : cyanLines) text += padded(line);
+    for (const auto &line : cyanLines)
+        text += padded(line);
     text += "\x1b[0;90m"; // dark grey from here on
     return text;
 }
@@ -106,7 +111,8 @@ int askOption(std::FILE *out, LineInput &in, const char *prompt) {
     std::string line;
     if (in.readLine(line)) {
         std::string_view rest(line);
-        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front())))
+            rest.remove_prefix(1);
         if (!rest.empty()) {
             if (rest.starts_with('+')) rest.remove_prefix(1);
             const auto r = std::from_chars(rest.data(), rest.data() + rest.size(), value);
@@ -148,8 +154,8 @@ std::string xpathLiteral(std::string_view text) {
     bool first = true;
     while (start <= text.size()) {
         const std::size_t quote = text.find('\'', start);
-        const std::string_view run = text.substr(start, quote == std::string_view::npos ? std::string_view::npos
-                                                                                         : quote - start);
+        const std::string_view run =
+            text.substr(start, quote == std::string_view::npos ? std::string_view::npos : quote - start);
         if (!run.empty()) {
             joined += (first ? "'" : ",'") + std::string(run) + "'";
             first = false;

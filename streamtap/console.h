@@ -22,14 +22,14 @@ std::optional<int> parseFlag(std::string_view text);
 
 // Standard input read a line at a time, so an answer is never taken for another.
 class LineInput {
-public:
+  public:
     explicit LineInput(std::istream &in) : in_(in) {}
     // False at the end of input.
     bool readLine(std::string &line);
     // Waits for a line (the "press any key" pauses); returns at once at the end of input.
     void waitForLine();
 
-private:
+  private:
     std::istream &in_;
 };
 
@@ -53,7 +53,8 @@ inline constexpr std::size_t kBannerWidth = 106;
 int askOption(std::FILE *out, LineInput &in, const char *prompt);
 
 inline constexpr const char *kSavePrompt = "\nEnter 1 to save the stream to a file [Default No]:";
-inline constexpr const char *kPrintPrompt = "\nEnter 1 to print 32 chan data, Enter 2 or 10 ch data  [Default No]:";
+inline constexpr const char *kPrintPrompt =
+    "\nEnter 1 to print 32 chan data, Enter 2 or 10 ch data  [Default No]:";
 inline constexpr const char *kChartPrompt = "\nEnter 1 to chart timestamp to the text window  [Default No]:";
 
 // A property path usable on the left of a predicate: names (letters, digits, '_', '-', '.', not

@@ -40,7 +40,8 @@ LineFormat::LineFormat(std::string_view format) {
     flushLiteral();
 }
 
-void LineFormat::append(std::string &out, std::span<const double> reals, int index, std::string_view text) const {
+void LineFormat::append(std::string &out, std::span<const double> reals, int index,
+                        std::string_view text) const {
     if (reals.size() != realCount_) throw std::invalid_argument("wrong number of values for a line format");
     std::size_t next = 0;
     char buf[400]; // the longest fixed-point double (309 integer digits) with up to 9 decimals fits

@@ -10,7 +10,7 @@
 namespace streamtap {
 
 class LineFormat {
-public:
+  public:
     // Throws std::invalid_argument for a conversion other than those above.
     explicit LineFormat(std::string_view format);
 
@@ -20,7 +20,7 @@ public:
 
     std::size_t realCount() const { return realCount_; }
 
-private:
+  private:
     enum class Kind { Literal, Real, Int, Text };
     struct Piece {
         Kind kind;

@@ -35,16 +35,17 @@ double lsl_local_clock(void);
 void lsl_destroy_string(char *s);
 
 int32_t lsl_resolve_all(lsl_streaminfo *buffer, uint32_t buffer_elements, double wait_time);
-int32_t lsl_resolve_byprop(lsl_streaminfo *buffer, uint32_t buffer_elements, const char *prop, const char *value,
+int32_t lsl_resolve_byprop(lsl_streaminfo *buffer, uint32_t buffer_elements, const char *prop,
+                           const char *value, int32_t minimum, double timeout);
+int32_t lsl_resolve_bypred(lsl_streaminfo *buffer, uint32_t buffer_elements, const char *pred,
                            int32_t minimum, double timeout);
-int32_t lsl_resolve_bypred(lsl_streaminfo *buffer, uint32_t buffer_elements, const char *pred, int32_t minimum,
-                           double timeout);
 lsl_continuous_resolver lsl_create_continuous_resolver(double forget_after);
 int32_t lsl_resolver_results(lsl_continuous_resolver res, lsl_streaminfo *buffer, uint32_t buffer_elements);
 void lsl_destroy_continuous_resolver(lsl_continuous_resolver res);
 
-lsl_streaminfo lsl_create_streaminfo(const char *name, const char *type, int32_t channel_count, double nominal_srate,
-                                     lsl_channel_format_t channel_format, const char *source_id);
+lsl_streaminfo lsl_create_streaminfo(const char *name, const char *type, int32_t channel_count,
+                                     double nominal_srate, lsl_channel_format_t channel_format,
+                                     const char *source_id);
 void lsl_destroy_streaminfo(lsl_streaminfo info);
 const char *lsl_get_name(lsl_streaminfo info);
 int32_t lsl_get_channel_count(lsl_streaminfo info);
@@ -56,8 +57,8 @@ char *lsl_get_xml(lsl_streaminfo info); // freed with lsl_destroy_string
 lsl_outlet lsl_create_outlet(lsl_streaminfo info, int32_t chunk_size, int32_t max_buffered);
 void lsl_destroy_outlet(lsl_outlet out);
 lsl_streaminfo lsl_get_info(lsl_outlet out); // a copy, freed with lsl_destroy_streaminfo
-int32_t lsl_push_chunk_ftnp(lsl_outlet out, const float *data, unsigned long data_elements, const double *timestamps,
-                            int32_t pushthrough);
+int32_t lsl_push_chunk_ftnp(lsl_outlet out, const float *data, unsigned long data_elements,
+                            const double *timestamps, int32_t pushthrough);
 int32_t lsl_push_sample_buftp(lsl_outlet out, const char **data, const uint32_t *lengths, double timestamp,
                               int32_t pushthrough);
 

@@ -10,11 +10,16 @@ std::string lslErrorText(int32_t code) {
     const char *text = lsl_last_error();
     if (text && *text) return text;
     switch (code) {
-    case lsl_timeout_error: return "the operation timed out";
-    case lsl_lost_error: return "the stream has been lost";
-    case lsl_argument_error: return "an argument was incorrectly specified";
-    case lsl_internal_error: return "an internal error occurred";
-    default: return "error code " + std::to_string(code);
+    case lsl_timeout_error:
+        return "the operation timed out";
+    case lsl_lost_error:
+        return "the stream has been lost";
+    case lsl_argument_error:
+        return "an argument was incorrectly specified";
+    case lsl_internal_error:
+        return "an internal error occurred";
+    default:
+        return "error code " + std::to_string(code);
     }
 }
 
@@ -47,20 +52,23 @@ std::vector<StreamInfo> collect(lsl_streaminfo *found, int32_t count) {
     if (count < 0) throw StreamError(lslErrorText(count));
     std::vector<StreamInfo> result;
     result.reserve(static_cast<std::size_t>(count));
-    for (int32_t i = 0; i < count; ++i) result.emplace_back(found[i]);
+    for (int32_t i = 0; i < count; ++i)
+        result.emplace_back(found[i]);
     return result;
 }
 } // namespace
 
 std::vector<StreamInfo> resolveByPredicate(const std::string &predicate, double timeout) {
     std::vector<lsl_streaminfo> found(kResolveBuffer);
-    return collect(found.data(), lsl_resolve_bypred(found.data(), kResolveBuffer, predicate.c_str(), 1, timeout));
+    return collect(found.data(),
+                   lsl_resolve_bypred(found.data(), kResolveBuffer, predicate.c_str(), 1, timeout));
 }
 
-std::vector<StreamInfo> resolveByProperty(const std::string &property, const std::string &value, double timeout) {
+std::vector<StreamInfo> resolveByProperty(const std::string &property, const std::string &value,
+                                          double timeout) {
     std::vector<lsl_streaminfo> found(kResolveBuffer);
-    return collect(found.data(), lsl_resolve_byprop(found.data(), kResolveBuffer, property.c_str(), value.c_str(), 1,
-                                                    timeout));
+    return collect(found.data(), lsl_resolve_byprop(found.data(), kResolveBuffer, property.c_str(),
+                                                    value.c_str(), 1, timeout));
 }
 
 std::vector<StreamInfo> resolveAll(double wait) {
@@ -77,7 +85,8 @@ std::vector<std::string> continuousResolverNames(double forgetAfter, double gath
     const int32_t count = lsl_resolver_results(resolver, found.data(), kResolveBuffer);
     lsl_destroy_continuous_resolver(resolver);
     std::vector<std::string> names;
-    for (const StreamInfo &info : collect(found.data(), count)) names.push_back(info.name());
+    for (const StreamInfo &info : collect(found.data(), count))
+        names.push_back(info.name());
     return names;
 }
 
@@ -85,7 +94,9 @@ Inlet::Inlet(const StreamInfo &info) : handle_(lsl_create_inlet(info.get(), 1, 1
     if (!handle_) throw StreamError(lslErrorText(lsl_internal_error));
 }
 
-Inlet::~Inlet() { lsl_destroy_inlet(handle_); }
+Inlet::~Inlet() {
+    lsl_destroy_inlet(handle_);
+}
 
 LslRecordSource::LslRecordSource(const StreamInfo &eeg, const StreamInfo &markers,
                                  std::function<bool()> stopRequested)
@@ -93,7 +104,8 @@ LslRecordSource::LslRecordSource(const StreamInfo &eeg, const StreamInfo &marker
 
 double LslRecordSource::pullEeg(float *sample, double timeout) {
     int32_t ec = lsl_no_error;
-    const double stamp = lsl_pull_sample_v(eeg_.get(), sample, static_cast<int32_t>(kEegSampleBytes), timeout, &ec);
+    const double stamp =
+        lsl_pull_sample_v(eeg_.get(), sample, static_cast<int32_t>(kEegSampleBytes), timeout, &ec);
     if (ec != lsl_no_error && ec != lsl_timeout_error) throw StreamError(lslErrorText(ec));
     return ec == lsl_no_error ? stamp : 0.0;
 }

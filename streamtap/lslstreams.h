@@ -14,7 +14,7 @@ namespace streamtap {
 std::string lslErrorText(int32_t code);
 
 class StreamInfo {
-public:
+  public:
     explicit StreamInfo(lsl_streaminfo handle = nullptr) : handle_(handle) {}
     StreamInfo(StreamInfo &&other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
     StreamInfo &operator=(StreamInfo &&other) noexcept;
@@ -29,21 +29,22 @@ public:
     lsl_channel_format_t channelFormat() const { return lsl_get_channel_format(handle_); }
     int sampleBytes() const { return lsl_get_sample_bytes(handle_); }
 
-private:
+  private:
     lsl_streaminfo handle_;
 };
 
 // Waits until at least one stream matches (the wait gives up after `timeout` seconds: the caller
 // passes the library's "for ever" of 32000000 s), and returns every stream found.
 std::vector<StreamInfo> resolveByPredicate(const std::string &predicate, double timeout);
-std::vector<StreamInfo> resolveByProperty(const std::string &property, const std::string &value, double timeout);
+std::vector<StreamInfo> resolveByProperty(const std::string &property, const std::string &value,
+                                          double timeout);
 // Every stream visible after `wait` seconds.
 std::vector<StreamInfo> resolveAll(double wait);
 // The names of the streams a continuous resolver saw within `gather` seconds.
 std::vector<std::string> continuousResolverNames(double forgetAfter, double gather);
 
 class Inlet {
-public:
+  public:
     // Maximum buffer 1 s, chunks of 1 sample, reconnecting by itself when the stream comes back.
     explicit Inlet(const StreamInfo &info);
     Inlet(const Inlet &) = delete;
@@ -51,20 +52,20 @@ public:
     ~Inlet();
     lsl_inlet get() const { return handle_; }
 
-private:
+  private:
     lsl_inlet handle_;
 };
 
 // Record mode's samples from an EEG inlet and a marker inlet.
 class LslRecordSource : public RecordSource {
-public:
+  public:
     // `stopRequested` lets the otherwise unbounded wait for the time correction end.
     LslRecordSource(const StreamInfo &eeg, const StreamInfo &markers, std::function<bool()> stopRequested);
     double pullEeg(float *sample, double timeout) override;
     double pullMarker(std::string &text) override;
     void timeCorrection() override;
 
-private:
+  private:
     Inlet eeg_;
     Inlet markers_;
     std::function<bool()> stopRequested_;

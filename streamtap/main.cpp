@@ -28,8 +28,10 @@ int main(int argc, char **argv) {
     if (!start.items) {
         if (coloured) std::fputs("\x1b[0m", stdout);
         std::fflush(stdout);
-        std::fprintf(stderr, "streamtap: %s\nusage: streamtap field value flag1 flag2   (e.g. streamtap type EEG 0 0)\n",
-                     start.error.c_str());
+        std::fprintf(
+            stderr,
+            "streamtap: %s\nusage: streamtap field value flag1 flag2   (e.g. streamtap type EEG 0 0)\n",
+            start.error.c_str());
         return 2;
     }
 

@@ -8,7 +8,9 @@
 namespace streamtap {
 
 namespace {
-bool printsLines(int printMode) { return printMode == 1 || printMode == 2; }
+bool printsLines(int printMode) {
+    return printMode == 1 || printMode == 2;
+}
 
 void writeAll(std::FILE *to, const std::string &text, const char *what) {
     if (text.empty()) return;

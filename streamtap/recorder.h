@@ -22,7 +22,7 @@ struct StreamError : std::runtime_error {
 };
 
 class RecordSource {
-public:
+  public:
     virtual ~RecordSource() = default;
     // One EEG sample (34 floats) that is waiting or arrives within `timeout` seconds: returns its
     // time stamp, or 0 when there is none.
@@ -34,7 +34,7 @@ public:
 };
 
 class Recorder {
-public:
+  public:
     // printMode 1: 34 channels, 2: 10 channels, otherwise nothing is written. `file` may be null.
     Recorder(RecordSource &source, int printMode, std::FILE *console, std::FILE *file);
 
@@ -48,7 +48,7 @@ public:
 
     const std::string &lastMarker() const { return marker_; }
 
-private:
+  private:
     void writeChunk(std::size_t samples);
 
     RecordSource &source_;

@@ -18,12 +18,14 @@ void surveyStreams(LineInput &in, std::FILE *out, std::FILE *err) {
     try {
         std::fputs("Here is a one-shot resolve of all current streams press any key to stop:\n", out);
         std::fflush(out);
-        for (const StreamInfo &info : resolveAll(1.0)) std::fprintf(out, "%s\n\n", info.xml().c_str());
+        for (const StreamInfo &info : resolveAll(1.0))
+            std::fprintf(out, "%s\n\n", info.xml().c_str());
         std::fputs("Press any key to switch to the continuous resolver test: ", out);
         std::fflush(out);
         in.waitForLine();
         std::string names;
-        for (const std::string &name : continuousResolverNames(5.0, 1.0)) names += name + " ";
+        for (const std::string &name : continuousResolverNames(5.0, 1.0))
+            names += name + " ";
         if (!names.empty()) names.pop_back();
         std::fprintf(out, "%s\n", names.c_str());
     } catch (const std::exception &e) {
@@ -43,25 +45,26 @@ struct FileCloser {
 
 int runRecordMode(const StartItems &items, LineInput &in, std::FILE *out, std::FILE *err) {
     if (!isPropertyPath(items.field)) {
-        std::fprintf(err,
-                     "streamtap: \"%s\" is not a stream property (use a name such as type, name or hostname)\n",
-                     items.field.c_str());
+        std::fprintf(
+            err, "streamtap: \"%s\" is not a stream property (use a name such as type, name or hostname)\n",
+            items.field.c_str());
         return 2;
     }
     try {
         std::fputs("Now resolving streams...\n", out);
         std::fflush(out);
-        std::vector<StreamInfo> eegStreams = resolveByPredicate(streamPredicate(items.field, items.value, "EEG"),
-                                                                kForever);
+        std::vector<StreamInfo> eegStreams =
+            resolveByPredicate(streamPredicate(items.field, items.value, "EEG"), kForever);
         if (eegStreams.empty()) throw StreamError("no EEG stream was found");
         const StreamInfo &eeg = eegStreams.front();
         std::fprintf(out, "Here is what was resolved First: \n%s\n", eeg.xml().c_str());
         if (eeg.channelCount() != kEegChannels || eeg.channelFormat() != cft_float32 ||
             eeg.sampleBytes() != static_cast<int>(kEegSampleBytes)) {
-            std::fprintf(err,
-                         "streamtap: the EEG stream \"%s\" has %d channels in %d-byte samples; streamtap reads "
-                         "34 channels of 32-bit floats (136 bytes)\n",
-                         eeg.name().c_str(), eeg.channelCount(), eeg.sampleBytes());
+            std::fprintf(
+                err,
+                "streamtap: the EEG stream \"%s\" has %d channels in %d-byte samples; streamtap reads "
+                "34 channels of 32-bit floats (136 bytes)\n",
+                eeg.name().c_str(), eeg.channelCount(), eeg.sampleBytes());
             return 1;
         }
 
@@ -69,8 +72,9 @@ int runRecordMode(const StartItems &items, LineInput &in, std::FILE *out, std::F
         std::fputs("Now resolving a marker stream...\n", out);
         std::fflush(out);
         std::vector<StreamInfo> markerStreams =
-            items.value == "EEG" ? resolveByProperty("type", "Markers", kForever)
-                                 : resolveByPredicate(streamPredicate(items.field, items.value, "Markers"), kForever);
+            items.value == "EEG"
+                ? resolveByProperty("type", "Markers", kForever)
+                : resolveByPredicate(streamPredicate(items.field, items.value, "Markers"), kForever);
         if (markerStreams.empty()) throw StreamError("no marker stream was found");
         const StreamInfo &markers = markerStreams.front();
         std::fprintf(out, "Here is what was resolved Second: \n%s\n", markers.xml().c_str());
@@ -111,7 +115,8 @@ int runRecordMode(const StartItems &items, LineInput &in, std::FILE *out, std::F
         // The first clock comparison takes about half a second. Made before the first pull, it keeps
         // the samples of that half second from piling up into a chunk too long to be written.
         source.timeCorrection();
-        while (stopSignal() == 0) recorder.pass(0.2);
+        while (stopSignal() == 0)
+            recorder.pass(0.2);
         return 0; // the file closes here, before main lets the stop signal end the program
     } catch (const std::exception &e) {
         std::fflush(out);

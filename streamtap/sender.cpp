@@ -15,7 +15,7 @@ constexpr long kChunksPerMarker = 1000;
 constexpr int32_t kOutletBufferSeconds = 360;
 
 class Outlet {
-public:
+  public:
     Outlet(const char *name, const char *type, int channels, double rate, lsl_channel_format_t format,
            const char *sourceId) {
         StreamInfo info(lsl_create_streaminfo(name, type, channels, rate, format, sourceId));
@@ -28,7 +28,7 @@ public:
     ~Outlet() { lsl_destroy_outlet(handle_); }
     lsl_outlet get() const { return handle_; }
 
-private:
+  private:
     lsl_outlet handle_ = nullptr;
 };
 
@@ -66,8 +66,8 @@ void send(const StartItems &items, std::FILE *out) {
         for (int i = 0; i < SyntheticEeg::kChunkSamples; ++i)
             stamps[static_cast<std::size_t>(i)] = now - (SyntheticEeg::kChunkSamples - 1 - i) * spacing;
         checkPush(lsl_push_chunk_ftnp(eeg.get(), chunk.data(), kValues, stamps.data(), 1),
-                  "a chunk of " + std::to_string(kValues) + " values for a stream of " + std::to_string(channels) +
-                      " channels");
+                  "a chunk of " + std::to_string(kValues) + " values for a stream of " +
+                      std::to_string(channels) + " channels");
         if (k % kChunksPerMarker == 0) {
             const uint32_t length = static_cast<uint32_t>(std::char_traits<char>::length(marker));
             checkPush(lsl_push_sample_buftp(markers.get(), &marker, &length, 0.0, 1), "a marker");

@@ -18,7 +18,8 @@ extern "C" void onStopSignal(int signal) {
 }
 
 constexpr int kStopSignals[] = {
-    SIGINT, SIGTERM,
+    SIGINT,
+    SIGTERM,
 #ifdef SIGHUP
     SIGHUP,
 #endif
@@ -29,12 +30,17 @@ constexpr int kStopSignals[] = {
 } // namespace
 
 void installStopHandlers() {
-    for (const int signal : kStopSignals) std::signal(signal, onStopSignal);
+    for (const int signal : kStopSignals)
+        std::signal(signal, onStopSignal);
 }
 
-void deferStopSignals(bool on) { deferring = on ? 1 : 0; }
+void deferStopSignals(bool on) {
+    deferring = on ? 1 : 0;
+}
 
-int stopSignal() { return received; }
+int stopSignal() {
+    return received;
+}
 
 void endBySignal(int signal) {
     std::signal(signal, SIG_DFL);

@@ -18,7 +18,8 @@ std::vector<int16_t> trialOrder(int randomize, int count, int swaps, int *lastSw
     if (lastSwap) *lastSwap = 0;
     count = std::max(0, count);
     std::vector<int16_t> order(static_cast<size_t>(count) + 1);
-    for (int i = 0; i <= count; ++i) order[static_cast<size_t>(i)] = static_cast<int16_t>(i);
+    for (int i = 0; i <= count; ++i)
+        order[static_cast<size_t>(i)] = static_cast<int16_t>(i);
     if (count < 2) return order;
     // Draws the first position, then the second, and swaps their entries.
     const auto swapDrawn = [&](const auto &draw) {
@@ -30,22 +31,26 @@ std::vector<int16_t> trialOrder(int randomize, int count, int swaps, int *lastSw
     const auto anywhere = [count] { return Random(count); };
 
     if (randomize == 1) {
-        for (int s = 0; s < swaps; ++s) swapDrawn(anywhere);
+        for (int s = 0; s < swaps; ++s)
+            swapDrawn(anywhere);
     } else if (randomize >= 2 && randomize <= 100) {
         const int b = randomize;
         if (b >= count) {
             // One block shorter than its size: shuffle what there is, never past the list.
-            for (int s = 0; s < swaps; ++s) swapDrawn(anywhere);
+            for (int s = 0; s < swaps; ++s)
+                swapDrawn(anywhere);
             return order;
         }
         const int blocks = count / b; // whole blocks
         for (int k = 0; k <= blocks; ++k) {
             if (k == 0 || k == blocks - 1) {
                 const auto inBlock = [k, b] { return k * b + Random(b); };
-                for (int s = 0; s < swaps; ++s) swapDrawn(inBlock);
+                for (int s = 0; s < swaps; ++s)
+                    swapDrawn(inBlock);
             } else {
                 const auto inPool = [b, count] { return randomRange(b, count - b); };
-                for (int s = 0; s < swaps; ++s) swapDrawn(inPool);
+                for (int s = 0; s < swaps; ++s)
+                    swapDrawn(inPool);
             }
         }
     }

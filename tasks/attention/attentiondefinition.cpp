@@ -5,8 +5,12 @@ namespace vesk::attention {
 AttentionDefinition readAttentionDefinition(const QString &name, const ColumnLookup &column) {
     AttentionDefinition d;
     d.name = name;
-    const auto integer = [&](const char *c) { return definitionInteger(name, QString::fromLatin1(c), column(QString::fromLatin1(c))); };
-    const auto decimal = [&](const char *c) { return definitionDecimal(name, QString::fromLatin1(c), column(QString::fromLatin1(c))); };
+    const auto integer = [&](const char *c) {
+        return definitionInteger(name, QString::fromLatin1(c), column(QString::fromLatin1(c)));
+    };
+    const auto decimal = [&](const char *c) {
+        return definitionDecimal(name, QString::fromLatin1(c), column(QString::fromLatin1(c)));
+    };
 
     d.whatexp = integer("whatexp");
     d.trials = column(QStringLiteral("trials"));

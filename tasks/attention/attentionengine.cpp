@@ -21,11 +21,19 @@ void copyMeans(const ValenceTables &from, ValenceTables &to) {
 namespace {
 const QString kBreak = QStringLiteral("\n\r"); // a line break of the message boxes
 
-QString flag(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
-QString num(int v) { return QString::number(v); }
-QString whole(double v) { return QString::number(std::llround(v)); }
+QString flag(bool on) {
+    return on ? QStringLiteral("-1") : QStringLiteral("0");
+}
+QString num(int v) {
+    return QString::number(v);
+}
+QString whole(double v) {
+    return QString::number(std::llround(v));
+}
 
-QColor skyBlue() { return QColor(166, 202, 240); }
+QColor skyBlue() {
+    return QColor(166, 202, 240);
+}
 
 const int kSmoothingWindows[] = {5, 10, 20, 50, 0}; // 0: "All"
 
@@ -39,8 +47,9 @@ bool inGroup2(int prog) {
 }
 
 QString congratulation(int number) {
-    return QStringLiteral("CONGRATULATIONS!! You have") + kBreak + QStringLiteral("reached level ") + num(number) +
-           QStringLiteral(" keep pushing") + kBreak + QStringLiteral("Please read the instructions above") + kBreak +
+    return QStringLiteral("CONGRATULATIONS!! You have") + kBreak + QStringLiteral("reached level ") +
+           num(number) + QStringLiteral(" keep pushing") + kBreak +
+           QStringLiteral("Please read the instructions above") + kBreak +
            QStringLiteral("for the next part of the game");
 }
 } // namespace
@@ -48,7 +57,9 @@ QString congratulation(int number) {
 AttentionEngine::AttentionEngine(AttentionPresenter &presenter, ParticipantContext context)
     : p_(presenter), ctx_(std::move(context)) {}
 
-void AttentionEngine::setDefinition(const AttentionDefinition &definition) { def_ = definition; }
+void AttentionEngine::setDefinition(const AttentionDefinition &definition) {
+    def_ = definition;
+}
 
 void AttentionEngine::generateList() {
     s_.breakMode = false;
@@ -78,11 +89,13 @@ QString AttentionEngine::startGame() {
             requireFields(def_.name, l, 6);
             const int valence = trialInteger(def_.name, l, 2);
             if (valence < 1 || valence > 3)
-                throw DefinitionError(def_.name, column, l.field(2), QStringLiteral("a valence 1, 2 or 3"), l.lineNumber, 3);
+                throw DefinitionError(def_.name, column, l.field(2), QStringLiteral("a valence 1, 2 or 3"),
+                                      l.lineNumber, 3);
             trialInteger(def_.name, l, 3);
             const int code = trialInteger(def_.name, l, 4);
             if (code < 1 || code > 12)
-                throw DefinitionError(def_.name, column, l.field(4), QStringLiteral("a trial code 1 to 12"), l.lineNumber, 5);
+                throw DefinitionError(def_.name, column, l.field(4), QStringLiteral("a trial code 1 to 12"),
+                                      l.lineNumber, 5);
             trialInteger(def_.name, l, 5);
         }
     } catch (const DefinitionError &e) {
@@ -90,7 +103,8 @@ QString AttentionEngine::startGame() {
     }
     if (lines.empty()) return QStringLiteral("Please press the new words button first and enter your words");
     trials_.clear();
-    for (TrialLine &l : lines) trials_.push_back(std::move(l.fields));
+    for (TrialLine &l : lines)
+        trials_.push_back(std::move(l.fields));
 
     p_.hide(Stimulus::Instructions);
     p_.show(Stimulus::ResponseButton);
@@ -124,7 +138,8 @@ QString AttentionEngine::startGame() {
         s_.gcolor = s_.rcolor = QColor(255, 255, 255);
     } else {
         for (ValenceTables *f : {&s_.words, &s_.congruentTables, &s_.incongruentTables})
-            for (CodeTable *t : {&f->neutral, &f->threat, &f->positive}) t->mean.fill(0);
+            for (CodeTable *t : {&f->neutral, &f->threat, &f->positive})
+                t->mean.fill(0);
         s_.level = s_.ntot = s_.totpoints = s_.mythreshold = 0;
         s_.ntotflanker_CF = s_.ntotflanker_IF = 0;
         s_.accuracy = 0;
@@ -171,7 +186,8 @@ void AttentionEngine::prepareTrial(int line) {
     TrialDisplay &d = s_.display;
     const PlacePair distractorBefore = d.places.distractor;
     d.wordText = f.value(1);
-    d.cueColour = cueColour(ctx_.programme, code, valence, s_.level, def_.clevelchange, def_.fixt, s_.gcolor, s_.rcolor);
+    d.cueColour = cueColour(ctx_.programme, code, valence, s_.level, def_.clevelchange, def_.fixt, s_.gcolor,
+                            s_.rcolor);
     d.letterProbe = def_.ttype == 1;
     d.flankersShown = s_.level > def_.alevelchange && s_.winaccu > def_.winaccu - 0.05;
     if (d.flankersShown) s_.flanker = Random(2);
@@ -219,8 +235,12 @@ void AttentionEngine::presentFromCue() {
         if (def_.whatisit == 0) p_.hide(Stimulus::Pictures);
     }
     if (def_.EEG >= 1) {
-        const int labJack = direction == 1 ? (s_.flanker == 0 ? 27 : s_.flanker == 1 ? 28 : 21)
-                                           : (s_.flanker == 0 ? 29 : s_.flanker == 1 ? 30 : 22);
+        const int labJack = direction == 1 ? (s_.flanker == 0   ? 27
+                                              : s_.flanker == 1 ? 28
+                                                                : 21)
+                                           : (s_.flanker == 0   ? 29
+                                              : s_.flanker == 1 ? 30
+                                                                : 22);
         sendMarker(direction == 1 ? QStringLiteral("20") : QStringLiteral("21"), labJack);
     }
     p_.show(Stimulus::Probe);
@@ -228,7 +248,8 @@ void AttentionEngine::presentFromCue() {
         s_.SOA = 500;
         if (def_.MaskD >= 1 && s_.level > def_.mlevelchange && s_.mythreshold >= 2) {
             // Never below 0: a negative interval would shorten the reaction times.
-            s_.SOA = std::max(0, def_.MaskD - static_cast<int>(std::lround(100 * std::log(s_.mythreshold + 1.0))));
+            s_.SOA =
+                std::max(0, def_.MaskD - static_cast<int>(std::lround(100 * std::log(s_.mythreshold + 1.0))));
             p_.wait(s_.SOA);
             p_.show(Stimulus::Mask);
         }
@@ -245,7 +266,9 @@ void AttentionEngine::presentFromCue() {
     s_.start = clock().counter();
 }
 
-void AttentionEngine::mouseDown(int button) { score(false, button); }
+void AttentionEngine::mouseDown(int button) {
+    score(false, button);
+}
 
 void AttentionEngine::timerFired() {
     if (def_.name == QLatin1String("ANS")) score(true, 0);
@@ -279,7 +302,8 @@ bool AttentionEngine::keyDown(Key key) {
             score(false, s_.eofglobal);
         }
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -292,17 +316,22 @@ void AttentionEngine::simulate() {
     const int away = direction == 1 ? SimulatedRight : SimulatedLeft;
     s_.response = r < t ? toward : r > t ? away : TimedOut;
     s_.oldcorresp = s_.corrresp;
-    s_.corrresp = (direction == 1 && s_.response == SimulatedLeft) || (direction == 2 && s_.response == SimulatedRight);
+    s_.corrresp =
+        (direction == 1 && s_.response == SimulatedLeft) || (direction == 2 && s_.response == SimulatedRight);
     s_.levelchange = s_.corrresp && s_.oldcorresp ? s_.levelchange + 1 : 0;
     double rt = (sim.meanRt - sim.sd) + 2 * Random(static_cast<int>(std::trunc(sim.sd * std::sqrt(3.0))));
     const int rule = code % 3;
-    const auto pick = [rule](int reward, int cost, int none) { return rule == 1 ? reward : rule == 2 ? cost : none; };
+    const auto pick = [rule](int reward, int cost, int none) {
+        return rule == 1 ? reward : rule == 2 ? cost : none;
+    };
     int v = valence == Positive   ? pick(sim.positiveReward, sim.positiveCost, sim.positiveNone)
             : valence == Negative ? pick(sim.threatReward, sim.threatCost, sim.threatNone)
                                   : pick(sim.neutralReward, sim.neutralCost, sim.neutralNone);
     rt = rt - v + 2 * Random(v);
     if (s_.level > def_.alevelchange && s_.flanker == 1) {
-        v = valence == Positive ? sim.flankerPositive : valence == Negative ? sim.flankerThreat : sim.flankerNeutral;
+        v = valence == Positive   ? sim.flankerPositive
+            : valence == Negative ? sim.flankerThreat
+                                  : sim.flankerNeutral;
         rt = rt - v + 2 * Random(v);
     }
     s_.rt = rt;
@@ -400,10 +429,11 @@ void AttentionEngine::score(bool fromTimer, int button) {
             const auto c = static_cast<size_t>(k + b);
             for (CodeTable *t : {&s_.words.neutral, &s_.words.threat, &s_.words.positive})
                 t->n[c] = t->nA[c] = s_.ntot / 6;
-            for (CodeTable *t : {&s_.congruentTables.neutral, &s_.congruentTables.threat, &s_.congruentTables.positive})
-                t->n[c] = t->nA[c] = s_.ntotflanker_CF / 3;
             for (CodeTable *t :
-                 {&s_.incongruentTables.neutral, &s_.incongruentTables.threat, &s_.incongruentTables.positive})
+                 {&s_.congruentTables.neutral, &s_.congruentTables.threat, &s_.congruentTables.positive})
+                t->n[c] = t->nA[c] = s_.ntotflanker_CF / 3;
+            for (CodeTable *t : {&s_.incongruentTables.neutral, &s_.incongruentTables.threat,
+                                 &s_.incongruentTables.positive})
                 t->n[c] = t->nA[c] = s_.ntotflanker_IF / 3;
         }
     }
@@ -414,7 +444,8 @@ void AttentionEngine::score(bool fromTimer, int button) {
     s_.window[static_cast<size_t>(s_.pi % N)] = s_.corrresp;
     if (s_.pi >= 20) {
         int sum = 0;
-        for (int i = 0; i < N; ++i) sum += s_.window[static_cast<size_t>(i)];
+        for (int i = 0; i < N; ++i)
+            sum += s_.window[static_cast<size_t>(i)];
         s_.winaccu = static_cast<double>(sum) / N;
     } else {
         s_.winaccu = s_.accuracy;
@@ -430,7 +461,9 @@ void AttentionEngine::score(bool fromTimer, int button) {
     const int valence = s_.fields.value(2).toInt(), code = s_.fields.value(4).toInt();
     const auto c = static_cast<size_t>(code);
     const bool aboveA = s_.level > def_.alevelchange;
-    ValenceTables *flankerFamily = s_.flanker == 0 ? &s_.congruentTables : s_.flanker == 1 ? &s_.incongruentTables : nullptr;
+    ValenceTables *flankerFamily = s_.flanker == 0   ? &s_.congruentTables
+                                   : s_.flanker == 1 ? &s_.incongruentTables
+                                                     : nullptr;
     const auto accuracyOf = [&](CodeTable &t) {
         const int n = t.nA[c];
         t.accu[c] = n == 0 ? s_.corrresp : (t.accu[c] * n + s_.corrresp) / (n + 1);
@@ -487,13 +520,15 @@ void AttentionEngine::score(bool fromTimer, int button) {
     if (s_.numtrials == s_.pi + 5 && def_.simulate < 2 && !options.uninformativeCue) {
         PlayerMessage m;
         m.kind = PlayerMessage::FiveLeft;
-        m.paragraph = QStringLiteral("Great job, you have reached level ") + num(s_.level) +
-                      QStringLiteral(" in this round and you have 5 more trials to go ") +
-                      QStringLiteral("before this round ends.  The program will automatically save your game where "
-                                     "you left off when are done.  But, you can ") +
-                      QStringLiteral("begin a next round to see how far you can go in that round. To do that simply "
-                                     "start the program and press load game. ");
-        if (def_.ttype == 1) m.paragraph += QStringLiteral("After you press Okay, press the F5 key to see how you are doing ");
+        m.paragraph =
+            QStringLiteral("Great job, you have reached level ") + num(s_.level) +
+            QStringLiteral(" in this round and you have 5 more trials to go ") +
+            QStringLiteral("before this round ends.  The program will automatically save your game where "
+                           "you left off when are done.  But, you can ") +
+            QStringLiteral("begin a next round to see how far you can go in that round. To do that simply "
+                           "start the program and press load game. ");
+        if (def_.ttype == 1)
+            m.paragraph += QStringLiteral("After you press Okay, press the F5 key to see how you are doing ");
         m.page = QStringLiteral("5left.html");
         m.box = QStringLiteral("CONGRATULATIONS!! YOU HAVE REACHED LEVEL: ") + num(s_.level) + kBreak +
                 QStringLiteral("You have completed ") + num(s_.ntot + s_.pi + 1) + QStringLiteral(" trials.");
@@ -545,14 +580,17 @@ void AttentionEngine::updateStatistics() {
     const auto c = static_cast<size_t>(s_.fields.value(4).toInt());
     s_.words.of(valence).n[c] += 1;
     if (s_.level > def_.alevelchange) {
-        if (s_.flanker == 0) s_.congruentTables.of(valence).n[c] += 1;
-        else if (s_.flanker == 1) s_.incongruentTables.of(valence).n[c] += 1;
+        if (s_.flanker == 0)
+            s_.congruentTables.of(valence).n[c] += 1;
+        else if (s_.flanker == 1)
+            s_.incongruentTables.of(valence).n[c] += 1;
     }
     s_.smoothingIndex = s_.level >= 30 ? 2 : 4;
     const int w = kSmoothingWindows[s_.smoothingIndex];
     if (w > 0)
         for (ValenceTables *f : {&s_.words, &s_.congruentTables, &s_.incongruentTables})
-            for (CodeTable *t : {&f->neutral, &f->threat, &f->positive}) t->n[c] = std::min(t->n[c], w);
+            for (CodeTable *t : {&f->neutral, &f->threat, &f->positive})
+                t->n[c] = std::min(t->n[c], w);
 }
 
 void AttentionEngine::pointsFeedback() {
@@ -588,10 +626,18 @@ void AttentionEngine::levelRules() {
     if (s_.inRange && def_.simulate == 0 && s_.accuracy >= s_.winaccurate && s_.level >= def_.blevelchange) {
         bool improved = false;
         switch (biasType) {
-        case BiasType::Neg: improved = t(m.negbias) < t(s_.oldnegbias) && t(m.neginvrt) < t(s_.oldneginvrt); break;
-        case BiasType::Pos: improved = t(m.posbias) > t(s_.oldposbias) && t(m.posvart) < t(s_.oldposvart); break;
-        case BiasType::Plc: improved = t(m.colorbias) > t(s_.oldcolorbias); break;
-        default: improved = t(pos) > t(s_.oldposbias) || t(neg) < t(s_.oldnegbias); break;
+        case BiasType::Neg:
+            improved = t(m.negbias) < t(s_.oldnegbias) && t(m.neginvrt) < t(s_.oldneginvrt);
+            break;
+        case BiasType::Pos:
+            improved = t(m.posbias) > t(s_.oldposbias) && t(m.posvart) < t(s_.oldposvart);
+            break;
+        case BiasType::Plc:
+            improved = t(m.colorbias) > t(s_.oldcolorbias);
+            break;
+        default:
+            improved = t(pos) > t(s_.oldposbias) || t(neg) < t(s_.oldnegbias);
+            break;
         }
         s_.levelchange = improved ? def_.rlevelchange : 0;
     }
@@ -616,17 +662,20 @@ void AttentionEngine::levelRules() {
 }
 
 void AttentionEngine::levelUp() {
-    if ((def_.autosave >= 1 && s_.level >= 1 && s_.level % def_.autosave == 0) || s_.level >= def_.blevelchange)
+    if ((def_.autosave >= 1 && s_.level >= 1 && s_.level % def_.autosave == 0) ||
+        s_.level >= def_.blevelchange)
         p_.exportGame(false);
     s_.level += 1;
     s_.levelchange = s_.tottrials = s_.totcorrect = 0;
     if (def_.dosound == 1) p_.playLevelTone(s_.level);
     const bool messages = def_.simulate < 2 && !options.uninformativeCue;
-    if (messages && (s_.ntot == 50 || s_.ntot == 100 || s_.ntot == 150 || s_.ntot == 200) && s_.winaccu < 0.8) {
+    if (messages && (s_.ntot == 50 || s_.ntot == 100 || s_.ntot == 150 || s_.ntot == 200) &&
+        s_.winaccu < 0.8) {
         PlayerMessage m;
         m.kind = PlayerMessage::AccuracyHint;
-        m.paragraph = QStringLiteral("Please note that you need to press the left arrow for the letter E and the "
-                                     "right arrow for the letter.");
+        m.paragraph =
+            QStringLiteral("Please note that you need to press the left arrow for the letter E and the "
+                           "right arrow for the letter.");
         m.page = QStringLiteral("accuracy.html");
         m.box = QStringLiteral("Please read the above hint ");
         m.colour = skyBlue();
@@ -666,35 +715,43 @@ void AttentionEngine::milestone(int level) {
         pause(m);
     };
     if (level == 5)
-        show(QStringLiteral("In the next levels to increase your attentional control, and advance levels more quickly, "
-                            "please implement the following instructions."),
+        show(QStringLiteral(
+                 "In the next levels to increase your attentional control, and advance levels more quickly, "
+                 "please implement the following instructions."),
              40, QStringLiteral("both_level5.html"),
-             QStringLiteral("CONGRATULATIONS!! You have ") + kBreak + QStringLiteral("reached level 5. Please read the") +
-                 kBreak + QStringLiteral("instructions above for the next") + kBreak + QStringLiteral("part of the game"),
+             QStringLiteral("CONGRATULATIONS!! You have ") + kBreak +
+                 QStringLiteral("reached level 5. Please read the") + kBreak +
+                 QStringLiteral("instructions above for the next") + kBreak +
+                 QStringLiteral("part of the game"),
              skyBlue());
     if (level == def_.clevelchange)
         show(QStringLiteral("As the levels increase, so will the difficulty."), 60,
              group2 ? QStringLiteral("control_level10.html") : QStringLiteral("active_level10.html"),
              congratulation(def_.clevelchange), QColor(0, 128, 0));
     if (level == def_.alevelchange)
-        show(QStringLiteral("As you are increasing in level, difficulty will increase. You will now notice that the "
-                            "CENTER or TARGET arrow will be surrounded by FOUR FLANKER ARROWS, two on each side."),
+        show(QStringLiteral(
+                 "As you are increasing in level, difficulty will increase. You will now notice that the "
+                 "CENTER or TARGET arrow will be surrounded by FOUR FLANKER ARROWS, two on each side."),
              80, QStringLiteral("both_level20.html"), congratulation(def_.alevelchange), QColor(0, 255, 0));
     if (level == def_.blevelchange)
-        show(QStringLiteral("So far in the game your accuracy was the only thing that helped you move to higher levels."),
-             100, QStringLiteral("both_level30.html"), congratulation(def_.blevelchange), QColor(0, 128, 128));
+        show(
+            QStringLiteral(
+                "So far in the game your accuracy was the only thing that helped you move to higher levels."),
+            100, QStringLiteral("both_level30.html"), congratulation(def_.blevelchange), QColor(0, 128, 128));
     if (level > def_.blevelchange && level % 10 == 0) {
         PlayerMessage m;
         m.kind = PlayerMessage::TenLevels;
-        m.paragraph = QStringLiteral("You have now moved up by 10 levels, please continue training and good luck next 10 ");
+        m.paragraph = QStringLiteral(
+            "You have now moved up by 10 levels, please continue training and good luck next 10 ");
         m.page = QStringLiteral("10levels_%1.html").arg(1 + Random(5));
         m.box = congratulation(level);
         m.colour = QColor(128, 128, 0);
         pause(m);
     }
     if (level == def_.mlevelchange)
-        show(QStringLiteral("As you are increasing in level, difficulty will increase. You will notice the center or "
-                            "target %1 becoming MASKED or HIDDEN.")
+        show(QStringLiteral(
+                 "As you are increasing in level, difficulty will increase. You will notice the center or "
+                 "target %1 becoming MASKED or HIDDEN.")
                  .arg(letters ? QStringLiteral("letter") : QStringLiteral("arrow")),
              0, QStringLiteral("both_level30.html"), congratulation(def_.mlevelchange), QColor(255, 255, 0));
 }
@@ -709,21 +766,28 @@ bool AttentionEngine::recalibrate() {
     p_.show(Stimulus::Instructions);
     PlayerMessage m;
     m.kind = PlayerMessage::Recalibration;
-    m.paragraph = QStringList{
-        QStringLiteral("You have been at this level for a while. "),
-        QStringLiteral("This computer program is adaptive, that is, it is continually reacting to your responses. "
-                       "Occasionally, "),
-        QStringLiteral("you might have difficulty changing your level. This may happen because you are tired or "
-                       "because the program "),
-        QStringLiteral("is in the process of calibrating your responses and did not succeed. If this happens, the "
-                       "program will "),
-        QStringLiteral("show you this window. If you think you are tired you can save where you are now and return to "
-                       "the game"),
-        QStringLiteral("later.  You can also just pause for a while. When you feel you are ready to begin again. ")}
-                      .join(QLatin1Char('\n'));
+    m.paragraph =
+        QStringList{
+            QStringLiteral("You have been at this level for a while. "),
+            QStringLiteral(
+                "This computer program is adaptive, that is, it is continually reacting to your responses. "
+                "Occasionally, "),
+            QStringLiteral(
+                "you might have difficulty changing your level. This may happen because you are tired or "
+                "because the program "),
+            QStringLiteral(
+                "is in the process of calibrating your responses and did not succeed. If this happens, the "
+                "program will "),
+            QStringLiteral("show you this window. If you think you are tired you can save where you are now "
+                           "and return to "
+                           "the game"),
+            QStringLiteral(
+                "later.  You can also just pause for a while. When you feel you are ready to begin again. ")}
+            .join(QLatin1Char('\n'));
     m.page = QStringLiteral("recalib.html");
-    m.box = QStringLiteral("To move up to the next level you") + kBreak + QStringLiteral("have to keep pushing yourself to") +
-            kBreak + QStringLiteral("go faster! Take a break and then") + kBreak +
+    m.box = QStringLiteral("To move up to the next level you") + kBreak +
+            QStringLiteral("have to keep pushing yourself to") + kBreak +
+            QStringLiteral("go faster! Take a break and then") + kBreak +
             QStringLiteral("get back to training your brain");
     m.colour = QColor(255, 255, 0);
     p_.message(m);
@@ -921,14 +985,18 @@ QString AttentionEngine::trialLine() const {
     f.reserve(79);
     f << num(s_.pi + 1) << ctx_.sid << ctx_.sida << ctx_.session
       << ctx_.now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) << ctx_.version << def_.name;
-    for (int i = 0; i < 7; ++i) f << s_.fields.value(i);
-    f << num(s_.response) << num(s_.level) << num(def_.InputDev) << twoDecimals(s_.accuracy) << num(s_.totpoints);
-    for (bool b : panels) f << flag(b);
+    for (int i = 0; i < 7; ++i)
+        f << s_.fields.value(i);
+    f << num(s_.response) << num(s_.level) << num(def_.InputDev) << twoDecimals(s_.accuracy)
+      << num(s_.totpoints);
+    for (bool b : panels)
+        f << flag(b);
     f << num(def_.idiographic) << num(s_.pi + 1 + s_.ntot) << whole(s_.rt);
     f << flag(options.uninformativeCue) << flag(options.random) << flag(options.trainAway)
       << flag(options.useTheseWords) << flag(options.trainToward);
-    f << num(s_.SOA) << num(def_.MaskD) << num(def_.rlevelchange) << num(def_.clevelchange) << num(def_.alevelchange)
-      << num(def_.mlevelchange) << num(def_.respwindowStored) << num(def_.ttype) << num(def_.stmdirection);
+    f << num(s_.SOA) << num(def_.MaskD) << num(def_.rlevelchange) << num(def_.clevelchange)
+      << num(def_.alevelchange) << num(def_.mlevelchange) << num(def_.respwindowStored) << num(def_.ttype)
+      << num(def_.stmdirection);
     f << num(s_.flanker) << num(s_.piflanker_CF + s_.ntotflanker_CF) << num(static_cast<int>(options.newAmp))
       << num(def_.blevelchange) << num(def_.DoubleS);
     const BiasMeasures &m = s_.bias;
@@ -939,8 +1007,10 @@ QString AttentionEngine::trialLine() const {
     f << num(s_.piflanker_IF + s_.ntotflanker_IF) << num(static_cast<int>(biasType));
     f << twoDecimals(m.negbias_CF) << twoDecimals(m.posbias_CF) << twoDecimals(m.nubias_CF)
       << twoDecimals(m.negbias_IF) << twoDecimals(m.posbias_IF) << twoDecimals(m.nubias_IF);
-    f << num(s_.goodpi + 1 + s_.goodntot) << num(s_.sdCutoffIndex) << num(s_.smoothingIndex) << num(def_.breakEvery);
-    for (double v : {m.neginvrt, m.nuinvrt, m.posvart, m.nuvart, m.posinvrt, m.negvart, m.greenrt, m.redrt, m.colorbias})
+    f << num(s_.goodpi + 1 + s_.goodntot) << num(s_.sdCutoffIndex) << num(s_.smoothingIndex)
+      << num(def_.breakEvery);
+    for (double v :
+         {m.neginvrt, m.nuinvrt, m.posvart, m.nuvart, m.posinvrt, m.negvart, m.greenrt, m.redrt, m.colorbias})
         f << twoDecimals(v);
     return f.join(QLatin1Char(','));
 }

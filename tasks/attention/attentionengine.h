@@ -34,16 +34,16 @@ struct GameState {
     int level = 0, levelchange = 0, tottrials = 0, totcorrect = 0, totpoints = 0;
     double accuracy = 0;
     std::array<int, 101> window{};
-    double winaccu = 0;      // accuracy over the window
-    double winaccurate = 0;  // target accuracy
+    double winaccu = 0;     // accuracy over the window
+    double winaccurate = 0; // target accuracy
     int mythreshold = 0, SOA = 500, fixtime = 0;
     double jittertime = 0;
     int corrresp = 0, oldcorresp = 0;
     int flanker = 9;
-    double rt = 0;           // reaction time of the last scored trial
-    int response = 0;        // response code of the last scored trial
-    bool inRange = false;    // whether the last trial entered the statistics
-    int64_t start = 0;       // counter reading when the clock started
+    double rt = 0;        // reaction time of the last scored trial
+    int response = 0;     // response code of the last scored trial
+    bool inRange = false; // whether the last trial entered the statistics
+    int64_t start = 0;    // counter reading when the clock started
     RunningStat overall, congruent, incongruent;
     int goodpi = 0, goodntot = 0;
     int piflanker_CF = 0, piflanker_IF = 0, ntotflanker_CF = 0, ntotflanker_IF = 0;
@@ -62,14 +62,14 @@ struct GameState {
     bool savedgame = false;
     bool playing = false;
     double fmriconst = 0, runningtime = 0, lasttottime = 0, framewidth = 0;
-    int sdCutoffIndex = 2;   // "SDs to remove": 2, 3, 4, 5, 6
-    int smoothingIndex = 4;  // "Windows to use for smoothing": 5, 10, 20, 50, All
-    QStringList fields;      // the current trial line's fields
-    TrialDisplay display;    // the current trial's layout
+    int sdCutoffIndex = 2;  // "SDs to remove": 2, 3, 4, 5, 6
+    int smoothingIndex = 4; // "Windows to use for smoothing": 5, 10, 20, 50, All
+    QStringList fields;     // the current trial line's fields
+    TrialDisplay display;   // the current trial's layout
 };
 
 class AttentionEngine {
-public:
+  public:
     AttentionEngine(AttentionPresenter &presenter, ParticipantContext context);
 
     // The definition of the next game (read when the hub launches the form).
@@ -124,7 +124,7 @@ public:
     // The trial line of the trial just scored (as appended to the run record).
     QString trialLine() const;
 
-private:
+  private:
     void presentNext();
     void presentFromCue();
     void prepareTrial(int line);

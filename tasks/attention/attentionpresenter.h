@@ -14,15 +14,15 @@ namespace vesk::attention {
 
 // Things the engine shows and hides; each change is drawn at once (before any wait).
 enum class Stimulus {
-    Panel,            // the stimulus panel
-    Fixation,         // the cross
-    Word,             // the word (or the point feedback written into it)
-    Distractor,       // "XXXXXX"
-    Pictures,         // the two picture cues
-    Probe,            // arrow or letter probe, by the trial's probe kind
+    Panel,      // the stimulus panel
+    Fixation,   // the cross
+    Word,       // the word (or the point feedback written into it)
+    Distractor, // "XXXXXX"
+    Pictures,   // the two picture cues
+    Probe,      // arrow or letter probe, by the trial's probe kind
     Mask,
-    CueStars,         // the cue stars of the flanker tasks
-    Target,           // the flanker task's target row
+    CueStars, // the cue stars of the flanker tasks
+    Target,   // the flanker task's target row
     ResponseButton,
     Instructions,     // instruction memo and panel
     InformationPanels // current-trial, summary and bias panels
@@ -45,13 +45,13 @@ struct PlayerMessage {
     Kind kind = Break;
     QString box;
     QColor colour;
-    QString paragraph;              // text for the instruction panel (arrow probes), may be empty
+    QString paragraph;               // text for the instruction panel (arrow probes), may be empty
     int instFirst = 0, instLast = 0; // 1-based lines of the instructions (letter probes), 0 none
-    QString page;                   // web page name, empty for none
+    QString page;                    // web page name, empty for none
 };
 
 class AttentionPresenter {
-public:
+  public:
     virtual ~AttentionPresenter() = default;
     // Panel and element widths for a trial's word and probe text.
     virtual PanelGeometry geometry(const QString &word, const QString &probe) {
@@ -65,7 +65,9 @@ public:
     virtual void showFeedback(const QString &text, QPoint at) { (void)text, (void)at; }
     // Flanker tasks: the target text and its vertical offset, the cue stars' offsets.
     virtual void setTarget(const QString &text, int offset) { (void)text, (void)offset; }
-    virtual void setCueStars(int firstOffset, int secondOffset, bool both) { (void)firstOffset, (void)secondOffset, (void)both; }
+    virtual void setCueStars(int firstOffset, int secondOffset, bool both) {
+        (void)firstOffset, (void)secondOffset, (void)both;
+    }
     virtual void setBackgroundRed(bool red) { (void)red; }
     // A busy-wait of the presentation.
     virtual void wait(int ms) { zutimems(ms); }

@@ -12,7 +12,9 @@ double standardDeviation(double mean, double meanOfSquares) {
     return variance > 0 ? std::sqrt(variance) : 0.0;
 }
 
-bool isValidRt(double rt, int minRt, int maxRt) { return minRt < rt && rt < maxRt; }
+bool isValidRt(double rt, int minRt, int maxRt) {
+    return minRt < rt && rt < maxRt;
+}
 
 namespace {
 bool withinBand(double rt, const RunningStat &s, int cutoff) {
@@ -29,7 +31,8 @@ bool isInRange(const RangeInput &in) {
         return false;
     }
     if (in.level < 10) return true;
-    if (withinBand(in.rt, in.overall, in.sdCutoff) && (in.level <= in.alevelchange || !flankerType)) return true;
+    if (withinBand(in.rt, in.overall, in.sdCutoff) && (in.level <= in.alevelchange || !flankerType))
+        return true;
     return flankerType && in.alevelchange < in.level && in.level <= in.alevelchange + 10;
 }
 
@@ -47,7 +50,9 @@ double nz(std::initializer_list<double> values) {
 }
 
 // Mean over k = 1..3 of f(k).
-template <typename F> double overK(F f) { return (f(1) + f(2) + f(3)) / 3.0; }
+template <typename F> double overK(F f) {
+    return (f(1) + f(2) + f(3)) / 3.0;
+}
 
 void flankerFamily(const ValenceTables &t, int b, double &pos, double &neg, double &nu, double &tot) {
     const Means N{t.neutral, b}, T{t.threat, b}, P{t.positive, b};
@@ -96,7 +101,8 @@ void updateBias(const BiasInput &in, BiasMeasures &m) {
         break;
     case BiasType::Flank:
         if (in.level > in.alevelchange && in.flankerTrials >= 91) {
-            const Means CF{in.congruent->neutral, b}, TCF{in.congruent->threat, b}, PCF{in.congruent->positive, b};
+            const Means CF{in.congruent->neutral, b}, TCF{in.congruent->threat, b},
+                PCF{in.congruent->positive, b};
             const Means IF{in.incongruent->neutral, b}, TIF{in.incongruent->threat, b},
                 PIF{in.incongruent->positive, b};
             m.posbias = PIF.mean3(1) - PCF.mean3(1);

@@ -26,7 +26,9 @@ struct CodeTable {
 // The three valences of one family (all trials, congruent or incongruent flankers).
 struct ValenceTables {
     CodeTable neutral, threat, positive;
-    CodeTable &of(int valence) { return valence == Positive ? positive : valence == Negative ? threat : neutral; }
+    CodeTable &of(int valence) {
+        return valence == Positive ? positive : valence == Negative ? threat : neutral;
+    }
     const CodeTable &of(int valence) const {
         return valence == Positive ? positive : valence == Negative ? threat : neutral;
     }

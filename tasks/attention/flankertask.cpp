@@ -38,7 +38,8 @@ QString flankerTargetText(const QString &left, const QString &centre, const QStr
     return out;
 }
 
-FlankerTask::FlankerTask(AttentionPresenter &presenter, ParticipantContext context, AttentionDefinition definition)
+FlankerTask::FlankerTask(AttentionPresenter &presenter, ParticipantContext context,
+                         AttentionDefinition definition)
     : p_(presenter), ctx_(std::move(context)), def_(std::move(definition)) {}
 
 QString FlankerTask::start() {
@@ -48,8 +49,8 @@ QString FlankerTask::start() {
             requireFields(def_.name, l, def_.whatexp == 2 ? 9 : 5);
             const int group = trialInteger(def_.name, l, 4);
             if (group < 1 || group > 6)
-                throw DefinitionError(def_.name, QStringLiteral("trials"), l.field(4), QStringLiteral("a marker group 1 to 6"),
-                                      l.lineNumber, 5);
+                throw DefinitionError(def_.name, QStringLiteral("trials"), l.field(4),
+                                      QStringLiteral("a marker group 1 to 6"), l.lineNumber, 5);
             if (def_.whatexp == 2) {
                 trialInteger(def_.name, l, 6);
                 if (trialInteger(def_.name, l, 8) < 0)
@@ -103,11 +104,29 @@ void FlankerTask::present() {
         const int cue = f.value(6).toInt();
         rnum1_ = 0;
         switch (cue) {
-        case 1: offset = -50; p_.setCueStars(-50, 0, false); break;
-        case 2: offset = 50; p_.setCueStars(50, 0, false); rnum1_ = 1; break;
-        case 3: rnum1_ = Random(2); offset = rnum1_ ? 50 : -50; p_.setCueStars(0, 0, false); break;
-        case 4: rnum1_ = Random(2); offset = rnum1_ ? 50 : -50; p_.setCueStars(-50, 50, true); break;
-        default: rnum1_ = Random(2); offset = rnum1_ ? 50 : -50; break;
+        case 1:
+            offset = -50;
+            p_.setCueStars(-50, 0, false);
+            break;
+        case 2:
+            offset = 50;
+            p_.setCueStars(50, 0, false);
+            rnum1_ = 1;
+            break;
+        case 3:
+            rnum1_ = Random(2);
+            offset = rnum1_ ? 50 : -50;
+            p_.setCueStars(0, 0, false);
+            break;
+        case 4:
+            rnum1_ = Random(2);
+            offset = rnum1_ ? 50 : -50;
+            p_.setCueStars(-50, 50, true);
+            break;
+        default:
+            rnum1_ = Random(2);
+            offset = rnum1_ ? 50 : -50;
+            break;
         }
         if (cue >= 1 && cue <= 5) marker(QString::number(cue), cue + 1);
         if (cue >= 1 && cue <= 4) {
@@ -132,7 +151,9 @@ void FlankerTask::present() {
     start_ = clock().counter();
 }
 
-void FlankerTask::mouseDown(int button) { respond(false, button); }
+void FlankerTask::mouseDown(int button) {
+    respond(false, button);
+}
 
 bool FlankerTask::numpadKey(int digit) {
     if (def_.InputDev < 1 || (digit != 1 && digit != 7)) return false;
@@ -215,12 +236,20 @@ void FlankerTask::respond(bool fromTimer, int button) {
     }
 
     const std::array<bool, 6> panels = p_.panelFlags();
-    QStringList line = {QString::number(pi_ + 1), ctx_.sid, ctx_.sida, ctx_.session,
-                        ctx_.now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), ctx_.version,
-                        texts_[static_cast<size_t>(order_[static_cast<size_t>(pi_)])], QString::number(rnum2_),
-                        QString::number(response), QString::number(std::llround(rt)), QString::number(lastLabJack_),
+    QStringList line = {QString::number(pi_ + 1),
+                        ctx_.sid,
+                        ctx_.sida,
+                        ctx_.session,
+                        ctx_.now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                        ctx_.version,
+                        texts_[static_cast<size_t>(order_[static_cast<size_t>(pi_)])],
+                        QString::number(rnum2_),
+                        QString::number(response),
+                        QString::number(std::llround(rt)),
+                        QString::number(lastLabJack_),
                         QString::number(def_.EEG)};
-    for (bool b : panels) line << (b ? QStringLiteral("-1") : QStringLiteral("0"));
+    for (bool b : panels)
+        line << (b ? QStringLiteral("-1") : QStringLiteral("0"));
     line << QString::number(def_.rlevelchange) << def_.winaccuText << def_.name << QStringLiteral("0")
          << QString::number(rnum1_) << QStringLiteral("0") << QString::number(std::llround(runningtime_))
          << QString::number(def_.framewidth) << QString::number(std::llround(runningtime_ - lasttottime_));

@@ -18,7 +18,7 @@ namespace vesk::attention {
 QString flankerTargetText(const QString &left, const QString &centre, const QString &right);
 
 class FlankerTask {
-public:
+  public:
     FlankerTask(AttentionPresenter &presenter, ParticipantContext context, AttentionDefinition definition);
 
     // "Start": checks the list (one message naming definition, line and field) and
@@ -36,7 +36,7 @@ public:
     const RunningStat &overall() const { return overall_; }
     QString targetText() const { return target_; }
 
-private:
+  private:
     void present();
     void respond(bool fromTimer, int button);
 

@@ -15,7 +15,9 @@ QString twoDecimals(double value) {
     return QString::number(std::round(value * scale) / scale, 'f', 2);
 }
 
-double roundHalfEven(double value) { return std::nearbyint(value); } // default rounding mode: to nearest even
+double roundHalfEven(double value) {
+    return std::nearbyint(value);
+} // default rounding mode: to nearest even
 
 namespace {
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy hh:mm:ss");
@@ -38,13 +40,19 @@ const Family kFamilies[] = {
     {"meanrtpIF", &SavedGame::incongruent, &ValenceTables::positive},
 };
 
-QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
-QString number(double v) { return QString::number(v, 'g', 17); }
+QString flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+QString number(double v) {
+    return QString::number(v, 'g', 17);
+}
 } // namespace
 
 std::vector<std::pair<QString, QString>> summaryColumns(const SavedGame &g) {
     std::vector<std::pair<QString, QString>> c;
-    const auto add = [&c](const char *name, const QString &value) { c.emplace_back(QString::fromLatin1(name), value); };
+    const auto add = [&c](const char *name, const QString &value) {
+        c.emplace_back(QString::fromLatin1(name), value);
+    };
     add("sid", g.sid);
     add("sida", g.sida);
     add("session", g.session);
@@ -72,14 +80,17 @@ std::vector<std::pair<QString, QString>> summaryColumns(const SavedGame &g) {
         for (size_t k = 1; k <= 12; ++k)
             c.emplace_back(QString::fromLatin1(f.prefix) + QString::number(k),
                            QString::number(roundHalfEven(((g.*f.tables).*f.valence).mean[k]), 'f', 0));
-    for (int p = 1; p <= WordSet::kWords; ++p) c.emplace_back(WordSet::placeholder(p), g.wordSet.word(p));
+    for (int p = 1; p <= WordSet::kWords; ++p)
+        c.emplace_back(WordSet::placeholder(p), g.wordSet.word(p));
     return c;
 }
 
 SavedGame savedGameFromColumns(const std::function<QString(const QString &column)> &column) {
     SavedGame g;
     const auto text = [&](const char *name) { return column(QString::fromLatin1(name)); };
-    const auto integer = [&](const char *name) { return static_cast<int>(std::lround(text(name).toDouble())); };
+    const auto integer = [&](const char *name) {
+        return static_cast<int>(std::lround(text(name).toDouble()));
+    };
     const auto decimal = [&](const char *name) { return text(name).toDouble(); };
     g.sid = text("sid");
     g.sida = text("sida");
@@ -106,29 +117,34 @@ SavedGame savedGameFromColumns(const std::function<QString(const QString &column
     g.randtrain = integer("randtrain") == 1;
     for (const Family &f : kFamilies)
         for (size_t k = 1; k <= 12; ++k)
-            ((g.*f.tables).*f.valence).mean[k] = column(QString::fromLatin1(f.prefix) + QString::number(k)).toDouble();
-    for (int p = 1; p <= WordSet::kWords; ++p) g.wordSet.setWord(p, column(WordSet::placeholder(p)));
+            ((g.*f.tables).*f.valence).mean[k] =
+                column(QString::fromLatin1(f.prefix) + QString::number(k)).toDouble();
+    for (int p = 1; p <= WordSet::kWords; ++p)
+        g.wordSet.setWord(p, column(WordSet::placeholder(p)));
     return g;
 }
 
 namespace {
 void meanLines(QStringList &out, const CodeTable &t) {
-    for (size_t k = 1; k <= 12; ++k) out << twoDecimals(t.mean[k]);
+    for (size_t k = 1; k <= 12; ++k)
+        out << twoDecimals(t.mean[k]);
 }
 } // namespace
 
 QStringList gameFileLines(const GameFile &g) {
     QStringList out;
     out << g.sid << g.sida << QString::number(g.level) << twoDecimals(g.accuracy) << QString::number(g.trials)
-        << QString::number(g.points) << QString::number(g.mythreshold) << flag(g.awaythreat) << flag(g.towardpos)
-        << flag(g.randtrain);
+        << QString::number(g.points) << QString::number(g.mythreshold) << flag(g.awaythreat)
+        << flag(g.towardpos) << flag(g.randtrain);
     meanLines(out, g.words.neutral);
     meanLines(out, g.words.threat);
     meanLines(out, g.words.positive);
-    for (int p = 1; p <= WordSet::kWords; ++p) out << g.wordSet.word(p);
+    for (int p = 1; p <= WordSet::kWords; ++p)
+        out << g.wordSet.word(p);
     out << g.version << g.session << g.date.toString(kDateFormat);
-    out << QString::number(g.rlevelchange) << QString::number(g.clevelchange) << QString::number(g.alevelchange)
-        << QString::number(g.mlevelchange) << QString::number(g.respwindow);
+    out << QString::number(g.rlevelchange) << QString::number(g.clevelchange)
+        << QString::number(g.alevelchange) << QString::number(g.mlevelchange)
+        << QString::number(g.respwindow);
     out << twoDecimals(g.overallrt) << twoDecimals(g.overallrt2);
     for (const ValenceTables *t : {&g.congruent, &g.incongruent}) {
         meanLines(out, t->neutral);
@@ -141,7 +157,9 @@ QStringList gameFileLines(const GameFile &g) {
     return out;
 }
 
-QString gameFileText(const GameFile &game) { return gameFileLines(game).join(QStringLiteral("\r\n")); }
+QString gameFileText(const GameFile &game) {
+    return gameFileLines(game).join(QStringLiteral("\r\n"));
+}
 
 bool parseGameFile(const QString &text, GameFile &g) {
     QString t = text;
@@ -153,7 +171,8 @@ bool parseGameFile(const QString &text, GameFile &g) {
     const auto integer = [&]() { return static_cast<int>(std::lround(next().toDouble())); };
     const auto decimal = [&]() { return next().toDouble(); };
     const auto means = [&](CodeTable &table) {
-        for (size_t k = 1; k <= 12; ++k) table.mean[k] = decimal();
+        for (size_t k = 1; k <= 12; ++k)
+            table.mean[k] = decimal();
     };
     g.sid = next();
     g.sida = next();
@@ -168,7 +187,8 @@ bool parseGameFile(const QString &text, GameFile &g) {
     means(g.words.neutral);
     means(g.words.threat);
     means(g.words.positive);
-    for (int p = 1; p <= WordSet::kWords; ++p) g.wordSet.setWord(p, next());
+    for (int p = 1; p <= WordSet::kWords; ++p)
+        g.wordSet.setWord(p, next());
     g.version = next();
     g.session = next();
     g.date = QDateTime::fromString(next(), kDateFormat);

@@ -202,18 +202,18 @@ class TPosform : public VForm {
     void senddatabtnClick();
     void zudisplaymatrixClick();
     void analyzedatabtnClick();
-    QTableWidget *summaryDBGrid = nullptr; // saved games of the participant
-    QTableWidget *StringGrid3 = nullptr;   // level grid
-    QCheckBox *showgridcBox = nullptr;     // "Show Level Grid"
-    QPushButton *senddatabtn = nullptr;    // "Copy Grid"
-    RadioGroup *PlottypeRGroup = nullptr;  // "Plot type"
-    RadioGroup *YAxisRGroup = nullptr;     // "Y Axis Range"
-    QString lastGameFile;                  // the last game file written, for the upload
-    QGroupBox *savedGamesGroup = nullptr;  // holds summaryDBGrid; 200 pixels high when shown
-    QPushButton *impgamebtn = nullptr;     // "Import game"
-    QPushButton *plotsummarybtn = nullptr; // "Get summaries"
-    QPushButton *analyzedatabtn = nullptr; // "Analyze data"
-    RadioGroup *XAxisRGroup = nullptr;     // "X axis": "Level", "Total points", "Date"
+    QTableWidget *summaryDBGrid = nullptr;   // saved games of the participant
+    QTableWidget *StringGrid3 = nullptr;     // level grid
+    QCheckBox *showgridcBox = nullptr;       // "Show Level Grid"
+    QPushButton *senddatabtn = nullptr;      // "Copy Grid"
+    RadioGroup *PlottypeRGroup = nullptr;    // "Plot type"
+    RadioGroup *YAxisRGroup = nullptr;       // "Y Axis Range"
+    QString lastGameFile;                    // the last game file written, for the upload
+    QGroupBox *savedGamesGroup = nullptr;    // holds summaryDBGrid; 200 pixels high when shown
+    QPushButton *impgamebtn = nullptr;       // "Import game"
+    QPushButton *plotsummarybtn = nullptr;   // "Get summaries"
+    QPushButton *analyzedatabtn = nullptr;   // "Analyze data"
+    RadioGroup *XAxisRGroup = nullptr;       // "X axis": "Level", "Total points", "Date"
     RadioGroup *IncrementalRGroup = nullptr; // "Incremental?": "No", "Yes"
     RadioGroup *NormalizeRGroup = nullptr;   // "Normaize Bias": "No", "Yes"
     RadioGroup *FirstLevelRGroup = nullptr;  // "First Level": "0", "10" ... "100"

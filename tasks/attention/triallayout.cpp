@@ -10,12 +10,16 @@ Places computePlaces(int layout, const PanelGeometry &g, int A, int M, const Pla
     const auto rightEdge = [W](int w, int offset) { return W / 2 + w / 2 + offset; };
     Places p;
     p.layout = layout;
-    const auto both = [](int x1, int y1, int x2, int y2) { return PlacePair{QPoint(x1, y1), QPoint(x2, y2)}; };
+    const auto both = [](int x1, int y1, int x2, int y2) {
+        return PlacePair{QPoint(x1, y1), QPoint(x2, y2)};
+    };
 
     const auto vertical = [&](int F) {
         p.word = both(left(g.wordWidth, -10), F - 120, left(g.wordWidth, -10), F + 120);
-        p.arrowProbe = both(left(g.arrowProbeWidth, -A - 10), F - 120, left(g.arrowProbeWidth, -A - 10), F + 120);
-        p.letterProbe = both(left(g.letterProbeWidth, -A - 10), F - 120, left(g.letterProbeWidth, -A - 10), F + 120);
+        p.arrowProbe =
+            both(left(g.arrowProbeWidth, -A - 10), F - 120, left(g.arrowProbeWidth, -A - 10), F + 120);
+        p.letterProbe =
+            both(left(g.letterProbeWidth, -A - 10), F - 120, left(g.letterProbeWidth, -A - 10), F + 120);
         p.mask = both(rightEdge(g.maskWidth, M - 40), F - 120, rightEdge(g.maskWidth, M - 40), F + 120);
         p.picture1 = both(left(g.pictureWidth, -10), F - 120, left(g.pictureWidth, -10), F + 120);
         p.picture2 = both(left(g.pictureWidth, 200), F - 120, left(g.pictureWidth, 200), F + 120);
@@ -58,12 +62,16 @@ Places computePlaces(int layout, const PanelGeometry &g, int A, int M, const Pla
 
 int chooseLayout(int stmdirection, NewAmp newAmp) {
     int layout = stmdirection == 3 ? 1 + Random(2) : stmdirection;
-    if (newAmp == NewAmp::BiDirectional) layout = 1 + Random(2);
-    else if (newAmp == NewAmp::NewControl) layout = 4;
+    if (newAmp == NewAmp::BiDirectional)
+        layout = 1 + Random(2);
+    else if (newAmp == NewAmp::NewControl)
+        layout = 4;
     return layout;
 }
 
-QColor silver() { return QColor(192, 192, 192); }
+QColor silver() {
+    return QColor(192, 192, 192);
+}
 
 std::optional<QColor> cueColour(int programme, int code, int valence, int level, int clevelchange, int fixt,
                                 const QColor &green, const QColor &red) {
@@ -79,12 +87,32 @@ std::optional<QColor> cueColour(int programme, int code, int valence, int level,
         return silver();
     };
     switch (programme) {
-    case 3002: case 3052: case 3062: case 3071: case 3076: case 3079: return plain();
-    case 3003: case 3053: case 3063: case 3074: case 3075: case 3078:
+    case 3002:
+    case 3052:
+    case 3062:
+    case 3071:
+    case 3076:
+    case 3079:
+        return plain();
+    case 3003:
+    case 3053:
+    case 3063:
+    case 3074:
+    case 3075:
+    case 3078:
         return level >= clevelchange && valence != Neutral ? faded() : plain();
-    case 3040: case 3041: case 3042: case 3044: case 3045: case 3050: case 3051: case 3060: case 3061:
+    case 3040:
+    case 3041:
+    case 3042:
+    case 3044:
+    case 3045:
+    case 3050:
+    case 3051:
+    case 3060:
+    case 3061:
         return level >= clevelchange ? faded() : plain();
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -96,15 +124,21 @@ ProbeGlyphs probeGlyphs(int ttype, int direction, int flanker) {
         g.maskPointSize = 17;
         g.maskOffset = 11;
         g.buttonCaption = QStringLiteral("Left (E)          Right (F)");
-        if (flanker == 0) g.probe = up ? QStringLiteral("EEEEE") : QStringLiteral("FFFFF");
-        else if (flanker == 1) g.probe = up ? QStringLiteral("FFEFF") : QStringLiteral("EEFEE");
-        else g.probe = up ? QStringLiteral("E") : QStringLiteral("F");
+        if (flanker == 0)
+            g.probe = up ? QStringLiteral("EEEEE") : QStringLiteral("FFFFF");
+        else if (flanker == 1)
+            g.probe = up ? QStringLiteral("FFEFF") : QStringLiteral("EEFEE");
+        else
+            g.probe = up ? QStringLiteral("E") : QStringLiteral("F");
     } else {
         g.mask = QStringLiteral("u");
         g.buttonCaption = QStringLiteral("Left (UP)         Right (Down)");
-        if (flanker == 0) g.probe = up ? QStringLiteral("hhhhh") : QStringLiteral("iiiii");
-        else if (flanker == 1) g.probe = up ? QStringLiteral("iihii") : QStringLiteral("hhihh");
-        else g.probe = up ? QStringLiteral("h") : QStringLiteral("i");
+        if (flanker == 0)
+            g.probe = up ? QStringLiteral("hhhhh") : QStringLiteral("iiiii");
+        else if (flanker == 1)
+            g.probe = up ? QStringLiteral("iihii") : QStringLiteral("hhihh");
+        else
+            g.probe = up ? QStringLiteral("h") : QStringLiteral("i");
     }
     return g;
 }

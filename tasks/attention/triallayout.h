@@ -45,7 +45,7 @@ QColor silver();
 // Colour of the fixation cue for a trial code, or nullopt when the cross keeps the
 // colour of its font setting.
 std::optional<QColor> cueColour(int programme, int code, int valence, int level, int clevelchange, int fixt,
-                                 const QColor &green, const QColor &red);
+                                const QColor &green, const QColor &red);
 
 struct ProbeGlyphs {
     QString probe;         // arrow glyph(s) or letter(s)
@@ -68,7 +68,8 @@ struct TrialDisplay {
     int flanker = 9;
     std::optional<QColor> cueColour;
     Places places;
-    QPoint fixationAt, wordAt, distractorAt, arrowProbeAt, letterProbeAt, maskAt, picture1At, picture2At, box1At, box2At;
+    QPoint fixationAt, wordAt, distractorAt, arrowProbeAt, letterProbeAt, maskAt, picture1At, picture2At,
+        box1At, box2At;
 };
 
 // Puts probe and mask at the probe's place (f3 = 1 first, else second) and word,

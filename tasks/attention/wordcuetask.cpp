@@ -8,19 +8,22 @@
 
 namespace vesk::attention {
 
-WordCueTask::WordCueTask(AttentionPresenter &presenter, ParticipantContext context, AttentionDefinition definition)
+WordCueTask::WordCueTask(AttentionPresenter &presenter, ParticipantContext context,
+                         AttentionDefinition definition)
     : p_(presenter), ctx_(std::move(context)), def_(std::move(definition)) {}
 
 QString WordCueTask::start() {
     const bool fromList = useTheseWords;
-    const std::vector<TrialLine> lines = splitTrialList(fromList ? list.join(QLatin1Char('\n')) : def_.trials);
+    const std::vector<TrialLine> lines =
+        splitTrialList(fromList ? list.join(QLatin1Char('\n')) : def_.trials);
     try {
         for (const TrialLine &l : lines) {
             requireFields(def_.name, l, 7);
-            for (int f : {3, 4, 5}) trialInteger(def_.name, l, f);
+            for (int f : {3, 4, 5})
+                trialInteger(def_.name, l, f);
             if (trialInteger(def_.name, l, 6) < 0)
-                throw DefinitionError(def_.name, QStringLiteral("trials"), l.field(6), QStringLiteral("a duration in ms"),
-                                      l.lineNumber, 7);
+                throw DefinitionError(def_.name, QStringLiteral("trials"), l.field(6),
+                                      QStringLiteral("a duration in ms"), l.lineNumber, 7);
         }
     } catch (const DefinitionError &e) {
         return e.message();

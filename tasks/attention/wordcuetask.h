@@ -13,7 +13,7 @@
 namespace vesk::attention {
 
 class WordCueTask {
-public:
+  public:
     WordCueTask(AttentionPresenter &presenter, ParticipantContext context, AttentionDefinition definition);
 
     // The form's own list, used instead of the definition's when "Use these words" is checked.
@@ -29,7 +29,7 @@ public:
     bool running() const { return running_; }
     const TrialDisplay &display() const { return display_; }
 
-private:
+  private:
     void present();
 
     AttentionPresenter &p_;

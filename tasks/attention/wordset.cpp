@@ -17,7 +17,8 @@ QString WordSet::clean(const QString &word) {
 }
 
 WordSet::WordSet() {
-    for (int p = 1; p <= kWords; ++p) words_[static_cast<size_t>(p - 1)] = placeholder(p);
+    for (int p = 1; p <= kWords; ++p)
+        words_[static_cast<size_t>(p - 1)] = placeholder(p);
 }
 
 QString WordSet::word(int position) const {
@@ -39,44 +40,62 @@ WordSet WordSet::fromFileText(const QString &text) {
     t.remove(QLatin1Char('\r'));
     const QStringList lines = t.split(QLatin1Char('\n'));
     WordSet set;
-    for (int p = 1; p <= kWords; ++p) set.setWord(p, lines.value(p - 1));
+    for (int p = 1; p <= kWords; ++p)
+        set.setWord(p, lines.value(p - 1));
     return set;
 }
 
 QString WordSet::toFileText() const {
     QString out;
-    for (const QString &w : words_) out += w + QLatin1Char('\n');
+    for (const QString &w : words_)
+        out += w + QLatin1Char('\n');
     return out;
 }
 
 QStringList exampleWords(int valence) {
-    static const QStringList positive = QStringLiteral(
-        "adorable delight kindness peace alive fame kiss perfect angel family laughter power baby friend love "
-        "pretty beach fun lucky proud beautiful good luxury romantic bliss handsome money safe brave happy mother "
-        "satisfied candy heaven music secure cash honest paradise sexy cheer hug party strong chocolate humor "
-        "passion success confident joy").split(QLatin1Char(' '));
-    static const QStringList negative = QStringLiteral(
-        "abuse crisis idiot rape afraid death illness regret alone disaster infection sad anxious embarrassed "
-        "lonely bankrupt evil massacre shame bloody failure murder terrified bomb fear nasty terrorist cancer germs "
-        "nervous toxic cemetery greed pain tragedy coffin gun panic trauma coward hate poverty ugly crash hell "
-        "punishment war crime hurt scared").split(QLatin1Char(' '));
-    static const QStringList neutral = QStringLiteral(
-        "ankle egg lightbulb quart basket finger manner salad book foam market seat bowl garment material ship "
-        "building golf name stove butter green office street chair hat paper table circle industry passage utensil "
-        "concentrate inhabitant pencil vest context item phase wagon cork ketchup plain whistle detail kettle "
-        "poster windmill door lawn").split(QLatin1Char(' '));
+    static const QStringList positive =
+        QStringLiteral("adorable delight kindness peace alive fame kiss perfect angel family laughter power "
+                       "baby friend love "
+                       "pretty beach fun lucky proud beautiful good luxury romantic bliss handsome money "
+                       "safe brave happy mother "
+                       "satisfied candy heaven music secure cash honest paradise sexy cheer hug party strong "
+                       "chocolate humor "
+                       "passion success confident joy")
+            .split(QLatin1Char(' '));
+    static const QStringList negative =
+        QStringLiteral("abuse crisis idiot rape afraid death illness regret alone disaster infection sad "
+                       "anxious embarrassed "
+                       "lonely bankrupt evil massacre shame bloody failure murder terrified bomb fear nasty "
+                       "terrorist cancer germs "
+                       "nervous toxic cemetery greed pain tragedy coffin gun panic trauma coward hate "
+                       "poverty ugly crash hell "
+                       "punishment war crime hurt scared")
+            .split(QLatin1Char(' '));
+    static const QStringList neutral = QStringLiteral("ankle egg lightbulb quart basket finger manner salad "
+                                                      "book foam market seat bowl garment material ship "
+                                                      "building golf name stove butter green office street "
+                                                      "chair hat paper table circle industry passage utensil "
+                                                      "concentrate inhabitant pencil vest context item phase "
+                                                      "wagon cork ketchup plain whistle detail kettle "
+                                                      "poster windmill door lawn")
+                                           .split(QLatin1Char(' '));
     switch (valence) {
-    case Positive: return positive;
-    case Negative: return negative;
-    case Neutral: return neutral;
-    default: return {};
+    case Positive:
+        return positive;
+    case Negative:
+        return negative;
+    case Neutral:
+        return neutral;
+    default:
+        return {};
     }
 }
 
 QString exampleWordsMessage(int valence) {
     const QStringList words = exampleWords(valence);
     QStringList lines;
-    for (qsizetype i = 0; i < words.size(); i += 8) lines << words.mid(i, 8).join(QStringLiteral(", "));
+    for (qsizetype i = 0; i < words.size(); i += 8)
+        lines << words.mid(i, 8).join(QStringLiteral(", "));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -95,23 +114,37 @@ void prepareListOptions(TrainingOptions &o, BiasType biasType, int level) {
     }
     switch (biasType) {
     case BiasType::CF:
-    case BiasType::IF: o.trainAway = o.trainToward = true; break;
-    case BiasType::Neg: o.trainAway = true, o.trainToward = false; break;
-    case BiasType::Pos: o.trainAway = false, o.trainToward = true; break;
-    case BiasType::Plc: o.trainAway = o.trainToward = false; break;
-    default: o.trainAway = o.trainToward = true; break;
+    case BiasType::IF:
+        o.trainAway = o.trainToward = true;
+        break;
+    case BiasType::Neg:
+        o.trainAway = true, o.trainToward = false;
+        break;
+    case BiasType::Pos:
+        o.trainAway = false, o.trainToward = true;
+        break;
+    case BiasType::Plc:
+        o.trainAway = o.trainToward = false;
+        break;
+    default:
+        o.trainAway = o.trainToward = true;
+        break;
     }
 }
 
 QStringList generateTrialList(const WordSet &words, BiasType biasType, const TrainingOptions &o) {
     std::vector<int> used;
     if (biasType == BiasType::Neg) {
-        for (int a = 6; a <= 15; ++a) used.push_back(a);
+        for (int a = 6; a <= 15; ++a)
+            used.push_back(a);
     } else if (biasType == BiasType::Pos) {
-        for (int a = 1; a <= 5; ++a) used.push_back(a);
-        for (int a = 11; a <= 15; ++a) used.push_back(a);
+        for (int a = 1; a <= 5; ++a)
+            used.push_back(a);
+        for (int a = 11; a <= 15; ++a)
+            used.push_back(a);
     } else {
-        for (int a = 1; a <= 15; ++a) used.push_back(a);
+        for (int a = 1; a <= 15; ++a)
+            used.push_back(a);
     }
     const int cueOffset = o.uninformativeCue ? 6 : 0;
     static const int kCodes[] = {1, 2, 4, 5};
@@ -128,8 +161,9 @@ QStringList generateTrialList(const WordSet &words, BiasType biasType, const Tra
                         code -= 3;
                         if (!o.trainAway) id -= 3;
                     }
-                    lines << QStringList{QString::number(id), words.word(a), QString::number(valence),
-                                         QString::number(s), QString::number(code), QString::number(v),
+                    lines << QStringList{QString::number(id),      words.word(a),
+                                         QString::number(valence), QString::number(s),
+                                         QString::number(code),    QString::number(v),
                                          QStringLiteral("100")}
                                  .join(QLatin1Char(','));
                 }

@@ -10,7 +10,9 @@ namespace vesk::attention {
 // Items of the bias-type group, in order.
 enum class BiasType { Neu = 0, Mean = 1, Flank = 2, CF = 3, IF = 4, Neg = 5, Pos = 6, Plc = 7 };
 BiasType biasTypeFromIndex(int index); // out-of-range indices read as Neu
-inline bool isFlankerBias(BiasType t) { return t == BiasType::CF || t == BiasType::IF; }
+inline bool isFlankerBias(BiasType t) {
+    return t == BiasType::CF || t == BiasType::IF;
+}
 
 // The layout override group: no selection, "Bi Directional", "New Control".
 enum class NewAmp { None = -1, BiDirectional = 0, NewControl = 1 };
@@ -29,7 +31,7 @@ struct TrainingOptions {
 enum Valence { Positive = 1, Negative = 2, Neutral = 3 };
 
 class WordSet {
-public:
+  public:
     static constexpr int kWords = 15;
     static constexpr int kMaxLength = 15;
     // A word as the game uses it: commas and line breaks (which would shift the
@@ -50,7 +52,7 @@ public:
     static WordSet fromFileText(const QString &text);
     QString toFileText() const; // fifteen lines, each ended by a line break
 
-private:
+  private:
     std::array<QString, kWords> words_;
 };
 

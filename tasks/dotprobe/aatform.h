@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TAATform : public VForm {
-public:
+  public:
     explicit TAATform(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "tasks/dotprobe/dprobeform.h"
 
-TDPROBEform::TDPROBEform(QWidget *parent) : VForm(QStringLiteral("DPROBEform"), QStringLiteral("DP"), parent) {}
+TDPROBEform::TDPROBEform(QWidget *parent)
+    : VForm(QStringLiteral("DPROBEform"), QStringLiteral("DP"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TDPROBEform : public VForm {
-public:
+  public:
     explicit TDPROBEform(QWidget *parent = nullptr);
 };

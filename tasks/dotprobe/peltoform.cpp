@@ -1,3 +1,4 @@
 #include "tasks/dotprobe/peltoform.h"
 
-TPeltoform::TPeltoform(QWidget *parent) : VForm(QStringLiteral("Peltoform"), QStringLiteral("Peltoform"), parent) {}
+TPeltoform::TPeltoform(QWidget *parent)
+    : VForm(QStringLiteral("Peltoform"), QStringLiteral("Peltoform"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TPeltoform : public VForm {
-public:
+  public:
     explicit TPeltoform(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "tasks/further/blinkform.h"
 
-TBlinkForm::TBlinkForm(QWidget *parent) : VForm(QStringLiteral("BlinkForm"), QStringLiteral("BlinkForm"), parent) {}
+TBlinkForm::TBlinkForm(QWidget *parent)
+    : VForm(QStringLiteral("BlinkForm"), QStringLiteral("BlinkForm"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TBlinkForm : public VForm {
-public:
+  public:
     explicit TBlinkForm(QWidget *parent = nullptr);
 };

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TIABform : public VForm {
-public:
+  public:
     explicit TIABform(QWidget *parent = nullptr);
 };

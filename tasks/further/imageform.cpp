@@ -1,3 +1,4 @@
 #include "tasks/further/imageform.h"
 
-TImageform::TImageform(QWidget *parent) : VForm(QStringLiteral("Imageform"), QStringLiteral("imageform"), parent) {}
+TImageform::TImageform(QWidget *parent)
+    : VForm(QStringLiteral("Imageform"), QStringLiteral("imageform"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TImageform : public VForm {
-public:
+  public:
     explicit TImageform(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "tasks/further/lexdecform.h"
 
-TlexdecForm::TlexdecForm(QWidget *parent) : VForm(QStringLiteral("lexdecform"), QStringLiteral("Lexical Decision"), parent) {}
+TlexdecForm::TlexdecForm(QWidget *parent)
+    : VForm(QStringLiteral("lexdecform"), QStringLiteral("Lexical Decision"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TlexdecForm : public VForm {
-public:
+  public:
     explicit TlexdecForm(QWidget *parent = nullptr);
 };

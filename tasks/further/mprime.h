@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TMPRIME : public VForm {
-public:
+  public:
     explicit TMPRIME(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "tasks/further/negprime.h"
 
-Tnegprime::Tnegprime(QWidget *parent) : VForm(QStringLiteral("negprime"), QStringLiteral("negprime"), parent) {}
+Tnegprime::Tnegprime(QWidget *parent)
+    : VForm(QStringLiteral("negprime"), QStringLiteral("negprime"), parent) {}

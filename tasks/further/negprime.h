@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class Tnegprime : public VForm {
-public:
+  public:
     explicit Tnegprime(QWidget *parent = nullptr);
 };

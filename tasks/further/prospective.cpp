@@ -1,3 +1,4 @@
 #include "tasks/further/prospective.h"
 
-TProspective::TProspective(QWidget *parent) : VForm(QStringLiteral("Prospective"), QStringLiteral("Prospective"), parent) {}
+TProspective::TProspective(QWidget *parent)
+    : VForm(QStringLiteral("Prospective"), QStringLiteral("Prospective"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TProspective : public VForm {
-public:
+  public:
     explicit TProspective(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "tasks/further/quarvform.h"
 
-Tquarvform::Tquarvform(QWidget *parent) : VForm(QStringLiteral("quarvform"), QStringLiteral("Quarv"), parent) {}
+Tquarvform::Tquarvform(QWidget *parent)
+    : VForm(QStringLiteral("quarvform"), QStringLiteral("Quarv"), parent) {}

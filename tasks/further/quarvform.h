@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class Tquarvform : public VForm {
-public:
+  public:
     explicit Tquarvform(QWidget *parent = nullptr);
 };

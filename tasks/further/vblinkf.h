@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TVblinkF : public VForm {
-public:
+  public:
     explicit TVblinkF(QWidget *parent = nullptr);
 };

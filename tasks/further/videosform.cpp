@@ -1,3 +1,4 @@
 #include "tasks/further/videosform.h"
 
-TVideosform::TVideosform(QWidget *parent) : VForm(QStringLiteral("Videosform"), QStringLiteral("Memory survey"), parent) {}
+TVideosform::TVideosform(QWidget *parent)
+    : VForm(QStringLiteral("Videosform"), QStringLiteral("Memory survey"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TVideosform : public VForm {
-public:
+  public:
     explicit TVideosform(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "tasks/further/vidrateform.h"
 
-Tvidrateform::Tvidrateform(QWidget *parent) : VForm(QStringLiteral("vidrateform"), QStringLiteral("vidrateform"), parent) {}
+Tvidrateform::Tvidrateform(QWidget *parent)
+    : VForm(QStringLiteral("vidrateform"), QStringLiteral("vidrateform"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class Tvidrateform : public VForm {
-public:
+  public:
     explicit Tvidrateform(QWidget *parent = nullptr);
 };

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class Twmform : public VForm {
-public:
+  public:
     explicit Twmform(QWidget *parent = nullptr);
 };

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class Tzuform : public VForm {
-public:
+  public:
     explicit Tzuform(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "tasks/inhibition/beepform.h"
 
-TbeepForm::TbeepForm(QWidget *parent) : VForm(QStringLiteral("beepForm"), QStringLiteral("VURO 1.0"), parent) {}
+TbeepForm::TbeepForm(QWidget *parent)
+    : VForm(QStringLiteral("beepForm"), QStringLiteral("VURO 1.0"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TbeepForm : public VForm {
-public:
+  public:
     explicit TbeepForm(QWidget *parent = nullptr);
 };

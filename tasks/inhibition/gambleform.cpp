@@ -1,3 +1,4 @@
 #include "tasks/inhibition/gambleform.h"
 
-TgambleForm::TgambleForm(QWidget *parent) : VForm(QStringLiteral("gambleForm"), QStringLiteral("Choices"), parent) {}
+TgambleForm::TgambleForm(QWidget *parent)
+    : VForm(QStringLiteral("gambleForm"), QStringLiteral("Choices"), parent) {}

@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TgambleForm : public VForm {
-public:
+  public:
     explicit TgambleForm(QWidget *parent = nullptr);
 };

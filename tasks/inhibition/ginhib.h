@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TGinhib : public VForm {
-public:
+  public:
     explicit TGinhib(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "tasks/inhibition/stopsignalform.h"
 
-Tstopsignalform::Tstopsignalform(QWidget *parent) : VForm(QStringLiteral("stopsignalform"), QStringLiteral("Stop Signal"), parent) {}
+Tstopsignalform::Tstopsignalform(QWidget *parent)
+    : VForm(QStringLiteral("stopsignalform"), QStringLiteral("Stop Signal"), parent) {}

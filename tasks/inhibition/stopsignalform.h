@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class Tstopsignalform : public VForm {
-public:
+  public:
     explicit Tstopsignalform(QWidget *parent = nullptr);
 };

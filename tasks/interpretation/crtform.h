@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TCRTform : public VForm {
-public:
+  public:
     explicit TCRTform(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "tasks/interpretation/inttrain.h"
 
-TInttrain::TInttrain(QWidget *parent) : VForm(QStringLiteral("Inttrain"), QStringLiteral("Inttrain"), parent) {}
+TInttrain::TInttrain(QWidget *parent)
+    : VForm(QStringLiteral("Inttrain"), QStringLiteral("Inttrain"), parent) {}

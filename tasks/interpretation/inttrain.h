@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TInttrain : public VForm {
-public:
+  public:
     explicit TInttrain(QWidget *parent = nullptr);
 };

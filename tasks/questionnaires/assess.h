@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TAssess : public VForm {
-public:
+  public:
     explicit TAssess(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "tasks/questionnaires/newassess.h"
 
-TNEWASSESS::TNEWASSESS(QWidget *parent) : VForm(QStringLiteral("NEWASSESS"), QStringLiteral("NEWASSESS"), parent) {}
+TNEWASSESS::TNEWASSESS(QWidget *parent)
+    : VForm(QStringLiteral("NEWASSESS"), QStringLiteral("NEWASSESS"), parent) {}

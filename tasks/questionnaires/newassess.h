@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TNEWASSESS : public VForm {
-public:
+  public:
     explicit TNEWASSESS(QWidget *parent = nullptr);
 };

@@ -1,3 +1,4 @@
 #include "tasks/questionnaires/ocassessf.h"
 
-TOCASSESSF::TOCASSESSF(QWidget *parent) : VForm(QStringLiteral("OCASSESSF"), QStringLiteral("OCASSESSF"), parent) {}
+TOCASSESSF::TOCASSESSF(QWidget *parent)
+    : VForm(QStringLiteral("OCASSESSF"), QStringLiteral("OCASSESSF"), parent) {}

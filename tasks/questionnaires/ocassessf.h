@@ -3,6 +3,6 @@
 #include "app/vform.h"
 
 class TOCASSESSF : public VForm {
-public:
+  public:
     explicit TOCASSESSF(QWidget *parent = nullptr);
 };

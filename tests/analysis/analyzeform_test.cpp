@@ -1,25 +1,25 @@
 // The "Analyze" form driven through its controls, and the command line beside it.
 #include "analysis/analyzeform.h"
-#include "app/forms.h"
-#include "tasks/further/zuform.h"
 #include "app/dialogs.h"
+#include "app/forms.h"
 #include "fixtures.h"
 #include "support/testhome.h"
+#include "tasks/further/zuform.h"
 
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineSeries>
-#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTableWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ namespace {
 
 // Saved files by name without their time stamp.
 QMap<QString, QByteArray> savedSet(const QString &dir) {
-    static const QRegularExpression stamp(QStringLiteral("\\d\\d_\\d\\d_\\d{4} \\d\\d_\\d\\d_\\d\\d(_\\d+)?\\.csv$"));
+    static const QRegularExpression stamp(
+        QStringLiteral("\\d\\d_\\d\\d_\\d{4} \\d\\d_\\d\\d_\\d\\d(_\\d+)?\\.csv$"));
     QMap<QString, QByteArray> out;
     for (const QString &name : QDir(dir).entryList({QStringLiteral("*.csv")}, QDir::Files)) {
         QString key = name;
@@ -47,8 +48,8 @@ void click(QWidget &form, const char *name) {
 }
 
 // Picks the data type and options, then "Get raw data" on firstFile's folder.
-void chooseFiles(Tanalyzeform &form, vesk::ui::ScriptedDialogs &dialogs, int type, const QString &firstFile, bool allFiles,
-                 bool decrypted = false) {
+void chooseFiles(Tanalyzeform &form, vesk::ui::ScriptedDialogs &dialogs, int type, const QString &firstFile,
+                 bool allFiles, bool decrypted = false) {
     click(form, qPrintable(QStringLiteral("dtyperadio%1").arg(type)));
     click(form, allFiles ? "filetoprocessradio1" : "filetoprocessradio0");
     click(form, decrypted ? "decryptedradio1" : "decryptedradio0");
@@ -69,8 +70,11 @@ Export everyLineKind() {
     dropped.sida = QStringLiteral("VOZ");
     const QString ans = AnsTrial().text();
     const QString idSid = QStringLiteral("12345678");
-    auto other = [&](int n, int at, const char *value) { return lineOf(n, {{1, idSid}, {2, "ABC"}, {at, value}}); };
-    const QString assessRow = QStringLiteral("1,dpsummary,12345678,ABC,1,05-03-2018 14_07_09,15.56,3,400.00,");
+    auto other = [&](int n, int at, const char *value) {
+        return lineOf(n, {{1, idSid}, {2, "ABC"}, {at, value}});
+    };
+    const QString assessRow =
+        QStringLiteral("1,dpsummary,12345678,ABC,1,05-03-2018 14_07_09,15.56,3,400.00,");
     const QString savedGame = QStringLiteral("1,anssummary,12345678,ABC,2,05-03-2018 14_07_09,15.56,31,");
 
     Export e;
@@ -92,25 +96,28 @@ Export everyLineKind() {
         {"Faces_sessions_*.csv", {DotProbeSummary::facesHeader(), "1,12345678,ABC,2,05/03/201,100,-400"}},
         {"Words_sessions_*.csv", {DotProbeSummary::wordsHeader(), "1,12345678,ABC,1,05/03/201,100,-400"}},
         {"Ans_sessions_*.csv",
-         {AttentionSummary::header(), "1,12345678,ABC,05/03/2018 14:07:09,15.56,POSANSRA,100,31,0.92,20.25,3.00,-12.50"}},
+         {AttentionSummary::header(),
+          "1,12345678,ABC,05/03/2018 14:07:09,15.56,POSANSRA,100,31,0.92,20.25,3.00,-12.50"}},
     };
     for (const auto &[file, lines] : e.expected.asKeyValueRange())
         for (const QString &l : lines)
-            if (!file.contains(QLatin1String("_sessions_")) && !l.startsWith(QLatin1String("Session,"))) e.lines << l;
+            if (!file.contains(QLatin1String("_sessions_")) && !l.startsWith(QLatin1String("Session,")))
+                e.lines << l;
     // Lines that reach no file: the test participant, the registration block, short lines.
-    e.lines << dropped.text() << QStringLiteral("REGS") << QStringLiteral("9F3A0C55E1") << QStringLiteral("1,2,3,4,5")
-            << QString();
+    e.lines << dropped.text() << QStringLiteral("REGS") << QStringLiteral("9F3A0C55E1")
+            << QStringLiteral("1,2,3,4,5") << QString();
     return e;
 }
 
 QByteArray crlf(const QStringList &lines) {
     QByteArray out;
-    for (const QString &l : lines) out += l.toUtf8() + "\r\n";
+    for (const QString &l : lines)
+        out += l.toUtf8() + "\r\n";
     return out;
 }
 
 class AnalyzeFormTest : public HomeTest {
-protected:
+  protected:
     vesk::ui::ScriptedDialogs dialogs;
 };
 
@@ -129,7 +136,8 @@ TEST_F(AnalyzeFormTest, ExportWithEveryLineKindGivesExactFiles) {
 
     const QMap<QString, QByteArray> saved = savedSet(home.path());
     ASSERT_EQ(saved.size(), e.expected.size());
-    for (const auto &[name, lines] : e.expected.asKeyValueRange()) EXPECT_EQ(saved.value(name), crlf(lines)) << qPrintable(name);
+    for (const auto &[name, lines] : e.expected.asKeyValueRange())
+        EXPECT_EQ(saved.value(name), crlf(lines)) << qPrintable(name);
     EXPECT_EQ(form.core().debugList().size(), 1);
     EXPECT_TRUE(form.core().problems().isEmpty());
 }
@@ -162,7 +170,8 @@ TEST_F(AnalyzeFormTest, ChosenFileIsParsedAndChartedAtOnce) {
 
 TEST_F(AnalyzeFormTest, GetLargestKeepsTheLargestFilePerParticipant) {
     FixtureDecoder decoder;
-    const QString small = home.file(QStringLiteral("100A_x.cdat")), large = home.file(QStringLiteral("100A_y.cdat"));
+    const QString small = home.file(QStringLiteral("100A_x.cdat")),
+                  large = home.file(QStringLiteral("100A_y.cdat"));
     writeFile(small, fixtureEncode(DpTrial().text()));
     DpTrial a, b;
     b.num = 2;
@@ -180,7 +189,8 @@ TEST_F(AnalyzeFormTest, GetLargestKeepsTheLargestFilePerParticipant) {
 
 TEST_F(AnalyzeFormTest, TestCdatsRenamesTheTamperedFileAndSaysSo) {
     FixtureDecoder decoder;
-    const QString good = home.file(QStringLiteral("a_good.cdat")), bad = home.file(QStringLiteral("b_bad.cdat"));
+    const QString good = home.file(QStringLiteral("a_good.cdat")),
+                  bad = home.file(QStringLiteral("b_bad.cdat"));
     writeFile(good, fixtureEncode(DpTrial().text()));
     QByteArray tampered = fixtureEncode(DpTrial().text());
     tampered[20] = tampered[20] == 'a' ? 'b' : 'a';
@@ -225,14 +235,15 @@ TEST_F(AnalyzeFormTest, CommandLineAndFormWriteIdenticalFiles) {
     QTemporaryDir out;
     QProcess cli;
     cli.start(builtProgram(QStringLiteral("vesk")),
-              {QStringLiteral("--home"), home.path(), QStringLiteral("--analyze"), QStringLiteral("--type"), QStringLiteral("3"),
-               out.path(), in.filePath(QStringLiteral("site"))});
+              {QStringLiteral("--home"), home.path(), QStringLiteral("--analyze"), QStringLiteral("--type"),
+               QStringLiteral("3"), out.path(), in.filePath(QStringLiteral("site"))});
     ASSERT_TRUE(cli.waitForFinished(60000));
     EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().constData();
     const QMap<QString, QByteArray> fromCli = savedSet(out.path());
     EXPECT_EQ(fromCli.size(), kKindCount + 3);
     EXPECT_EQ(fromCli, fromForm);
-    EXPECT_EQ(fromCli.value(QStringLiteral("Faces_sessions_*.csv")).count("\r\n"), 4); // header, file a, two of c
+    EXPECT_EQ(fromCli.value(QStringLiteral("Faces_sessions_*.csv")).count("\r\n"),
+              4); // header, file a, two of c
 }
 
 TEST_F(AnalyzeFormTest, CommandLineFailsWhenAFileCannotBeRead) {
@@ -242,16 +253,18 @@ TEST_F(AnalyzeFormTest, CommandLineFailsWhenAFileCannotBeRead) {
         QStringList args;
         int exit;
     } cases[] = {
-        {{out.path(), in.path()}, 1},                                       // no decoder here: unreadable
-        {{out.path(), in.filePath(QStringLiteral("missing"))}, 1},           // nothing to read
+        {{out.path(), in.path()}, 1},                              // no decoder here: unreadable
+        {{out.path(), in.filePath(QStringLiteral("missing"))}, 1}, // nothing to read
         {{QStringLiteral("--type"), QStringLiteral("5"), out.path(), in.path()}, 2},
         {{out.path()}, 2},
     };
     for (const Case &c : cases) {
         QProcess cli;
-        cli.start(builtProgram(QStringLiteral("vesk")), QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--analyze")} + c.args);
+        cli.start(builtProgram(QStringLiteral("vesk")),
+                  QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("--analyze")} + c.args);
         ASSERT_TRUE(cli.waitForFinished(60000));
-        EXPECT_EQ(cli.exitCode(), c.exit) << qPrintable(c.args.join(' ')) << cli.readAllStandardError().constData();
+        EXPECT_EQ(cli.exitCode(), c.exit)
+            << qPrintable(c.args.join(' ')) << cli.readAllStandardError().constData();
     }
 }
 
@@ -270,11 +283,13 @@ TEST_F(AnalyzeFormTest, PagesDeveloperKeyAndServerRefusal) {
     EXPECT_EQ(form.findChild<QPlainTextEdit *>(QStringLiteral("filelistmemo"))->toPlainText(),
               QStringLiteral("Please wait while we download your data"));
     // Every reference text tells how to read its files into R and SPSS.
-    for (const char *tab : {"ANS", "dot probe", "ANT", "AAT", "Imgery", "Summary files", "Assessments", "Flanker"}) {
-        auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Definition_") +
-                                                      (QStringList{"Summary files", "Assessments"}.contains(QLatin1String(tab))
-                                                           ? QStringLiteral("App/") + QLatin1String(tab)
-                                                           : QString::fromLatin1(tab)));
+    for (const char *tab :
+         {"ANS", "dot probe", "ANT", "AAT", "Imgery", "Summary files", "Assessments", "Flanker"}) {
+        auto *memo = form.findChild<QPlainTextEdit *>(
+            QStringLiteral("Definition_") +
+            (QStringList{"Summary files", "Assessments"}.contains(QLatin1String(tab))
+                 ? QStringLiteral("App/") + QLatin1String(tab)
+                 : QString::fromLatin1(tab)));
         ASSERT_NE(memo, nullptr) << tab;
         EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("R\n"))) << tab;
         EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("GET DATA"))) << tab;
@@ -295,7 +310,8 @@ TEST_F(AnalyzeFormTest, PagesDeveloperKeyAndServerRefusal) {
 
     // "Find a participant's training" needs a server first.
     form.findbtnClick();
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Please enter server name, username, and password")});
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Please enter server name, username, and password")});
 }
 
 } // namespace

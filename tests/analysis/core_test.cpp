@@ -22,7 +22,9 @@ AnalysisOptions optionsIn(const QString &dir, DataType type = DataType::Txt) {
     return o;
 }
 
-QString joinCrLf(const QStringList &lines) { return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
+QString joinCrLf(const QStringList &lines) {
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
 
 DpTrial dp(const char *date, int ftype, int top, int foe, int resp, const char *rt) {
     DpTrial t;
@@ -41,8 +43,8 @@ DpTrial dp(const char *date, int ftype, int top, int foe, int resp, const char *
 QStringList twoDotProbeSessions(const QString &study, const QString &version) {
     const char *d1 = "05/03/2018 14:07:09", *d2 = "06/03/2018 10:00:00";
     QList<DpTrial> trials = {
-        dp(d1, 3, 2, 1, 2, "400"), dp(d1, 2, 1, 2, 1, "300"),  dp(d1, 3, 1, 1, 2, "500"),
-        dp(d1, 4, 1, 1, 2, "600"), dp(d1, 2, 1, 1, 1, "450"),  dp(d1, 2, 1, 1, 2, "100"),
+        dp(d1, 3, 2, 1, 2, "400"),  dp(d1, 2, 1, 2, 1, "300"),  dp(d1, 3, 1, 1, 2, "500"),
+        dp(d1, 4, 1, 1, 2, "600"),  dp(d1, 2, 1, 1, 1, "450"),  dp(d1, 2, 1, 1, 2, "100"),
         dp(d1, 2, 1, 1, 2, "2000"), dp(d2, 3, 2, 1, 2, "1000"), dp(d2, 2, 1, 1, 1, "300"),
         dp(d2, 4, 1, 2, 1, "250"),
     };
@@ -61,7 +63,8 @@ TEST(DotProbeSummary, OneLinePerSessionWithAccuracyAndBias) {
     QTemporaryDir out;
     for (const QString &study : {QStringLiteral("DPTRAINN"), QStringLiteral("IDEODP")}) {
         AnalysisCore core(optionsIn(out.path()));
-        core.parseText(QStringLiteral("a.txt"), joinCrLf(twoDotProbeSessions(study, QStringLiteral("15.56"))));
+        core.parseText(QStringLiteral("a.txt"),
+                       joinCrLf(twoDotProbeSessions(study, QStringLiteral("15.56"))));
         const QStringList summary = study == u"IDEODP" ? core.wordsSummary() : core.facesSummary();
         const QStringList expected = {
             study == u"IDEODP" ? DotProbeSummary::wordsHeader() : DotProbeSummary::facesHeader(),
@@ -83,11 +86,13 @@ TEST(DotProbeSummary, OneLinePerSessionWithAccuracyAndBias) {
 TEST(DotProbeSummary, FacesFromVersion11AreListedButNotSummarised) {
     QTemporaryDir out;
     AnalysisCore core(optionsIn(out.path()));
-    core.parseText(QStringLiteral("a.txt"), joinCrLf(twoDotProbeSessions(QStringLiteral("DPTRAINN"), QStringLiteral("11"))));
+    core.parseText(QStringLiteral("a.txt"),
+                   joinCrLf(twoDotProbeSessions(QStringLiteral("DPTRAINN"), QStringLiteral("11"))));
     EXPECT_EQ(core.text(Kind::Faces).lines, 10);
     EXPECT_EQ(core.facesSummary(), QStringList{DotProbeSummary::facesHeader()});
     // Words count whatever the version.
-    core.parseText(QStringLiteral("b.txt"), joinCrLf(twoDotProbeSessions(QStringLiteral("IDEODP2"), QStringLiteral("11"))));
+    core.parseText(QStringLiteral("b.txt"),
+                   joinCrLf(twoDotProbeSessions(QStringLiteral("IDEODP2"), QStringLiteral("11"))));
     EXPECT_EQ(core.wordsSummary().size(), 3);
 }
 
@@ -113,10 +118,11 @@ TEST(AttentionSummary, LastLineOfEverySessionAndChartsFromLevel30) {
         o.plotAttention = plot;
         AnalysisCore core(o);
         core.parseText(QStringLiteral("g.txt"), text);
-        EXPECT_EQ(core.ansSummary(),
-                  (QStringList{AttentionSummary::header(),
-                               "1,12345678,ABC,05/03/2018 14:07:29,15.56,POSANSRA,12,31,0.92,20.25,3.00,-12.50",
-                               "2,12345678,ABC,06/03/2018 09:00:00,15.56,POSANSRA,13,32,0.92,20.25,3.00,-12.50"}));
+        EXPECT_EQ(
+            core.ansSummary(),
+            (QStringList{AttentionSummary::header(),
+                         "1,12345678,ABC,05/03/2018 14:07:29,15.56,POSANSRA,12,31,0.92,20.25,3.00,-12.50",
+                         "2,12345678,ABC,06/03/2018 09:00:00,15.56,POSANSRA,13,32,0.92,20.25,3.00,-12.50"}));
         EXPECT_EQ(core.identity(), QStringLiteral("12345678 , ABC"));
         const ChartData &c = core.charts();
         if (!plot) {
@@ -148,7 +154,8 @@ TEST(Summaries, NonNumericFieldSkipsTheLineAndIsReported) {
     EXPECT_EQ(core.text(Kind::Faces).lines, 11);
     EXPECT_EQ(core.facesSummary().value(1), QStringLiteral("1,12345678,ABC,7,05/03/201,86,200"));
     ASSERT_EQ(core.problems().size(), 2);
-    EXPECT_TRUE(core.problems()[0].startsWith(QStringLiteral("bad.txt:2: "))) << qPrintable(core.problems()[0]);
+    EXPECT_TRUE(core.problems()[0].startsWith(QStringLiteral("bad.txt:2: ")))
+        << qPrintable(core.problems()[0]);
     EXPECT_TRUE(core.problems()[0].contains(QStringLiteral("rtime")));
     EXPECT_TRUE(core.problems()[1].startsWith(QStringLiteral("bad.txt:12: ")));
     EXPECT_TRUE(core.problems()[1].contains(QStringLiteral("version")));
@@ -163,13 +170,17 @@ TEST(Summaries, TestParticipantLeavesNothing) {
     a.sida = t.sida;
     QTemporaryDir out;
     AnalysisCore core(optionsIn(out.path()));
-    core.parseText(QStringLiteral("t.txt"), joinCrLf({t.text(), a.text(), lineOf(20, {{1, "78166617"}, {2, "VOZ"}})}));
-    for (const KindInfo &k : kinds()) EXPECT_EQ(core.text(k.kind).lines, 0) << k.tab;
+    core.parseText(QStringLiteral("t.txt"),
+                   joinCrLf({t.text(), a.text(), lineOf(20, {{1, "78166617"}, {2, "VOZ"}})}));
+    for (const KindInfo &k : kinds())
+        EXPECT_EQ(core.text(k.kind).lines, 0) << k.tab;
     EXPECT_EQ(core.facesSummary().size(), 1);
     EXPECT_EQ(core.ansSummary().size(), 1);
 }
 
-QStringList filesIn(const QString &dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }
+QStringList filesIn(const QString &dir) {
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
 
 TEST(Saving, AllFilesEveryTimeAndTwoSavesInOneSecondKeepBoth) {
     QTemporaryDir out;
@@ -187,7 +198,7 @@ TEST(Saving, AllFilesEveryTimeAndTwoSavesInOneSecondKeepBoth) {
     EXPECT_EQ(readFile(first[0]), readFile(second[0]));
     EXPECT_EQ(readFile(first[0]), (DpTrial().text() + QStringLiteral("\r\n")).toUtf8());
     EXPECT_EQ(readFile(first[4]), QByteArray("Session,sidn, sida,\r\n")); // "Assess_"
-    EXPECT_EQ(readFile(first[5]), QByteArray());                           // empty texts are written too
+    EXPECT_EQ(readFile(first[5]), QByteArray());                          // empty texts are written too
 }
 
 TEST(Saving, The300001stLineSavesAndEmptiesEveryText) {
@@ -214,8 +225,10 @@ TEST(Saving, The300001stLineSavesAndEmptiesEveryText) {
     t.num = 300001;
     EXPECT_EQ(readFile(b), (t.text() + QStringLiteral("\r\n")).toUtf8());
     // The other texts are in the first set only, not repeated in the second.
-    EXPECT_TRUE(readFile(out.filePath(QStringLiteral("Assess_13_12_2026 15_04_05.csv"))).contains(other.toUtf8()));
-    EXPECT_FALSE(readFile(out.filePath(QStringLiteral("Assess_13_12_2026 15_04_05_2.csv"))).contains(other.toUtf8()));
+    EXPECT_TRUE(
+        readFile(out.filePath(QStringLiteral("Assess_13_12_2026 15_04_05.csv"))).contains(other.toUtf8()));
+    EXPECT_FALSE(
+        readFile(out.filePath(QStringLiteral("Assess_13_12_2026 15_04_05_2.csv"))).contains(other.toUtf8()));
 }
 
 TEST(Discovery, RecursiveCaseInsensitiveNoLinksEachFileOnce) {
@@ -234,7 +247,8 @@ TEST(Discovery, RecursiveCaseInsensitiveNoLinksEachFileOnce) {
 
     const QStringList found = findDataFiles(dir.path(), QStringLiteral("cdat"));
     QStringList rel;
-    for (const QString &f : found) rel << d.relativeFilePath(f);
+    for (const QString &f : found)
+        rel << d.relativeFilePath(f);
     EXPECT_EQ(rel, (QStringList{"a/one.cdat", "b/deeper/two.Cdat", "z.CDAT"}));
     EXPECT_TRUE(findDataFiles(d.filePath(QStringLiteral("missing")), QStringLiteral("cdat")).isEmpty());
 }
@@ -246,10 +260,10 @@ TEST(Discovery, LargestFilePerParticipantInOrderOfFirstAppearance) {
     writeFile(d.filePath(QStringLiteral("200B_x.cdat")), "bb");
     writeFile(d.filePath(QStringLiteral("100A_y.cdat")), "the larger one");
     writeFile(d.filePath(QStringLiteral("nounderscore.cdat")), "n");
-    const QStringList files = {d.filePath("100A_x.cdat"), d.filePath("200B_x.cdat"), d.filePath("100A_y.cdat"),
-                               d.filePath("nounderscore.cdat")};
-    EXPECT_EQ(largestPerParticipant(files),
-              (QStringList{d.filePath("100A_y.cdat"), d.filePath("200B_x.cdat"), d.filePath("nounderscore.cdat")}));
+    const QStringList files = {d.filePath("100A_x.cdat"), d.filePath("200B_x.cdat"),
+                               d.filePath("100A_y.cdat"), d.filePath("nounderscore.cdat")};
+    EXPECT_EQ(largestPerParticipant(files), (QStringList{d.filePath("100A_y.cdat"), d.filePath("200B_x.cdat"),
+                                                         d.filePath("nounderscore.cdat")}));
 }
 
 TEST(Batches, TestCdatsRenamesTamperedFilesAndLogsThem) {
@@ -264,7 +278,8 @@ TEST(Batches, TestCdatsRenamesTamperedFilesAndLogsThem) {
     writeFile(d.filePath("taken.BADcdat"), "an earlier bad file");
 
     AnalysisCore core(optionsIn(dir.path(), DataType::TestCdats));
-    const int nBad = core.testCdats({d.filePath("good.cdat"), d.filePath("bad.cdat"), d.filePath("taken.cdat")});
+    const int nBad =
+        core.testCdats({d.filePath("good.cdat"), d.filePath("bad.cdat"), d.filePath("taken.cdat")});
     EXPECT_EQ(nBad, 2);
     ASSERT_EQ(core.log().size(), 3);
     EXPECT_EQ(core.log()[0], QStringLiteral("Good file: good.cdat"));
@@ -273,7 +288,8 @@ TEST(Batches, TestCdatsRenamesTamperedFilesAndLogsThem) {
     EXPECT_FALSE(QFileInfo::exists(d.filePath("bad.cdat")));
     EXPECT_EQ(core.notices()[0], QStringLiteral("Renamed file %1 as bad").arg(d.filePath("bad.cdat")));
     // The earlier bad file is not overwritten.
-    EXPECT_TRUE(core.notices()[1].startsWith(QStringLiteral("Rename failed for file: %1 with error").arg(d.filePath("taken.cdat"))));
+    EXPECT_TRUE(core.notices()[1].startsWith(
+        QStringLiteral("Rename failed for file: %1 with error").arg(d.filePath("taken.cdat"))));
     EXPECT_EQ(readFile(d.filePath("taken.BADcdat")), QByteArray("an earlier bad file"));
     EXPECT_TRUE(QFileInfo::exists(d.filePath("good.cdat")));
 }
@@ -286,7 +302,9 @@ TEST(Batches, RawExportJoinsEveryDecodedLineWithCrLf) {
     writeFile(d.filePath("2.cdat"), fixtureEncode(QStringLiteral("c,3\nd,4")));
     writeFile(d.filePath("3.cdat"), "not an export");
     AnalysisCore core(optionsIn(dir.path(), DataType::RawExport));
-    EXPECT_EQ(core.rawExport({d.filePath("1.cdat"), d.filePath("3.cdat"), d.filePath("2.cdat")}, d.filePath("raw.tot")), 1);
+    EXPECT_EQ(core.rawExport({d.filePath("1.cdat"), d.filePath("3.cdat"), d.filePath("2.cdat")},
+                             d.filePath("raw.tot")),
+              1);
     EXPECT_EQ(readFile(d.filePath("raw.tot")), QByteArray("a,1\r\nb,2\r\nc,3\r\nd,4\r\n"));
     ASSERT_EQ(core.problems().size(), 1);
     EXPECT_TRUE(core.problems()[0].contains(QStringLiteral("3.cdat")));

@@ -14,7 +14,8 @@ QStringList splitToList(const QString &line) {
     Fields f;
     f.split(line);
     QStringList out;
-    for (qsizetype i = 0; i < f.size(); ++i) out << f[i].toString();
+    for (qsizetype i = 0; i < f.size(); ++i)
+        out << f[i].toString();
     return out;
 }
 
@@ -34,7 +35,8 @@ TEST(FieldSplitter, DropsEmptyFieldsAndKeepsQuotedTextWhole) {
         {"1,don't,stop,2", {"1", "don't", "stop", "2"}},
         {"1,'open,2", {"1", "'open", "2"}},
     };
-    for (const Case &c : cases) EXPECT_EQ(splitToList(QString::fromUtf8(c.line)), c.fields) << c.line;
+    for (const Case &c : cases)
+        EXPECT_EQ(splitToList(QString::fromUtf8(c.line)), c.fields) << c.line;
 
     Fields f;
     f.split(u"a,b");
@@ -69,8 +71,8 @@ TEST(Routing, FirstMatchingRuleInTableOrder) {
         {"faces before attention training", facesAndAns.text(), Route::To, Kind::Faces},
         {"flanker", lineOf(35, {{29, "FLANKERL"}}), Route::To, Kind::Flanker},
         {"doors", lineOf(20, {{14, "GAMBLE"}}), Route::To, Kind::Doors},
-        {"saved games", QStringLiteral("3,anssummary,12345678,ABC,2,05-03-2018 14_07_09,15.56,31,"), Route::To,
-         Kind::AnsSummary},
+        {"saved games", QStringLiteral("3,anssummary,12345678,ABC,2,05-03-2018 14_07_09,15.56,31,"),
+         Route::To, Kind::AnsSummary},
         {"idiographic dot probe", lineOf(20, {{15, "dotp"}}), Route::To, Kind::IdioP},
         {"approach-avoidance", lineOf(20, {{14, "TSA2OCDA1"}}), Route::To, Kind::AAT},
         {"working memory", lineOf(30, {{24, "WMLTR"}}), Route::To, Kind::WM},
@@ -79,13 +81,15 @@ TEST(Routing, FirstMatchingRuleInTableOrder) {
         {"19 characters is no sentence", lineOf(12, {{8, "nineteen characters"}}), Route::To, Kind::Assess},
         {"old flanker", lineOf(20, {{14, "100"}}), Route::To, Kind::OldFlanker},
         {"old dot probe", lineOf(20, {{13, "500"}}), Route::To, Kind::OldDP},
-        {"everything else", QStringLiteral("1,assess,12345678,ABC,2,05-03-2018 14_07_09,"), Route::To, Kind::Assess},
+        {"everything else", QStringLiteral("1,assess,12345678,ABC,2,05-03-2018 14_07_09,"), Route::To,
+         Kind::Assess},
         {"test participant in fields 2 and 3", testP1.text(), Route::Dropped, Kind::Assess},
         {"test participant in fields 1 and 2", testP2Line, Route::Dropped, Kind::Assess},
         {"five fields", QStringLiteral("1,2,3,4,5"), Route::Ignored, Kind::Assess},
         {"five fields and empties", QStringLiteral("1,2,,3,4,,5,"), Route::Ignored, Kind::Assess},
         // The empty field moves "DPTRAINN" from 16 to 15.
-        {"empty field shifts", QStringLiteral("1,,1,2,3,4,5,6,7,8,9,10,11,12,13,14,DPTRAINN"), Route::To, Kind::Faces},
+        {"empty field shifts", QStringLiteral("1,,1,2,3,4,5,6,7,8,9,10,11,12,13,14,DPTRAINN"), Route::To,
+         Kind::Faces},
     };
     for (const Case &c : cases) {
         Fields f;

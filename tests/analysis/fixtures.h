@@ -13,13 +13,15 @@ namespace vesk::test {
 // A line of n fields, "0" unless given.
 inline QString lineOf(int n, const QMap<int, QString> &values) {
     QStringList f;
-    for (int i = 0; i < n; ++i) f << values.value(i, QStringLiteral("0"));
+    for (int i = 0; i < n; ++i)
+        f << values.value(i, QStringLiteral("0"));
     return f.join(QLatin1Char(','));
 }
 
 // A dot-probe trial line (twenty fields, as the dot-probe task writes it).
 struct DpTrial {
-    QString sid = QStringLiteral("12345678"), sida = QStringLiteral("ABC"), date = QStringLiteral("05/03/2018 14:07:09");
+    QString sid = QStringLiteral("12345678"), sida = QStringLiteral("ABC"),
+            date = QStringLiteral("05/03/2018 14:07:09");
     QString version = QStringLiteral("15.56"), study = QStringLiteral("DPTRAINN");
     int ftype = 2, foe = 1, top = 1, resp = 2;
     QString rt = QStringLiteral("400");
@@ -38,16 +40,29 @@ struct DpTrial {
 
 // An attention-training game line (79 fields, as the game writes it).
 struct AnsTrial {
-    QString sid = QStringLiteral("12345678"), sida = QStringLiteral("ABC"), date = QStringLiteral("05/03/2018 14:07:09");
+    QString sid = QStringLiteral("12345678"), sida = QStringLiteral("ABC"),
+            date = QStringLiteral("05/03/2018 14:07:09");
     QString version = QStringLiteral("15.56"), expname = QStringLiteral("POSANSRA");
     QString level = QStringLiteral("31"), accuracy = QStringLiteral("0.92"), ntot = QStringLiteral("100");
     QString neg = QStringLiteral("-12.50"), pos = QStringLiteral("20.25"), nu = QStringLiteral("3.00");
     int num = 1;
     QString text() const {
-        QMap<int, QString> v{{0, QString::number(num)}, {1, sid}, {2, sida}, {3, QStringLiteral("1")}, {4, date},
-                             {5, version}, {6, expname}, {7, QStringLiteral("happy")}, {8, QStringLiteral("sad")},
-                             {15, level}, {17, accuracy}, {26, ntot}, {27, QStringLiteral("455")},
-                             {47, neg}, {48, pos}, {49, nu}};
+        QMap<int, QString> v{{0, QString::number(num)},
+                             {1, sid},
+                             {2, sida},
+                             {3, QStringLiteral("1")},
+                             {4, date},
+                             {5, version},
+                             {6, expname},
+                             {7, QStringLiteral("happy")},
+                             {8, QStringLiteral("sad")},
+                             {15, level},
+                             {17, accuracy},
+                             {26, ntot},
+                             {27, QStringLiteral("455")},
+                             {47, neg},
+                             {48, pos},
+                             {49, nu}};
         return lineOf(79, v);
     }
 };

@@ -23,8 +23,10 @@ TEST_F(HomeTest, RealExportsDecodeWithOneKeyDerivationAndTamperedOnesAreRenamed)
         AnsTrial g;
         g.sid = a.sid;
         const QString path = home.file(QStringLiteral("%1ABC_05-03-18_14_07_09.cdat").arg(a.sid));
-        writeFile(path, vesk::cdat::encryptText(QStringList{a.text(), b.text(), g.text(), QStringLiteral("REGS")}.join(QStringLiteral("\r\n")),
-                                                vesk::cdat::exportPassphrase()));
+        writeFile(path, vesk::cdat::encryptText(
+                            QStringList{a.text(), b.text(), g.text(), QStringLiteral("REGS")}.join(
+                                QStringLiteral("\r\n")),
+                            vesk::cdat::exportPassphrase()));
         files << path;
     }
     QByteArray tampered = readFile(files[3]);
@@ -45,9 +47,12 @@ TEST_F(HomeTest, RealExportsDecodeWithOneKeyDerivationAndTamperedOnesAreRenamed)
     o.type = DataType::TestCdats;
     AnalysisCore tester(o);
     EXPECT_EQ(tester.testCdats(files), 1);
-    EXPECT_TRUE(QFileInfo::exists(QFileInfo(files[3]).path() + QLatin1Char('/') + QFileInfo(files[3]).completeBaseName() +
-                                  QStringLiteral(".BADcdat")));
-    EXPECT_EQ(tester.log().filter(QStringLiteral("Bad file: ") + QFileInfo(files[3]).fileName() + QLatin1Char(',')).size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(files[3]).path() + QLatin1Char('/') +
+                                  QFileInfo(files[3]).completeBaseName() + QStringLiteral(".BADcdat")));
+    EXPECT_EQ(tester.log()
+                  .filter(QStringLiteral("Bad file: ") + QFileInfo(files[3]).fileName() + QLatin1Char(','))
+                  .size(),
+              1);
 }
 
 } // namespace

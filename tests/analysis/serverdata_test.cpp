@@ -24,18 +24,22 @@ struct SshServer {
             const qsizetype eq = l.indexOf('=');
             if (eq > 0) env.insert(QString::fromUtf8(l.left(eq)), QString::fromUtf8(l.mid(eq + 1)));
         }
-        present = env.contains(QStringLiteral("port")) && QFileInfo(env.value(QStringLiteral("home"))).isWritable();
+        present =
+            env.contains(QStringLiteral("port")) && QFileInfo(env.value(QStringLiteral("home"))).isWritable();
     }
     ServerAccount account() const {
         ServerAccount a;
         a.server = QStringLiteral("127.0.0.1");
         a.port = env.value(QStringLiteral("port")).toInt();
         a.user = env.value(QStringLiteral("user"));
-        a.password = QString::fromUtf8(vesk::test::readFile(env.value(QStringLiteral("passwordfile")))).trimmed();
+        a.password =
+            QString::fromUtf8(vesk::test::readFile(env.value(QStringLiteral("passwordfile")))).trimmed();
         a.hostKey = env.value(QStringLiteral("hostkey"));
         return a;
     }
-    QString home(const QString &rel) const { return env.value(QStringLiteral("home")) + QLatin1Char('/') + rel; }
+    QString home(const QString &rel) const {
+        return env.value(QStringLiteral("home")) + QLatin1Char('/') + rel;
+    }
 };
 
 TEST(ServerAccountChecks, UnsafeNamesAndMissingKeyStopBeforeAnyTool) {
@@ -57,7 +61,8 @@ TEST(ServerAccountChecks, UnsafeNamesAndMissingKeyStopBeforeAnyTool) {
         EXPECT_EQ(checkAccount(a).isEmpty(), c.usable) << c.user << " " << c.server;
     }
     QTemporaryDir work;
-    ServerData data({QStringLiteral("127.0.0.1"), 22, QStringLiteral("../x"), QStringLiteral("pw"), QStringLiteral("SHA256:x")},
+    ServerData data({QStringLiteral("127.0.0.1"), 22, QStringLiteral("../x"), QStringLiteral("pw"),
+                     QStringLiteral("SHA256:x")},
                     work.path());
     const ToolRun r = data.fetch(QStringLiteral("a.txt"));
     EXPECT_FALSE(r.started);
@@ -87,8 +92,9 @@ TEST(ServerData, FetchesTablesWithThePinnedKeyAndRefusesAnotherKey) {
     const qsizetype start = found.results.indexOf(QStringLiteral("Getting data for code: 99991111XXX"));
     ASSERT_GE(start, 0);
     EXPECT_EQ(found.results.mid(start + 1),
-              (QStringList{"Num, bcode, ccodes, date, fsid, level, Total Trials", "1,99991111XXX,c1,05/03/2018,f1,31,400",
-                           "3,99991111XXX,c3,06/03/2018,f3,33,640", "Complete data for code: 99991111XXX"}));
+              (QStringList{"Num, bcode, ccodes, date, fsid, level, Total Trials",
+                           "1,99991111XXX,c1,05/03/2018,f1,31,400", "3,99991111XXX,c3,06/03/2018,f3,33,640",
+                           "Complete data for code: 99991111XXX"}));
 
     // A server showing another key than the pinned one gets nothing.
     ServerAccount wrongKey = ssh.account();

@@ -19,11 +19,11 @@ TEST(Forms, CreatedOnceInTheSpecifiedOrderWithTheirCaptions) {
     };
     // Spot checks across the table: first, container, hub, last and a few between.
     const Expected expected[] = {
-        {"TSignin", "Signin", "Vesk 15.56"},   {"TDBform", "DBform", "DBform"},
-        {"Tlessons", "lessons", "Vesk 15.56"}, {"TAboutBox", "AboutBox", "About"},
+        {"TSignin", "Signin", "Vesk 15.56"},     {"TDBform", "DBform", "DBform"},
+        {"Tlessons", "lessons", "Vesk 15.56"},   {"TAboutBox", "AboutBox", "About"},
         {"TLesson", "Lesson", "Today's lesson"}, {"TPasswordDlg", "PasswordDlg", "Staff Access"},
-        {"TPosform", "posForm", "Posform"},    {"TbeepForm", "beepForm", "VURO 1.0"},
-        {"TEEGform", "EEGform", "EEG"},        {"Tinternetform", "internetform", "Send data"},
+        {"TPosform", "posForm", "Posform"},      {"TbeepForm", "beepForm", "VURO 1.0"},
+        {"TEEGform", "EEGform", "EEG"},          {"Tinternetform", "internetform", "Send data"},
     };
     const int positions[] = {0, 1, 2, 3, 5, 13, 31, 39, 43, 45};
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -68,7 +68,8 @@ TEST(AboutBox, VersionCarriesDayOfWeekAndMonth) {
         {QDate(2026, 1, 5), "Version 15.56.11"},    // a Monday in January
         {QDate(2026, 10, 9), "Version 15.56.510"},  // a Friday in October
     };
-    for (const auto &c : cases) EXPECT_EQ(aboutVersionText(c.date), c.text);
+    for (const auto &c : cases)
+        EXPECT_EQ(aboutVersionText(c.date), c.text);
     TAboutBox box;
     EXPECT_EQ(box.ProductName->text(), "VESK");
     EXPECT_EQ(box.debuglbl->text(), "Build:");

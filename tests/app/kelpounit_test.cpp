@@ -15,12 +15,15 @@ TEST(SiteLetters, RoundTripEveryCodeAndKnownValues) {
     EXPECT_EQ(sidaconvertonum("AAA"), 0);
     EXPECT_EQ(sidaconvertonum("ZZZ"), 17575);
     EXPECT_EQ(sidaconvertonum("ABC"), 28);
-    for (int n = 0; n <= 17575; ++n) ASSERT_EQ(sidaconvertonum(sidaconvertostr(n)), n) << n;
+    for (int n = 0; n <= 17575; ++n)
+        ASSERT_EQ(sidaconvertonum(sidaconvertostr(n)), n) << n;
 }
 
 TEST(SiteLetters, OutsideTheAlphabetGivesNoCode) {
-    for (const char *bad : {"", "AB", "ABCD", "aBC", "A1C", "A C", "[AA"}) EXPECT_EQ(sidaconvertonum(bad), -1) << bad;
-    for (int bad : {-1, 17576, 1 << 30}) EXPECT_EQ(sidaconvertostr(bad), QString()) << bad;
+    for (const char *bad : {"", "AB", "ABCD", "aBC", "A1C", "A C", "[AA"})
+        EXPECT_EQ(sidaconvertonum(bad), -1) << bad;
+    for (int bad : {-1, 17576, 1 << 30})
+        EXPECT_EQ(sidaconvertostr(bad), QString()) << bad;
 }
 
 TEST(ParseDelimited, SplitsLikeTheTrialListsNeed) {
@@ -71,7 +74,8 @@ TEST(BinSearchAndQuickSort, FindAndSort) {
     // A large random array sorts, with the stack staying shallow.
     vesk::seedRandom(7);
     Int16Array big(100000);
-    for (auto &x : big) x = static_cast<int16_t>(Random(65536) - 32768);
+    for (auto &x : big)
+        x = static_cast<int16_t>(Random(65536) - 32768);
     QuickSort(big, 0, static_cast<int>(big.size()) - 1);
     EXPECT_TRUE(std::is_sorted(big.begin(), big.end()));
 }
@@ -110,14 +114,14 @@ TEST(Nsp, RunningMedianAndLeftEndRule) {
         std::vector<double> in, out;
     };
     const Case cases[] = {
-        {{5, 1, 5, 1, 5}, {5, 5, 5, 5, 5}},    // ends kept, middle 5 after the passes
-        {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},    // monotone: unchanged
-        {{10, 3, 2, 1, 0}, {4, 3, 2, 1, 0}},   // a out of line: 2b - c = 4
-        {{5, 3, 2, 1, 0}, {4, 3, 2, 1, 0}},    // ratio exactly 2 fires too
-        {{4.9, 3, 2, 1, 0}, {4.9, 3, 2, 1, 0}}, // ratio below 2 keeps a
-        {{9, 2, 2, 2, 2}, {2, 2, 2, 2, 2}},    // b = c and a well above: a := c
+        {{5, 1, 5, 1, 5}, {5, 5, 5, 5, 5}},       // ends kept, middle 5 after the passes
+        {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},       // monotone: unchanged
+        {{10, 3, 2, 1, 0}, {4, 3, 2, 1, 0}},      // a out of line: 2b - c = 4
+        {{5, 3, 2, 1, 0}, {4, 3, 2, 1, 0}},       // ratio exactly 2 fires too
+        {{4.9, 3, 2, 1, 0}, {4.9, 3, 2, 1, 0}},   // ratio below 2 keeps a
+        {{9, 2, 2, 2, 2}, {2, 2, 2, 2, 2}},       // b = c and a well above: a := c
         {{2.01, 2, 2, 2, 2}, {2.01, 2, 2, 2, 2}}, // b = c, a only 0.01 above: kept
-        {{-9, 2, 2, 2, 2}, {-9, 2, 2, 2, 2}},  // signed difference: below is not replaced
+        {{-9, 2, 2, 2, 2}, {-9, 2, 2, 2, 2}},     // signed difference: below is not replaced
     };
     for (const auto &c : cases) {
         std::vector<double> out;
@@ -149,7 +153,9 @@ TEST(Tones, PureSineSamplesAreExact) {
     ASSERT_EQ(Samples.size(), 4410u);
     double t = 0;
     for (size_t i = 0; i < Samples.size(); ++i, t += 1.0 / 44100)
-        ASSERT_EQ(Samples[i], static_cast<int32_t>(std::round(std::sin(2 * M_PI * 440 * t) * 0.5 * 2147483647.0))) << i;
+        ASSERT_EQ(Samples[i],
+                  static_cast<int32_t>(std::round(std::sin(2 * M_PI * 440 * t) * 0.5 * 2147483647.0)))
+            << i;
     EXPECT_EQ(Samples[0], 0);
 
     CreatePureSineTone(1000, 10.01, 1.0); // 441.441 samples round to 441
@@ -192,7 +198,8 @@ TEST(Ranarray, TableShape) {
                              {0, 1, 0, 1, 0, 1, 1, 1, 0, 0}};
     const int cohorts[4] = {1, 2, 3, 200};
     for (int r = 0; r < 4; ++r)
-        for (int p = 0; p < 10; ++p) EXPECT_EQ(ranarray[(cohorts[r] - 1) * 10 + p], rows[r][p]);
+        for (int p = 0; p < 10; ++p)
+            EXPECT_EQ(ranarray[(cohorts[r] - 1) * 10 + p], rows[r][p]);
     EXPECT_EQ(ranarrayAt(0, 1), 0);
     EXPECT_EQ(ranarrayAt(201, 1), 0);
     EXPECT_EQ(ranarrayAt(1, 11), 0);
@@ -225,7 +232,8 @@ TEST(TemporaryFileName, FreshPrivateNameEndingWmv) {
 TEST(Grid, SelectionToClipboardWithTabsAndCrLf) {
     QTableWidget grid(3, 3);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) grid.setItem(r, c, new QTableWidgetItem(QString("%1%2").arg(r).arg(c)));
+        for (int c = 0; c < 3; ++c)
+            grid.setItem(r, c, new QTableWidgetItem(QString("%1%2").arg(r).arg(c)));
     grid.setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 1), true);
     ZUprintgrid(&grid);
     EXPECT_EQ(QApplication::clipboard()->text(), "10\t11\r\n20\t21\r\n");
@@ -242,10 +250,13 @@ TEST(StyledMessage, GoesThroughTheDialogSeamAndReturnsFalse) {
 TEST(Random, SeededDrawsRepeatAndRandomZeroIsZero) {
     vesk::seedRandom(42);
     std::vector<int> first;
-    for (int i = 0; i < 20; ++i) first.push_back(Random(1000));
+    for (int i = 0; i < 20; ++i)
+        first.push_back(Random(1000));
     vesk::seedRandom(42);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(Random(1000), first[i]);
-    for (int n : {0, 1, -5}) EXPECT_EQ(Random(n), 0);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Random(1000), first[i]);
+    for (int n : {0, 1, -5})
+        EXPECT_EQ(Random(n), 0);
     for (int i = 0; i < 1000; ++i) {
         const int r = Random(3);
         ASSERT_TRUE(r >= 0 && r < 3);

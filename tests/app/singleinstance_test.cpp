@@ -15,7 +15,7 @@ namespace {
 const char *kQuestion = "Another Copy Of VESK is Already Running Do you want to close it?";
 
 class Copy {
-public:
+  public:
     Copy(const QString &home, const QString &answers) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -58,7 +58,7 @@ public:
 } // namespace
 
 class SingleInstance : public ::testing::Test {
-protected:
+  protected:
     vesk::test::TempHome home;
 };
 

@@ -84,7 +84,9 @@ namespace {
 
 // The OpenSSH server that scripts/test-services runs on 127.0.0.1.
 using vesk::test::SshServer;
-const SshServer &server() { return vesk::test::sshServer(); }
+const SshServer &server() {
+    return vesk::test::sshServer();
+}
 
 class UploadToSshd : public vesk::test::HomeTest {
   protected:

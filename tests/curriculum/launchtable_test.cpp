@@ -15,12 +15,18 @@ TEST(ReadyLaunch, DispatchByProgramme) {
         bool hideLesson;
     };
     const Case cases[] = {
-        {101, "DPTRAIN", "DPROBEform", true},  {177, "DPTRAINN", "DPROBEform", true},
-        {105, "dotp", "DPROBEform", false},    {114, "INTAPlac", "Inttrain", true},
-        {300, "CRT", "CRTform", false},         {651, "CRTSPPLC", "CRTform", false},
-        {700, "GAMBLE", "gambleForm", false},   {1001, "AATSP", "aatform", false},
-        {1014, "TSTAAOCDB3", "aatform", false}, {2001, "IMGEXP", "quarvform", false},
-        {3001, "POSA", "posForm", false},       {3090, "FLANKFMRI", "posForm", false},
+        {101, "DPTRAIN", "DPROBEform", true},
+        {177, "DPTRAINN", "DPROBEform", true},
+        {105, "dotp", "DPROBEform", false},
+        {114, "INTAPlac", "Inttrain", true},
+        {300, "CRT", "CRTform", false},
+        {651, "CRTSPPLC", "CRTform", false},
+        {700, "GAMBLE", "gambleForm", false},
+        {1001, "AATSP", "aatform", false},
+        {1014, "TSTAAOCDB3", "aatform", false},
+        {2001, "IMGEXP", "quarvform", false},
+        {3001, "POSA", "posForm", false},
+        {3090, "FLANKFMRI", "posForm", false},
         {7001, "StSigPRAC", "stopsignalform", false},
     };
     for (const auto &c : cases) {
@@ -30,7 +36,8 @@ TEST(ReadyLaunch, DispatchByProgramme) {
         EXPECT_EQ(r->form, c.form) << c.program;
         EXPECT_EQ(r->options.hideLesson, c.hideLesson) << c.program;
     }
-    for (int nothing : {0, 99, 107, 999, 3080, 4000, 6000}) EXPECT_EQ(readyLaunchFor(nothing), nullptr) << nothing;
+    for (int nothing : {0, 99, 107, 999, 3080, 4000, 6000})
+        EXPECT_EQ(readyLaunchFor(nothing), nullptr) << nothing;
     EXPECT_EQ(readyLaunchFor(152)->form, "Lesson");
     EXPECT_EQ(readyLaunchFor(158)->form, "Assess");
     EXPECT_EQ(readyLaunchFor(150)->options.idiographicFlag, "dphave");
@@ -64,7 +71,8 @@ TEST(ReadyLaunch, RandomChoicesHaveEqualChances) {
         EXPECT_EQ(QSet<QString>(r->definitions.begin(), r->definitions.end()).size(), 4) << program;
         std::map<QString, int> counts;
         const int draws = 8000;
-        for (int i = 0; i < draws; ++i) ++counts[drawDefinition(*r)];
+        for (int i = 0; i < draws; ++i)
+            ++counts[drawDefinition(*r)];
         ASSERT_EQ(counts.size(), 4u) << program;
         for (const auto &[name, n] : counts) {
             EXPECT_GT(n, draws / 4 - 250) << program << " " << name.toStdString();

@@ -14,7 +14,9 @@ void addDefinitions(Dataset &exp, const QStringList &names) {
         ASSERT_TRUE(exp.post());
     }
 }
-QString currentName(Dataset &exp) { return exp.fieldByName(QStringLiteral("name")).asString(); }
+QString currentName(Dataset &exp) {
+    return exp.fieldByName(QStringLiteral("name")).asString();
+}
 } // namespace
 
 TEST_F(StudyTest, EmptyTableIsAtBothEnds) {
@@ -37,7 +39,8 @@ TEST_F(StudyTest, RowsStayInInsertionOrderThroughEditsAndDeletes) {
     exp->fieldByName(QStringLiteral("name")).setString(QStringLiteral("Z"));
     ASSERT_TRUE(exp->post());
     QStringList seen;
-    for (exp->first(); !exp->eof(); exp->next()) seen << currentName(*exp);
+    for (exp->first(); !exp->eof(); exp->next())
+        seen << currentName(*exp);
     EXPECT_EQ(seen, (QStringList{"Z", "A", "B"}));
     EXPECT_TRUE(exp->eof());
     EXPECT_EQ(currentName(*exp), "B"); // next past the end stays on the last row
@@ -88,21 +91,18 @@ TEST_F(StudyTest, LocateFindsTheFirstMatchInTableOrder) {
         const char *found; // nullptr: not found
     };
     const Case cases[] = {
-        {"TPOSANS", Match::Prefix, "TPOSANSSP2"}, // stored first wins
-        {"TPOSANS", Match::Exact, "TPOSANS"},
-        {"flanker", Match::Prefix, nullptr},      // case matters
-        {"FLANK", Match::Prefix, "FLANKER"},
-        {"FLANK", Match::Exact, nullptr},
-        {"POSAX", Match::Prefix, nullptr},
-        {"a'b\"", Match::Prefix, "a'b\"c;--"},
-        {"a'b\"c;--", Match::Exact, "a'b\"c;--"},
-        {"", Match::Prefix, "FLANKER"},
+        {"TPOSANS", Match::Prefix, "TPOSANSSP2"},                                      // stored first wins
+        {"TPOSANS", Match::Exact, "TPOSANS"},     {"flanker", Match::Prefix, nullptr}, // case matters
+        {"FLANK", Match::Prefix, "FLANKER"},      {"FLANK", Match::Exact, nullptr},
+        {"POSAX", Match::Prefix, nullptr},        {"a'b\"", Match::Prefix, "a'b\"c;--"},
+        {"a'b\"c;--", Match::Exact, "a'b\"c;--"}, {"", Match::Prefix, "FLANKER"},
     };
     for (const Case &c : cases) {
         exp->setRecNo(4); // "POSA": a miss leaves the row here
         const bool found = exp->locate(QStringLiteral("name"), QString::fromUtf8(c.wanted), c.match);
         EXPECT_EQ(found, c.found != nullptr) << c.wanted;
-        EXPECT_EQ(currentName(*exp), c.found ? QString::fromUtf8(c.found) : QStringLiteral("POSA")) << c.wanted;
+        EXPECT_EQ(currentName(*exp), c.found ? QString::fromUtf8(c.found) : QStringLiteral("POSA"))
+            << c.wanted;
     }
     // The same when the shorter name is stored first.
     auto second = openTable(QStringLiteral("EXP"));
@@ -120,19 +120,22 @@ TEST_F(StudyTest, LocateOverSeveralColumnsAndNumbers) {
         double sid;
         const char *sida, *user;
     };
-    for (const Row r : {Row{10000001, "ABC", "anna"}, Row{10000001, "XYZ", "Anna"}, Row{10000002, "ABC", "bo"}}) {
+    for (const Row r :
+         {Row{10000001, "ABC", "anna"}, Row{10000001, "XYZ", "Anna"}, Row{10000002, "ABC", "bo"}}) {
         regs->append();
         regs->fieldByName(QStringLiteral("sid")).setFloat(r.sid);
         regs->fieldByName(QStringLiteral("sida")).setString(QLatin1String(r.sida));
         regs->fieldByName(QStringLiteral("username")).setString(QLatin1String(r.user));
         ASSERT_TRUE(regs->post());
     }
-    EXPECT_TRUE(regs->locate({QStringLiteral("sid"), QStringLiteral("sida")}, {10000001, QStringLiteral("XYZ")}));
+    EXPECT_TRUE(
+        regs->locate({QStringLiteral("sid"), QStringLiteral("sida")}, {10000001, QStringLiteral("XYZ")}));
     EXPECT_EQ(regs->fieldByName(QStringLiteral("username")).asString(), "Anna");
     // A number given as text matches the float column.
     EXPECT_TRUE(regs->locate(QStringLiteral("sid"), QStringLiteral("10000002")));
     EXPECT_EQ(regs->fieldByName(QStringLiteral("username")).asString(), "bo");
-    EXPECT_FALSE(regs->locate({QStringLiteral("sid"), QStringLiteral("sida")}, {10000002, QStringLiteral("XYZ")}));
+    EXPECT_FALSE(
+        regs->locate({QStringLiteral("sid"), QStringLiteral("sida")}, {10000002, QStringLiteral("XYZ")}));
     EXPECT_EQ(regs->fieldByName(QStringLiteral("username")).asString(), "bo");
     EXPECT_TRUE(regs->locate(QStringLiteral("username"), QStringLiteral("anna")));
     EXPECT_EQ(regs->fieldByName(QStringLiteral("sida")).asString(), "ABC");
@@ -196,7 +199,8 @@ TEST_F(StudyTest, RowsAddedThroughOneDatasetAreSeenByAnother) {
 TEST_F(StudyTest, BinaryColumnsKeepEveryByte) {
     auto pics = openTable(QStringLiteral("Veskpic2"));
     QByteArray bytes(70000, '\0');
-    for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
     pics->append();
     pics->fieldByName(QStringLiteral("Picture")).setBytes(bytes);
     ASSERT_TRUE(pics->post());
@@ -231,7 +235,8 @@ TEST(DatabaseOpen, MissingFileWrongKeyAndMissingTableAreToldClearly) {
     EXPECT_FALSE(t1.open());
     EXPECT_FALSE(t2.open());
     ASSERT_EQ(RecordedErrors::messages().size(), 1); // told once per database
-    EXPECT_TRUE(RecordedErrors::messages()[0].contains("nothere.abs")) << RecordedErrors::messages()[0].toStdString();
+    EXPECT_TRUE(RecordedErrors::messages()[0].contains("nothere.abs"))
+        << RecordedErrors::messages()[0].toStdString();
     EXPECT_FALSE(t1.isOpen());
     EXPECT_FALSE(t1.next());
     EXPECT_TRUE(t1.fieldByName(QStringLiteral("name")).asString().isEmpty());

@@ -1,7 +1,6 @@
 #include "data/dbcontrols.h"
 #include "studyfixture.h"
 
-
 using namespace vesk::db;
 using vesk::test::StudyTest;
 
@@ -37,9 +36,10 @@ TEST_F(StudyTest, BoundControlsFollowTheRowAndWriteBack) {
     EXPECT_EQ(name.text(), "DPTRAIN");
     // Typing and leaving the box edits the row; posting stores it.
     name.selectAll();
-    name.insert(QStringLiteral("DPTRAIN2")); // as typed by the user
+    name.insert(QStringLiteral("DPTRAIN2"));     // as typed by the user
     EXPECT_EQ(exp->state(), DatasetState::Edit); // typing starts an edit
-    EXPECT_EQ(exp->fieldByName(QStringLiteral("name")).asString(), "DPTRAIN"); // written on leaving or posting
+    EXPECT_EQ(exp->fieldByName(QStringLiteral("name")).asString(),
+              "DPTRAIN"); // written on leaving or posting
     trials.setPlainText(QStringLiteral("1,a\n2,b"));
     ASSERT_TRUE(exp->post()); // bound controls hand over pending text first
     auto reader = openTable(QStringLiteral("EXP"));
@@ -71,7 +71,8 @@ TEST_F(StudyTest, ReadOnlyDropDownListsSortedNamesAndMovesToTheChosenRow) {
     names.setReadOnly(true);
     names.setListFromColumn(true);
     QStringList items;
-    for (int i = 0; i < names.count(); ++i) items << names.itemText(i);
+    for (int i = 0; i < names.count(); ++i)
+        items << names.itemText(i);
     EXPECT_EQ(items, (QStringList{"DPTRAIN", "FLANKER", "TPOSANS"}));
     EXPECT_EQ(names.currentText(), "TPOSANS");
     names.activated(1); // the user picks "FLANKER"

@@ -30,7 +30,7 @@ TEST(DBformStart, WithoutStudyFilesStartsSilentlyAndTellsAtFirstUse) {
     TDBform form;
     EXPECT_FALSE(form.ABSDatabase1->isConnected());
     EXPECT_FALSE(form.ABSDatabase2->isConnected());
-    EXPECT_TRUE(dialogs.log().empty()); // nothing said at start-up
+    EXPECT_TRUE(dialogs.log().empty());      // nothing said at start-up
     EXPECT_FALSE(form.ABSTable1->tryOpen()); // a form opening its table while starting
     EXPECT_TRUE(dialogs.log().empty());
     EXPECT_TRUE(form.ABSTable1->lastError().contains("veskdb.abs"));
@@ -50,9 +50,10 @@ TEST_F(StudyTest, DBformOpensBothFilesWithEveryTableAndItsSource) {
     ASSERT_TRUE(form.ABSDatabase2->isConnected());
     EXPECT_EQ(form.ABSDatabase1->alias(), "veskdb");
     EXPECT_EQ(form.ABSDatabase2->alias(), "zuodb");
-    const char *tables[20] = {"EXP",     "assess",     "Veskpic2",   "VESK",      "CRT",      "summary",   "regs",
-                              "items",   "items2",     "items3",     "newq",      "veskmedia", "ocss",     "temp",
-                              "vidrate", "summary",    "crtsummary", "aatsummary", "dpsummary", "veskmedia"};
+    const char *tables[20] = {"EXP",     "assess",     "Veskpic2",   "VESK",      "CRT",
+                              "summary", "regs",       "items",      "items2",    "items3",
+                              "newq",    "veskmedia",  "ocss",       "temp",      "vidrate",
+                              "summary", "crtsummary", "aatsummary", "dpsummary", "veskmedia"};
     for (int n = 1; n <= 20; ++n) {
         Dataset *t = form.table(n);
         EXPECT_EQ(t->objectName(), QStringLiteral("ABSTable%1").arg(n));
@@ -89,7 +90,8 @@ TEST_F(StudyTest, LoadFileToDBUpdatesTheSameFileAndAddsOthers) {
     Dataset &pics = *form.ABSTable3;
     EXPECT_EQ(pics.recordCount(), 2);
     EXPECT_EQ(form.LoadedFilesLB->count(), 3);
-    ASSERT_TRUE(pics.locate({QStringLiteral("Filename"), QStringLiteral("Folder")}, {"face01.png", home.file("a")}));
+    ASSERT_TRUE(
+        pics.locate({QStringLiteral("Filename"), QStringLiteral("Folder")}, {"face01.png", home.file("a")}));
     EXPECT_EQ(pics.fieldByName(QStringLiteral("fname")).asString(), "face01");
     const QByteArray jpeg = pics.fieldByName(QStringLiteral("Picture")).asBytes();
     EXPECT_TRUE(jpeg.startsWith("\xFF\xD8")); // stored as JPEG
@@ -128,12 +130,10 @@ TEST_F(StudyTest, PictureLookupByNameClearsTheImageWhenThereIsNone) {
         bool shown;
     };
     const Case cases[] = {
-        {"angry01", true},
-        {"Angry01", false},          // case-sensitive
-        {"angry0", false},           // exact, not a prefix
-        {"neutralface_long", false}, // stored under its first 10 characters
-        {"neutralfac", true},
-        {"blank", false},            // row without a picture
+        {"angry01", true},           {"Angry01", false}, // case-sensitive
+        {"angry0", false},                               // exact, not a prefix
+        {"neutralface_long", false},                     // stored under its first 10 characters
+        {"neutralfac", true},        {"blank", false},   // row without a picture
         {"nosuchname", false},
     };
     QLabel target;

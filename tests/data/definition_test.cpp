@@ -23,13 +23,14 @@ void addDefinition(db::Dataset &exp, const QString &name, const QString &isi = "
 TEST_F(StudyTest, FindDefinitionExactNameWinsOverEarlierLongerName) {
     StudyForm f;
     db::Dataset &exp = definitions();
-    for (const char *n : {"POSANTP", "POSA", "DPTRAINN", "DPTRAIN", "dotpptsd", "dotp", "FLANKER", "TPOSANSSP2"})
+    for (const char *n :
+         {"POSANTP", "POSA", "DPTRAINN", "DPTRAIN", "dotpptsd", "dotp", "FLANKER", "TPOSANSSP2"})
         addDefinition(exp, n);
     struct Case {
         const char *wanted, *found;
     };
     const Case cases[] = {
-        {"POSA", "POSA"},          {"DPTRAIN", "DPTRAIN"}, {"dotp", "dotp"},     {"POSANT", "POSANTP"},
+        {"POSA", "POSA"},          {"DPTRAIN", "DPTRAIN"},   {"dotp", "dotp"},     {"POSANT", "POSANTP"},
         {"TPOSANS", "TPOSANSSP2"}, {"DPTRAINN", "DPTRAINN"}, {"FLANK", "FLANKER"},
     };
     for (const auto &c : cases) {

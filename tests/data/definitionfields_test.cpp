@@ -11,16 +11,27 @@ TEST(DefinitionFields, ConvertsOrNamesDefinitionAndColumn) {
         std::optional<double> decimal;
     };
     const Case cases[] = {
-        {"500", 500, 500.0},   {" 42 ", 42, 42.0}, {"-3", -3, -3.0},    {"3.0", 3, 3.0},
-        {"2.5", std::nullopt, 2.5}, {"", std::nullopt, std::nullopt}, {"abc", std::nullopt, std::nullopt},
-        {"1,5", std::nullopt, std::nullopt}, {"1e3", 1000, 1000.0}, {"99999999999", std::nullopt, 99999999999.0},
+        {"500", 500, 500.0},
+        {" 42 ", 42, 42.0},
+        {"-3", -3, -3.0},
+        {"3.0", 3, 3.0},
+        {"2.5", std::nullopt, 2.5},
+        {"", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+        {"1,5", std::nullopt, std::nullopt},
+        {"1e3", 1000, 1000.0},
+        {"99999999999", std::nullopt, 99999999999.0},
         {"nan", std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {
-        if (c.integer) EXPECT_EQ(definitionInteger("POSA", "isi", c.text), *c.integer) << c.text;
-        else EXPECT_THROW(definitionInteger("POSA", "isi", c.text), DefinitionError) << c.text;
-        if (c.decimal) EXPECT_DOUBLE_EQ(definitionDecimal("POSA", "isi", c.text), *c.decimal) << c.text;
-        else EXPECT_THROW(definitionDecimal("POSA", "isi", c.text), DefinitionError) << c.text;
+        if (c.integer)
+            EXPECT_EQ(definitionInteger("POSA", "isi", c.text), *c.integer) << c.text;
+        else
+            EXPECT_THROW(definitionInteger("POSA", "isi", c.text), DefinitionError) << c.text;
+        if (c.decimal)
+            EXPECT_DOUBLE_EQ(definitionDecimal("POSA", "isi", c.text), *c.decimal) << c.text;
+        else
+            EXPECT_THROW(definitionDecimal("POSA", "isi", c.text), DefinitionError) << c.text;
     }
     try {
         definitionInteger("DPTRAIN", "MaxRT", "fast");

@@ -88,7 +88,8 @@ TEST_F(StudyTest, KilledRunLeavesASoundFileWithEveryPostedTrial) {
         RunRecord run(&assess);
         if (!run.begin(context())) ::_exit(4);
         for (int trial = 1;; ++trial) {
-            if (!run.addTrial(QStringLiteral("%1,POSA,%2,1,%3").arg(trial).arg(300 + trial % 97).arg(QString(60, 'x'))))
+            if (!run.addTrial(
+                    QStringLiteral("%1,POSA,%2,1,%3").arg(trial).arg(300 + trial % 97).arg(QString(60, 'x'))))
                 ::_exit(5);
             const int32_t n = trial;
             if (::write(pipeFd[1], &n, sizeof n) != sizeof n) ::_exit(6);
@@ -96,12 +97,14 @@ TEST_F(StudyTest, KilledRunLeavesASoundFileWithEveryPostedTrial) {
     }
     ::close(pipeFd[1]);
     int32_t posted = 0, n = 0;
-    while (posted < 150 && ::read(pipeFd[0], &n, sizeof n) == sizeof n) posted = n;
+    while (posted < 150 && ::read(pipeFd[0], &n, sizeof n) == sizeof n)
+        posted = n;
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     // Trials the child finished posting after our last read also count.
-    while (::read(pipeFd[0], &n, sizeof n) == sizeof n) posted = n;
+    while (::read(pipeFd[0], &n, sizeof n) == sizeof n)
+        posted = n;
     ::close(pipeFd[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
     ASSERT_GE(posted, 150);
@@ -112,10 +115,13 @@ TEST_F(StudyTest, KilledRunLeavesASoundFileWithEveryPostedTrial) {
     EXPECT_EQ(check.value(0).toString(), "ok");
     auto assess = openTable(QStringLiteral("assess"));
     ASSERT_EQ(assess->recordCount(), 1);
-    const QStringList lines = assess->fieldByName(QStringLiteral("faces")).asString().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = assess->fieldByName(QStringLiteral("faces"))
+                                  .asString()
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), posted);
     EXPECT_LE(lines.size(), posted + 1); // at most the trial in progress beyond the last report
-    for (int i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].startsWith(QString::number(i + 1) + ",")) << i;
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].startsWith(QString::number(i + 1) + ",")) << i;
     EXPECT_TRUE(assess->fieldByName(QStringLiteral("edate")).isNull()); // the run never ended
 }
 

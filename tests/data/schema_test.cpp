@@ -7,9 +7,11 @@ using namespace vesk::db;
 using vesk::test::StudyTest;
 
 TEST(Schema, CompactColumnListsExpand) {
-    const auto cols = parseColumns(QStringLiteral("ID auto, q1..q3 Q10 short, name text(20), tdate edate datetime"));
+    const auto cols =
+        parseColumns(QStringLiteral("ID auto, q1..q3 Q10 short, name text(20), tdate edate datetime"));
     QStringList names;
-    for (const Column &c : cols) names << c.name;
+    for (const Column &c : cols)
+        names << c.name;
     EXPECT_EQ(names, (QStringList{"ID", "q1", "q2", "q3", "Q10", "name", "tdate", "edate"}));
     EXPECT_EQ(cols[0].type, ColumnType::AutoInc);
     EXPECT_EQ(cols[4].type, ColumnType::Short);
@@ -59,7 +61,8 @@ TEST(Schema, ColumnsInTheirStoredOrder) {
         const TableSchema *t = tableSchema(QLatin1String(c.table));
         ASSERT_NE(t, nullptr) << c.table;
         ASSERT_EQ(static_cast<int>(t->columns.size()), c.count) << c.table;
-        EXPECT_EQ(t->columns[static_cast<size_t>(c.position)].name, QLatin1String(c.name)) << c.table << " " << c.position;
+        EXPECT_EQ(t->columns[static_cast<size_t>(c.position)].name, QLatin1String(c.name))
+            << c.table << " " << c.position;
         EXPECT_EQ(t->columns[static_cast<size_t>(c.position)].type, c.type) << c.table << " " << c.name;
     }
 }
@@ -69,7 +72,8 @@ TEST(Schema, NoTwoColumnsOfATableDifferOnlyInCase) {
     for (const TableSchema &t : studyTables()) {
         QSet<QString> seen;
         for (const Column &c : t.columns) {
-            EXPECT_FALSE(seen.contains(c.name.toLower())) << t.name.toStdString() << "." << c.name.toStdString();
+            EXPECT_FALSE(seen.contains(c.name.toLower()))
+                << t.name.toStdString() << "." << c.name.toStdString();
             seen.insert(c.name.toLower());
         }
     }
@@ -89,8 +93,10 @@ TEST_F(StudyTest, NewStudyHoldsEveryTableAsDeclared) {
         ASSERT_EQ(stored.size(), t.columns.size()) << t.name.toStdString();
         for (size_t i = 0; i < stored.size(); ++i) {
             EXPECT_EQ(stored[i].name, t.columns[i].name) << t.name.toStdString();
-            EXPECT_EQ(stored[i].type, t.columns[i].type) << t.name.toStdString() << "." << stored[i].name.toStdString();
-            EXPECT_EQ(stored[i].size, t.columns[i].size) << t.name.toStdString() << "." << stored[i].name.toStdString();
+            EXPECT_EQ(stored[i].type, t.columns[i].type)
+                << t.name.toStdString() << "." << stored[i].name.toStdString();
+            EXPECT_EQ(stored[i].size, t.columns[i].size)
+                << t.name.toStdString() << "." << stored[i].name.toStdString();
         }
         ++checked;
     }

@@ -45,9 +45,11 @@ TEST_F(HomeTest, SideDatabaseIsCreatedWithPlaceholderRows) {
 TEST_F(HomeTest, GetFilesAndCommitStoreAwkwardNamesAndNeverReuseIds) {
     SideDatabase side;
     ASSERT_TRUE(side.create(home.file("vesksqlite.db")));
-    ASSERT_TRUE(side.execute(QStringLiteral("INSERT INTO Veskpic2 (ID, Filename) VALUES (7, 'made by hand')")));
+    ASSERT_TRUE(
+        side.execute(QStringLiteral("INSERT INTO Veskpic2 (ID, Filename) VALUES (7, 'made by hand')")));
     const QString names[] = {"plain.jpg", "it's \"odd\"); DROP TABLE Veskpic2; --.jpg", "sub/deeper.jpg"};
-    for (const QString &n : names) writeFile(home.file("pics/" + n), n.toUtf8());
+    for (const QString &n : names)
+        writeFile(home.file("pics/" + n), n.toUtf8());
     writeFile(home.file("pics/ignored.wav"), "RIFF");
     const auto first = side.listFiles(home.file("pics"), SideDatabase::Kind::Pictures, {});
     ASSERT_EQ(first.size(), 3u);
@@ -148,7 +150,8 @@ TEST_F(HomeTest, SqlitePageBrowsesLoadsAndDeletes) {
     ASSERT_TRUE(image.save(home.file("more/h.jpg"), "JPG"));
     dialogs.push(vesk::ui::Answer::withText(home.file("more")));
     form.GetFilesBClick();
-    EXPECT_EQ(form.StatementsM->toPlainText(), "INSERT INTO Veskpic2(Filename,ID,fname) VALUES (\"h\",4,\"h.jpg\");");
+    EXPECT_EQ(form.StatementsM->toPlainText(),
+              "INSERT INTO Veskpic2(Filename,ID,fname) VALUES (\"h\",4,\"h.jpg\");");
     form.CommitBClick();
     EXPECT_TRUE(form.StatementsM->toPlainText().isEmpty());
     EXPECT_EQ(form.sqliteRows().size(), 4u);

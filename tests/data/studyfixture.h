@@ -3,8 +3,8 @@
 // its main database open, and every database message recorded instead of shown.
 #include "app/dialogs.h"
 #include "app/forms.h"
-#include "data/dbform.h"
 #include "data/dataset.h"
+#include "data/dbform.h"
 #include "data/study.h"
 #include "support/testhome.h"
 
@@ -16,33 +16,36 @@ namespace vesk::test {
 
 // Collects database error messages for the life of the object.
 class RecordedErrors {
-public:
-    RecordedErrors() { previous_ = vesk::db::setErrorReporter(&record); messages().clear(); }
+  public:
+    RecordedErrors() {
+        previous_ = vesk::db::setErrorReporter(&record);
+        messages().clear();
+    }
     ~RecordedErrors() { vesk::db::setErrorReporter(previous_); }
     static QStringList &messages() {
         static QStringList m;
         return m;
     }
 
-private:
+  private:
     static void record(const QString &m) { messages() << m; }
     vesk::db::ErrorReporter previous_;
 };
 
 // The global DBform pointed at a form of this test's study for the life of the object.
 class StudyForm {
-public:
+  public:
     StudyForm() : previous_(DBform) { DBform = &form_; }
     ~StudyForm() { DBform = previous_; }
     TDBform &form() { return form_; }
 
-private:
+  private:
     TDBform form_;
     TDBform *previous_;
 };
 
 class StudyTest : public HomeTest {
-protected:
+  protected:
     void SetUp() override {
         QString error;
         ASSERT_TRUE(vesk::db::createStudy(home.path(), &error)) << error.toStdString();

@@ -22,7 +22,9 @@ using vesk::test::HubTest;
 namespace {
 
 using vesk::test::SshServer;
-SshServer loadServer() { return vesk::test::sshServer(); }
+SshServer loadServer() {
+    return vesk::test::sshServer();
+}
 
 class ParticipantPath : public HubTest {
   protected:

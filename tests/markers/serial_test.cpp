@@ -5,9 +5,9 @@
 #include "markers/taskmarkers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QFileInfo>
 #include <QSettings>
 #include <QValidator>
 #include <fcntl.h>

@@ -13,7 +13,7 @@ using namespace streamtap;
 namespace {
 // Captures what a function prints to a FILE.
 class Capture {
-public:
+  public:
     Capture() : file_(open_memstream(&buffer_, &size_)) {}
     ~Capture() {
         std::fclose(file_);
@@ -25,7 +25,7 @@ public:
         return std::string(buffer_, size_);
     }
 
-private:
+  private:
     char *buffer_ = nullptr;
     std::size_t size_ = 0;
     std::FILE *file_;
@@ -37,9 +37,9 @@ TEST(StartItems, FlagsMustBeWholeIntegers) {
         const char *text;
         bool valid;
         int value;
-    } cases[] = {{"0", true, 0},        {"1", true, 1},         {"1000", true, 1000},   {"-3", true, -3},
-                 {"+2", true, 2},       {"", false, 0},         {"x", false, 0},        {"1.5", false, 0},
-                 {"1 ", false, 0},      {" 1", false, 0},       {"2x", false, 0},       {"99999999999", false, 0},
+    } cases[] = {{"0", true, 0},    {"1", true, 1},   {"1000", true, 1000}, {"-3", true, -3},
+                 {"+2", true, 2},   {"", false, 0},   {"x", false, 0},      {"1.5", false, 0},
+                 {"1 ", false, 0},  {" 1", false, 0}, {"2x", false, 0},     {"99999999999", false, 0},
                  {"0x10", false, 0}};
     for (const auto &c : cases) {
         const auto parsed = parseFlag(c.text);
@@ -100,17 +100,17 @@ TEST(Prompts, AnswerRulesAndEcho) {
         int value;
         bool invalid;
     } cases[] = {
-        {"\n", 0, false},   {"1\n", 1, false},   {"2\n", 2, false},  {"  1\n", 1, false}, {"1abc\n", 1, false},
-        {"-1\n", -1, false}, {"abc\n", 0, true}, {"   \n", 0, false}, {"\r\n", 0, false},  {"", 0, false},
-        {"99999999999\n", 0, true},
+        {"\n", 0, false},     {"1\n", 1, false},   {"2\n", 2, false},          {"  1\n", 1, false},
+        {"1abc\n", 1, false}, {"-1\n", -1, false}, {"abc\n", 0, true},         {"   \n", 0, false},
+        {"\r\n", 0, false},   {"", 0, false},      {"99999999999\n", 0, true},
     };
     for (const auto &c : cases) {
         std::istringstream typed(c.typed);
         LineInput in(typed);
         Capture out;
         EXPECT_EQ(askOption(out.file(), in, kSavePrompt), c.value) << '"' << c.typed << '"';
-        const std::string expected = std::string(kSavePrompt) + (c.invalid ? "Invalid input.\n" : "") +
-                                     std::to_string(c.value) + "\n";
+        const std::string expected =
+            std::string(kSavePrompt) + (c.invalid ? "Invalid input.\n" : "") + std::to_string(c.value) + "\n";
         EXPECT_EQ(out.text(), expected) << '"' << c.typed << '"';
     }
 }
@@ -132,7 +132,8 @@ TEST(Banner, ColouredBlockOfPaddedLines) {
     ASSERT_EQ(text.size() - grey.size(), text.rfind(grey)) << "ends by switching to dark grey";
 
     const std::string greenPart = text.substr(green.size(), cyanAt - green.size());
-    const std::string cyanPart = text.substr(cyanAt + cyan.size(), text.size() - grey.size() - cyanAt - cyan.size());
+    const std::string cyanPart =
+        text.substr(cyanAt + cyan.size(), text.size() - grey.size() - cyanAt - cyan.size());
     std::istringstream greenLines(greenPart);
     std::string first;
     std::getline(greenLines, first);
@@ -148,11 +149,13 @@ TEST(Banner, ColouredBlockOfPaddedLines) {
         }
     }
     EXPECT_EQ(lines, 5 + 15);
-    for (const char *expected :
-         {"    Options:  (first flag showstream, second flag for customize)", "        type below your choice",
-          "    Example: for automatic capture and use 'type EEG 0 0' showing no stream info and no custom options.",
-          "send EEG 34 1000 ", " Send an EEG stream, 34 Ch 1000 Hz", "type EEG 0 2 ",
-          " No stream scan but stream 10 channels plus marker", " No stream scan by HOSTNAME, stream 10 channels plus marker"})
+    for (const char *expected : {"    Options:  (first flag showstream, second flag for customize)",
+                                 "        type below your choice",
+                                 "    Example: for automatic capture and use 'type EEG 0 0' showing no "
+                                 "stream info and no custom options.",
+                                 "send EEG 34 1000 ", " Send an EEG stream, 34 Ch 1000 Hz", "type EEG 0 2 ",
+                                 " No stream scan but stream 10 channels plus marker",
+                                 " No stream scan by HOSTNAME, stream 10 channels plus marker"})
         EXPECT_NE((greenPart + cyanPart).find(expected), std::string::npos) << expected;
 }
 
@@ -160,7 +163,8 @@ TEST(Predicates, BuiltFromTheItems) {
     EXPECT_EQ(streamPredicate("type", "EEG", "EEG"), "type='EEG' and type='EEG'");
     EXPECT_EQ(streamPredicate("name", "Amp1", "EEG"), "name='Amp1' and type='EEG'");
     EXPECT_EQ(streamPredicate("name", "Amp1", "Markers"), "name='Amp1' and type='Markers'");
-    EXPECT_EQ(streamPredicate("hostname", "EEGLAB-AMP1", "Markers"), "hostname='EEGLAB-AMP1' and type='Markers'");
+    EXPECT_EQ(streamPredicate("hostname", "EEGLAB-AMP1", "Markers"),
+              "hostname='EEGLAB-AMP1' and type='Markers'");
 }
 
 TEST(Predicates, QuotesInAValueStayInsideTheLiteral) {
@@ -176,11 +180,13 @@ TEST(Predicates, QuotesInAValueStayInsideTheLiteral) {
         {"'\"'", "concat(\"'\",'\"',\"'\")"},
         {"a''b\"", "concat('a',\"'\",\"'\",'b\"')"},
     };
-    for (const auto &c : cases) EXPECT_EQ(xpathLiteral(c.value), c.literal) << c.value;
+    for (const auto &c : cases)
+        EXPECT_EQ(xpathLiteral(c.value), c.literal) << c.value;
 }
 
 TEST(Predicates, FieldMustBeAPropertyPath) {
-    for (const char *ok : {"type", "name", "hostname", "source_id", "desc/manufacturer", "v4data-port", "a.b"})
+    for (const char *ok :
+         {"type", "name", "hostname", "source_id", "desc/manufacturer", "v4data-port", "a.b"})
         EXPECT_TRUE(isPropertyPath(ok)) << ok;
     for (const char *bad : {"", "1type", "type or 1", "name='x'", "desc/", "/name", "a//b", "na me", "t[1]",
                             "-x", "type]|//info[name", "*"})

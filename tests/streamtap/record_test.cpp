@@ -44,7 +44,8 @@ Pushed readPushed(const std::string &path, const std::string &eeg, const std::st
         if (f[0] == "DONE") pushed.done = true;
         if (f[0] == "S" && f[1] == eeg) {
             PushedSample s{std::strtod(f[2].c_str(), nullptr), {}};
-            for (std::size_t i = 3; i < f.size(); ++i) s.values.push_back(std::strtod(f[i].c_str(), nullptr));
+            for (std::size_t i = 3; i < f.size(); ++i)
+                s.values.push_back(std::strtod(f[i].c_str(), nullptr));
             pushed.samples.push_back(s);
         }
         if (f[0] == "M" && f[1] == markers)
@@ -78,9 +79,14 @@ std::vector<Line> consoleLines(const std::string &out, std::size_t channels) {
         const std::string pause = "Press any key to exit. ";
         if (text.rfind(pause, 0) == 0) text.erase(0, pause.size());
         const auto f = splitFields(text);
-        if (f.size() != channels + 4 || text.empty() || !(text[0] == '-' || std::isdigit(static_cast<unsigned char>(text[0])))) continue;
-        lines.push_back({{f.begin(), f.begin() + static_cast<long>(channels)}, f[channels], f[channels + 1],
-                         f[channels + 2], f[channels + 3]});
+        if (f.size() != channels + 4 || text.empty() ||
+            !(text[0] == '-' || std::isdigit(static_cast<unsigned char>(text[0]))))
+            continue;
+        lines.push_back({{f.begin(), f.begin() + static_cast<long>(channels)},
+                         f[channels],
+                         f[channels + 1],
+                         f[channels + 2],
+                         f[channels + 3]});
     }
     return lines;
 }
@@ -93,7 +99,8 @@ std::vector<Line> fileLines(const std::vector<std::string> &text, std::size_t ch
         EXPECT_EQ(f.size(), channels + 4) << line;
         if (f.size() != channels + 4) continue;
         Line parsed;
-        for (std::size_t c = 0; c < channels; ++c) parsed.channels.push_back(trimBlanks(f[c]));
+        for (std::size_t c = 0; c < channels; ++c)
+            parsed.channels.push_back(trimBlanks(f[c]));
         parsed.stamp = trimBlanks(f[channels]);
         parsed.index = trimBlanks(f[channels + 1]);
         EXPECT_EQ(f[channels + 2].rfind(' ', 0), 0u) << "the marker text follows a blank: " << line;
@@ -121,7 +128,8 @@ void expectLinesMatch(const std::vector<Line> &lines, const Pushed &pushed, int 
         const PushedSample &sample = pushed.samples[i];
         ASSERT_EQ(line.channels.size() <= sample.values.size(), true);
         for (std::size_t c = 0; c < line.channels.size(); ++c)
-            ASSERT_EQ(line.channels[c], fixed(sample.values[c], decimals)) << "line " << i << " channel " << c + 1;
+            ASSERT_EQ(line.channels[c], fixed(sample.values[c], decimals))
+                << "line " << i << " channel " << c + 1;
         ASSERT_EQ(line.stamp, fixed(sample.stamp, stampDecimals)) << "line " << i;
 
         const bool newChunk = line.index == "0";
@@ -134,7 +142,8 @@ void expectLinesMatch(const std::vector<Line> &lines, const Pushed &pushed, int 
                 EXPECT_EQ(line.markerStamp, fixed(marker.stamp, 4)) << "line " << i;
                 EXPECT_GE(i, marker.samplesBefore) << "marker taken before it was pushed";
                 const bool waitedAlone =
-                    markersTaken == 0 || pushed.markers[markersTaken - 1].samplesBefore != marker.samplesBefore;
+                    markersTaken == 0 ||
+                    pushed.markers[markersTaken - 1].samplesBefore != marker.samplesBefore;
                 if (waitedAlone) {
                     EXPECT_EQ(i, marker.samplesBefore) << "taken by the first chunk after it";
                 }
@@ -164,7 +173,8 @@ struct RunResult {
 // Starts the publisher and streamtap, lets the publisher's plan run out, then stops streamtap with
 // `stopSignal` (or waits for it to end by itself when it is 0).
 RunResult record(const TempDir &dir, const std::vector<std::string> &publisherArgs,
-                 const std::vector<std::string> &streamtapArgs, const std::string &input, int stopSignal = SIGTERM) {
+                 const std::vector<std::string> &streamtapArgs, const std::string &input,
+                 int stopSignal = SIGTERM) {
     const LslSetup lsl(dir);
     std::vector<std::string> pubArgs = publisherArgs;
     pubArgs.insert(pubArgs.end(), {"--record", dir.file("pushed.tsv")});
@@ -188,7 +198,9 @@ RunResult record(const TempDir &dir, const std::vector<std::string> &publisherAr
     return result;
 }
 
-bool endedBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+bool endedBy(int status, int signal) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
 
 } // namespace
 
@@ -199,17 +211,19 @@ TEST(RecordMode, TypeEegPrints34ChannelLinesAndWritesNoFile) {
     expectLinesMatch(consoleLines(run.out, 34), pushed, 4, 4, "console");
     EXPECT_FALSE(run.fileExists);
     EXPECT_TRUE(endedBy(run.status, SIGTERM));
-    for (const char *step : {"Now resolving streams...\nHere is what was resolved First: \n<?xml",
-                             "<name>Amp1</name>", "Now creating the inlet for first stream (data)...\n",
-                             "Now resolving a marker stream...\nHere is what was resolved Second: \n<?xml",
-                             "<name>Mk1</name>", "Now creating the inlet for Marker...\nNow pulling samples...\n"})
+    for (const char *step :
+         {"Now resolving streams...\nHere is what was resolved First: \n<?xml", "<name>Amp1</name>",
+          "Now creating the inlet for first stream (data)...\n",
+          "Now resolving a marker stream...\nHere is what was resolved Second: \n<?xml", "<name>Mk1</name>",
+          "Now creating the inlet for Marker...\nNow pulling samples...\n"})
         EXPECT_NE(run.out.find(step), std::string::npos) << step;
 }
 
 TEST(RecordMode, NameAndValuePickTheStreamsOfThatNameAndPrint10Channels) {
     TempDir dir;
-    const RunResult run = record(dir, {"--eeg", "Amp1", "--eeg", "Amp2", "--markers", "Amp1", "--markers", "Amp2"},
-                                 {"name", "Amp1", "0", "2"}, "");
+    const RunResult run =
+        record(dir, {"--eeg", "Amp1", "--eeg", "Amp2", "--markers", "Amp1", "--markers", "Amp2"},
+               {"name", "Amp1", "0", "2"}, "");
     const Pushed pushed = readPushed(dir.file("pushed.tsv"), "Amp1", "Amp1");
     expectLinesMatch(consoleLines(run.out, 10), pushed, 4, 4, "console");
     EXPECT_EQ(consoleLines(run.out, 34).size(), 0u);
@@ -220,8 +234,9 @@ TEST(RecordMode, AQuoteInTheValueCannotWidenTheMatch) {
     // Pasted into the predicate unquoted, this value would also match the stream named Amp2.
     const std::string tricky = "x' or name='Amp2";
     TempDir dir;
-    const RunResult run = record(dir, {"--eeg", tricky, "--eeg", "Amp2", "--markers", tricky, "--markers", "Amp2"},
-                                 {"name", tricky, "0", "0"}, "");
+    const RunResult run =
+        record(dir, {"--eeg", tricky, "--eeg", "Amp2", "--markers", tricky, "--markers", "Amp2"},
+               {"name", tricky, "0", "0"}, "");
     const Pushed pushed = readPushed(dir.file("pushed.tsv"), tricky, tricky);
     expectLinesMatch(consoleLines(run.out, 34), pushed, 4, 4, "console");
 }
@@ -238,11 +253,33 @@ TEST(RecordMode, SavedFileHoldsHeaderAndEveryLineWhenStopped) {
         bool banner;
     } cases[] = {
         // answers typed after items from the command line are each taken for their own prompt
-        {"34 channels, SIGTERM", {"type", "EEG", "0", "1"}, "1\n1\n0\n", 34, streamtap::kFileHeader34, 5, 5, SIGTERM,
+        {"34 channels, SIGTERM",
+         {"type", "EEG", "0", "1"},
+         "1\n1\n0\n",
+         34,
+         streamtap::kFileHeader34,
+         5,
+         5,
+         SIGTERM,
          false},
         // items typed over two lines, then the answers: save, 10 channels, Enter
-        {"10 channels, Ctrl-C", {}, "type EEG\n0 1\n1\n2\n\n", 10, streamtap::kFileHeader10, 4, 4, SIGINT, true},
-        {"34 channels, hang-up", {"type", "EEG", "0", "1"}, "1\n1\n1\n", 34, streamtap::kFileHeader34, 5, 5, SIGHUP,
+        {"10 channels, Ctrl-C",
+         {},
+         "type EEG\n0 1\n1\n2\n\n",
+         10,
+         streamtap::kFileHeader10,
+         4,
+         4,
+         SIGINT,
+         true},
+        {"34 channels, hang-up",
+         {"type", "EEG", "0", "1"},
+         "1\n1\n1\n",
+         34,
+         streamtap::kFileHeader34,
+         5,
+         5,
+         SIGHUP,
          false},
     };
     for (const auto &c : cases) {
@@ -256,8 +293,8 @@ TEST(RecordMode, SavedFileHoldsHeaderAndEveryLineWhenStopped) {
         const auto fileText = splitLines(run.file);
         ASSERT_FALSE(fileText.empty());
         EXPECT_EQ(fileText.front() + "\n", c.header);
-        expectLinesMatch(fileLines({fileText.begin() + 1, fileText.end()}, c.channels), pushed, c.fileDecimals,
-                         c.stampDecimals, "file");
+        expectLinesMatch(fileLines({fileText.begin() + 1, fileText.end()}, c.channels), pushed,
+                         c.fileDecimals, c.stampDecimals, "file");
         EXPECT_EQ(run.out.rfind("\x1b[0;92;42mStreamtap 15.31", 0) == 0, c.banner);
         EXPECT_NE(run.out.find(std::string(streamtap::kSavePrompt) + "1\n"), std::string::npos);
     }
@@ -271,7 +308,8 @@ TEST(RecordMode, DefaultAnswersPrintAndSaveNothing) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input);
         TempDir dir;
-        const RunResult run = record(dir, {"--eeg", "Amp1", "--markers", "Mk1"}, {"type", "EEG", "0", "1"}, c.input);
+        const RunResult run =
+            record(dir, {"--eeg", "Amp1", "--markers", "Mk1"}, {"type", "EEG", "0", "1"}, c.input);
         EXPECT_TRUE(readPushed(dir.file("pushed.tsv"), "Amp1", "Mk1").done);
         EXPECT_EQ(consoleLines(run.out, 34).size() + consoleLines(run.out, 10).size(), 0u);
         EXPECT_EQ(run.fileExists, c.fileExists);
@@ -282,9 +320,11 @@ TEST(RecordMode, DefaultAnswersPrintAndSaveNothing) {
 
 TEST(RecordMode, StreamSurveyListsTheStreamsThenRecords) {
     TempDir dir;
-    const RunResult run = record(dir, {"--eeg", "Amp1", "--markers", "Mk1"}, {"type", "EEG", "1", "0"}, "\n\n");
+    const RunResult run =
+        record(dir, {"--eeg", "Amp1", "--markers", "Mk1"}, {"type", "EEG", "1", "0"}, "\n\n");
     const std::string &out = run.out;
-    const std::size_t oneShot = out.find("Here is a one-shot resolve of all current streams press any key to stop:");
+    const std::size_t oneShot =
+        out.find("Here is a one-shot resolve of all current streams press any key to stop:");
     const std::size_t continuous = out.find("Press any key to switch to the continuous resolver test: ");
     const std::size_t exit = out.find("Press any key to exit. ");
     ASSERT_NE(oneShot, std::string::npos);
@@ -298,9 +338,11 @@ TEST(RecordMode, StreamSurveyListsTheStreamsThenRecords) {
     EXPECT_NE(listed.find("</info>\n\n"), std::string::npos);
     // The continuous resolver's names, separated by single blanks, on one line.
     const std::string names = out.substr(continuous, exit - continuous);
-    EXPECT_TRUE(names.find("Amp1 Mk1\n") != std::string::npos || names.find("Mk1 Amp1\n") != std::string::npos)
+    EXPECT_TRUE(names.find("Amp1 Mk1\n") != std::string::npos ||
+                names.find("Mk1 Amp1\n") != std::string::npos)
         << names;
-    expectLinesMatch(consoleLines(out, 34), readPushed(dir.file("pushed.tsv"), "Amp1", "Mk1"), 4, 4, "console");
+    expectLinesMatch(consoleLines(out, 34), readPushed(dir.file("pushed.tsv"), "Amp1", "Mk1"), 4, 4,
+                     "console");
 }
 
 TEST(RecordMode, RefusesEegStreamsThatAreNot34Floats) {
@@ -310,8 +352,9 @@ TEST(RecordMode, RefusesEegStreamsThatAreNot34Floats) {
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.channels) + " " + c.format);
         TempDir dir;
-        const RunResult run = record(dir, {"--eeg", "Amp1", "--markers", "Mk1", "--channels", c.channels, "--format",
-                                           c.format, "--wait", "2"},
+        const RunResult run = record(dir,
+                                     {"--eeg", "Amp1", "--markers", "Mk1", "--channels", c.channels,
+                                      "--format", c.format, "--wait", "2"},
                                      {"type", "EEG", "0", "0"}, "", 0);
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
         EXPECT_NE(run.err.find("the EEG stream \"Amp1\" has " + std::string(c.channels) + " channels"),

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -23,7 +23,7 @@ struct Sample {
 
 // A source that hands out the samples of one scripted chunk per pass.
 class ScriptedSource : public RecordSource {
-public:
+  public:
     std::deque<std::vector<Sample>> chunks; // one entry per pass; an empty one is a pass with nothing
     std::deque<std::pair<std::string, double>> markers;
     int markerPulls = 0;
@@ -51,25 +51,27 @@ public:
     }
     void timeCorrection() override { ++corrections; }
 
-private:
+  private:
     std::size_t next_ = 0;
 };
 
 Sample sampleNumber(int n) {
     Sample s;
-    for (int c = 0; c < kEegChannels; ++c) s.values.push_back(static_cast<float>(n * 100 + c) + 0.25f);
+    for (int c = 0; c < kEegChannels; ++c)
+        s.values.push_back(static_cast<float>(n * 100 + c) + 0.25f);
     s.stamp = 1000.0 + n * 0.001;
     return s;
 }
 
 std::vector<Sample> chunkOf(int first, int count) {
     std::vector<Sample> chunk;
-    for (int i = 0; i < count; ++i) chunk.push_back(sampleNumber(first + i));
+    for (int i = 0; i < count; ++i)
+        chunk.push_back(sampleNumber(first + i));
     return chunk;
 }
 
 class Memory {
-public:
+  public:
     Memory() : file_(open_memstream(&buffer_, &size_)) {}
     ~Memory() {
         std::fclose(file_);
@@ -89,7 +91,7 @@ public:
         return result;
     }
 
-private:
+  private:
     char *buffer_ = nullptr;
     std::size_t size_ = 0;
     std::FILE *file_;
@@ -197,7 +199,8 @@ TEST(Recorder, ChunksOfMoreThan179SamplesAreDroppedWhole) {
 TEST(Recorder, PrintModesSelectLayoutsAndHeaders) {
     // One sample: channel c holds 100 + c + 0.25 (c from 0), time stamp 1000.1, marker "S 11" at 2000.5.
     Sample s;
-    for (int c = 0; c < kEegChannels; ++c) s.values.push_back(static_cast<float>(100 + c) + 0.25f);
+    for (int c = 0; c < kEegChannels; ++c)
+        s.values.push_back(static_cast<float>(100 + c) + 0.25f);
     s.stamp = 1000.1;
     std::string ch4, ch5, ch10x4, ch10x4spaced;
     for (int c = 0; c < kEegChannels; ++c) {
@@ -236,8 +239,9 @@ TEST(Recorder, PrintModesSelectLayoutsAndHeaders) {
 }
 
 TEST(Recorder, HeadersNameTheColumns) {
-    EXPECT_STREQ(kFileHeader10, "chan1,chan2,chan3,chan4,chan5,chan6,chan7,chan8,chan9,chan10,timestamps, m, , mrkr, "
-                                "timestamp2 \n");
+    EXPECT_STREQ(kFileHeader10,
+                 "chan1,chan2,chan3,chan4,chan5,chan6,chan7,chan8,chan9,chan10,timestamps, m, , mrkr, "
+                 "timestamp2 \n");
     const std::string header34 = kFileHeader34;
     EXPECT_EQ(header34.rfind("chan1,chan2,", 0), 0u);
     EXPECT_NE(header34.find(",chan33,chan34, timestamps, m, , mrkr, timestamp2 \n"), std::string::npos);

@@ -31,7 +31,8 @@ Received readReceived(const std::string &path) {
         if (f[0] == "S") {
             r.stamps.push_back(std::strtod(f[1].c_str(), nullptr));
             std::vector<float> values;
-            for (std::size_t i = 2; i < f.size(); ++i) values.push_back(std::strtof(f[i].c_str(), nullptr));
+            for (std::size_t i = 2; i < f.size(); ++i)
+                values.push_back(std::strtof(f[i].c_str(), nullptr));
             r.samples.push_back(values);
         }
         if (f[0] == "M") r.markers.push_back({f[1], std::strtod(f[2].c_str(), nullptr)});
@@ -43,7 +44,8 @@ Received readReceived(const std::string &path) {
 TEST(SendMode, PublishesTheSyntheticEegInChunksWithMarkersEvery1000Chunks) {
     TempDir dir;
     const LslSetup lsl(dir);
-    Child tap({LslSetup::streamtap(), "send", "EEG", "34", "1000"}, dir.path().string(), "", lsl.env(), "streamtap");
+    Child tap({LslSetup::streamtap(), "send", "EEG", "34", "1000"}, dir.path().string(), "", lsl.env(),
+              "streamtap");
     Child reader(lsl.peer("read_send.py", {"--seconds", "11", "--out", dir.file("received.tsv")}),
                  dir.path().string(), "", lsl.env(), "reader");
     ASSERT_TRUE(reader.waitExit(60));
@@ -51,13 +53,16 @@ TEST(SendMode, PublishesTheSyntheticEegInChunksWithMarkersEvery1000Chunks) {
     EXPECT_FALSE(tap.waitExit(0)) << "send mode runs until stopped";
     tap.signal(SIGTERM);
     ASSERT_TRUE(tap.waitExit(10));
-    EXPECT_EQ(tap.out(), "Now  Make a new stream with 34 chans, 1000Hz sampling rate, 32 bit ...\nNow sending data...");
+    EXPECT_EQ(tap.out(),
+              "Now  Make a new stream with 34 chans, 1000Hz sampling rate, 32 bit ...\nNow sending data...");
 
     const Received r = readReceived(dir.file("received.tsv"));
     ASSERT_EQ(r.infos.size(), 2u);
     // name, type, channels, rate, format (1 = float32, 3 = string), source id
-    EXPECT_EQ(r.infos[0], (std::vector<std::string>{"I", "vesk_EEG_Stream", "EEG", "34", "1000.0", "1", "dogs000"}));
-    EXPECT_EQ(r.infos[1], (std::vector<std::string>{"I", "vesk_Marker_Stream", "Markers", "1", "0.0", "3", "cats000"}));
+    EXPECT_EQ(r.infos[0],
+              (std::vector<std::string>{"I", "vesk_EEG_Stream", "EEG", "34", "1000.0", "1", "dogs000"}));
+    EXPECT_EQ(r.infos[1],
+              (std::vector<std::string>{"I", "vesk_Marker_Stream", "Markers", "1", "0.0", "3", "cats000"}));
     ASSERT_GT(r.samples.size(), 9000u);
 
     // The values are the seeded generator's: find the first received sample in its sequence, then
@@ -71,7 +76,8 @@ TEST(SendMode, PublishesTheSyntheticEegInChunksWithMarkersEvery1000Chunks) {
     for (long k = 0; k < 3000 && firstChunk < 0; ++k) {
         chunkMarkers.push_back(generator.nextChunk(chunk));
         for (int s = 0; s < SyntheticEeg::kChunkSamples; ++s)
-            if (std::equal(r.samples[0].begin(), r.samples[0].end(), chunk.begin() + s * SyntheticEeg::kChannels) &&
+            if (std::equal(r.samples[0].begin(), r.samples[0].end(),
+                           chunk.begin() + s * SyntheticEeg::kChannels) &&
                 r.samples[0].size() == SyntheticEeg::kChannels) {
                 firstChunk = k;
                 firstSample = s;
@@ -89,7 +95,8 @@ TEST(SendMode, PublishesTheSyntheticEegInChunksWithMarkersEvery1000Chunks) {
             next = 0;
         }
         ASSERT_EQ(r.samples[i].size(), 34u);
-        ASSERT_TRUE(std::equal(r.samples[i].begin(), r.samples[i].end(), expected.begin() + static_cast<long>(next)))
+        ASSERT_TRUE(
+            std::equal(r.samples[i].begin(), r.samples[i].end(), expected.begin() + static_cast<long>(next)))
             << "sample " << i;
         next += SyntheticEeg::kChannels;
     }
@@ -98,14 +105,18 @@ TEST(SendMode, PublishesTheSyntheticEegInChunksWithMarkersEvery1000Chunks) {
     std::vector<double> chunkEnds;
     for (std::size_t i = 0; i + 1 < r.stamps.size(); ++i) {
         const bool lastOfChunk = (i + 1) % SyntheticEeg::kChunkSamples == 0;
-        if (lastOfChunk) chunkEnds.push_back(r.stamps[i]);
-        else ASSERT_NEAR(r.stamps[i + 1] - r.stamps[i], 0.001, 1e-9) << "sample " << i;
+        if (lastOfChunk)
+            chunkEnds.push_back(r.stamps[i]);
+        else
+            ASSERT_NEAR(r.stamps[i + 1] - r.stamps[i], 0.001, 1e-9) << "sample " << i;
     }
     ASSERT_GT(chunkEnds.size(), 900u);
-    const double meanPeriod = (chunkEnds.back() - chunkEnds.front()) / static_cast<double>(chunkEnds.size() - 1);
+    const double meanPeriod =
+        (chunkEnds.back() - chunkEnds.front()) / static_cast<double>(chunkEnds.size() - 1);
     EXPECT_NEAR(meanPeriod, 0.010, 0.0002);
     int late = 0;
-    for (std::size_t i = 1; i < chunkEnds.size(); ++i) late += chunkEnds[i] - chunkEnds[i - 1] > 0.015;
+    for (std::size_t i = 1; i < chunkEnds.size(); ++i)
+        late += chunkEnds[i] - chunkEnds[i - 1] > 0.015;
     EXPECT_LT(late, static_cast<int>(chunkEnds.size() / 20)) << "chunks follow the 10 ms schedule";
 
     // Markers only with chunks whose number is a multiple of 1000, with that chunk's drawn text.
@@ -131,11 +142,13 @@ TEST(SendMode, AChannelCountThatDoesNotFitFailsWithTheLibrarysText) {
     const std::string err = tap.err();
     // The library logs its text of the failure; streamtap reports the refusal after it.
     const std::size_t library = err.find("not a multiple of the stream's channel count");
-    const std::size_t ours = err.find("Got an exception: the library refused a chunk of 340 values for a stream of 8 "
-                                      "channels");
+    const std::size_t ours =
+        err.find("Got an exception: the library refused a chunk of 340 values for a stream of 8 "
+                 "channels");
     EXPECT_NE(library, std::string::npos) << err;
     EXPECT_NE(ours, std::string::npos) << err;
     EXPECT_LT(library, ours);
     const std::string out = tap.out();
-    EXPECT_EQ(out.substr(out.size() - std::string("Press any key to exit. ").size()), "Press any key to exit. ");
+    EXPECT_EQ(out.substr(out.size() - std::string("Press any key to exit. ").size()),
+              "Press any key to exit. ");
 }

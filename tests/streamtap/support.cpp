@@ -35,7 +35,8 @@ std::string readFile(const std::string &path) {
 std::vector<std::string> splitLines(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -64,9 +65,11 @@ Child::Child(const std::vector<std::string> &argv, const std::string &dir, const
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             chdir(dir.c_str()) != 0)
             _exit(127);
-        for (const auto &[key, value] : env) setenv(key.c_str(), value.c_str(), 1);
+        for (const auto &[key, value] : env)
+            setenv(key.c_str(), value.c_str(), 1);
         std::vector<char *> args;
-        for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+        for (const std::string &arg : argv)
+            args.push_back(const_cast<char *>(arg.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
@@ -84,9 +87,12 @@ bool Child::waitExit(double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done_) {
         const int r = waitpid(pid_, &status_, WNOHANG);
-        if (r == pid_) done_ = true;
-        else if (std::chrono::steady_clock::now() >= until) return false;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (r == pid_)
+            done_ = true;
+        else if (std::chrono::steady_clock::now() >= until)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
 }
@@ -119,7 +125,8 @@ LslSetup::LslSetup(const TempDir &dir) {
             {"LSAN_OPTIONS", std::string("suppressions=") + PEERS_DIR + "/../lsan.supp"}};
 }
 
-std::vector<std::string> LslSetup::peer(const std::string &script, const std::vector<std::string> &args) const {
+std::vector<std::string> LslSetup::peer(const std::string &script,
+                                        const std::vector<std::string> &args) const {
     std::string python = firstLine(std::string(LSL_SETUP_DIR) + "/python.path");
     if (python.empty()) python = "/usr/bin/python3";
     std::vector<std::string> argv = {python, std::string(PEERS_DIR) + "/" + script};
@@ -127,6 +134,8 @@ std::vector<std::string> LslSetup::peer(const std::string &script, const std::ve
     return argv;
 }
 
-std::string LslSetup::streamtap() { return STREAMTAP_BINARY; }
+std::string LslSetup::streamtap() {
+    return STREAMTAP_BINARY;
+}
 
 } // namespace streamtap::test

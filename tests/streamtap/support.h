@@ -10,7 +10,7 @@ namespace streamtap::test {
 
 // A fresh folder, removed afterwards.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir &) = delete;
@@ -18,7 +18,7 @@ public:
     const std::filesystem::path &path() const { return path_; }
     std::string file(const std::string &name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -30,7 +30,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // A child process with standard input from a text and output captured in files of `dir`.
 class Child {
-public:
+  public:
     Child(const std::vector<std::string> &argv, const std::string &dir, const std::string &input,
           const Environment &env, const std::string &name);
     ~Child(); // kills and reaps a child still running
@@ -44,7 +44,7 @@ public:
     std::string out() const { return readFile(outPath_); }
     std::string err() const { return readFile(errPath_); }
 
-private:
+  private:
     int pid_ = -1;
     bool done_ = false;
     int status_ = 0;
@@ -55,14 +55,14 @@ private:
 // LSL set up for one test: a configuration in `dir` limited to this machine's loopback with a
 // session of its own, and the environment the peers and streamtap need.
 class LslSetup {
-public:
+  public:
     explicit LslSetup(const TempDir &dir);
     const Environment &env() const { return env_; }
     // Runs a peer script of tests/streamtap/peers with the Python that has pylsl.
     std::vector<std::string> peer(const std::string &script, const std::vector<std::string> &args) const;
     static std::string streamtap();
 
-private:
+  private:
     Environment env_;
 };
 

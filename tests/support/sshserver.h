@@ -32,7 +32,8 @@ inline SshServer loadSshServer() {
     s.hostKey = env.value("hostkey").toString();
     QFile pw(env.value("passwordfile").toString());
     if (pw.open(QIODevice::ReadOnly)) s.password = QString::fromUtf8(pw.readAll()).trimmed();
-    if (s.port == 0 || s.password.isEmpty()) s.error = "no SSH test server (run scripts/test-services as root)";
+    if (s.port == 0 || s.password.isEmpty())
+        s.error = "no SSH test server (run scripts/test-services as root)";
     return s;
 }
 

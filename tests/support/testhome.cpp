@@ -11,7 +11,9 @@ TempHome::TempHome() : dir_(QDir::tempPath() + QStringLiteral("/vesk-test-XXXXXX
     vesk::setHomeDir(dir_.path());
 }
 
-TempHome::~TempHome() { vesk::setHomeDir(previous_); }
+TempHome::~TempHome() {
+    vesk::setHomeDir(previous_);
+}
 
 QString builtProgram(const QString &name) {
     QString dir = qEnvironmentVariable("VESK_BINARY_DIR");

@@ -7,7 +7,7 @@
 namespace vesk::test {
 
 class TempHome {
-public:
+  public:
     TempHome();
     ~TempHome();
     TempHome(const TempHome &) = delete;
@@ -15,14 +15,14 @@ public:
     QString path() const { return dir_.path(); }
     QString file(const QString &name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QTemporaryDir dir_;
     QString previous_;
 };
 
 // A test with its own program folder.
 class HomeTest : public ::testing::Test {
-protected:
+  protected:
     TempHome home;
 };
 

@@ -11,13 +11,17 @@
 #include <vector>
 
 // Readable QStrings in test messages and failures.
-inline std::ostream &operator<<(std::ostream &os, const QString &s) { return os << s.toStdString(); }
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline std::ostream &operator<<(std::ostream &os, const QString &s) {
+    return os << s.toStdString();
+}
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace vesk::attention::test {
 
 class Recorder : public AttentionPresenter {
-public:
+  public:
     explicit Recorder(VirtualClock &clock) : clock_(clock), t0_(clock.nowMs()) {}
 
     double now() const { return clock_.nowMs() - t0_; }
@@ -49,9 +53,13 @@ public:
     void exportGame(bool upload) override { (upload ? uploads : exports) += 1; }
     void finished() override { ++finishedCount; }
     void layoutTrial(const TrialDisplay &d) override { displays.push_back(d); }
-    void setTarget(const QString &text, int offset) override { log(QStringLiteral("target %1 at %2").arg(text).arg(offset)); }
+    void setTarget(const QString &text, int offset) override {
+        log(QStringLiteral("target %1 at %2").arg(text).arg(offset));
+    }
     void setCueStars(int first, int second, bool both) override {
-        log(QStringLiteral("stars %1%2").arg(first).arg(both ? QStringLiteral(" %1").arg(second) : QString()));
+        log(QStringLiteral("stars %1%2")
+                .arg(first)
+                .arg(both ? QStringLiteral(" %1").arg(second) : QString()));
     }
     void setBackgroundRed(bool red) override { log(red ? QStringLiteral("red") : QStringLiteral("normal")); }
 
@@ -85,7 +93,7 @@ public:
     int timerInterval = 0;
     double timerSince = 0;
 
-private:
+  private:
     VirtualClock &clock_;
     double t0_;
 };
@@ -93,26 +101,67 @@ private:
 // Column texts of a training-game definition named "ANS": list order, 1250 ms
 // fixations (FixD 1), 500 ms words, no mask, markers off, mouse and arrow keys.
 inline QMap<QString, QString> gameColumns() {
-    return {{"whatexp", "3"},        {"trials", ""},           {"inst", ""},          {"randomize", "0"},
-            {"FixD", "1"},           {"PrimeD", "500"},        {"MaskD", "0"},        {"MinRT", "100"},
-            {"MaxRT", "2000"},       {"fixt", "0"},            {"PtTISI", "0"},       {"InputDev", "2"},
-            {"stypes", "0"},         {"idiographic", "1"},     {"Leaveon", "0"},      {"DoubleS", "0"},
-            {"whatisit", "1"},       {"respwindow", "20"},     {"stmdirection", "1"}, {"framewidth", "0"},
-            {"ttype", "0"},          {"break", "0"},           {"end", "0"},          {"rlevelchange", "10"},
-            {"clevelchange", "10"},  {"alevelchange", "20"},   {"mlevelchange", "30"}, {"blevelchange", "40"},
-            {"winaccu", "0.8"},      {"autosave", "0"},        {"dosound", "0"},      {"simulate", "0"},
-            {"simmeanrt", "600"},    {"simsd", "100"},         {"simaccu", "90"},     {"simVTR", "20"},
-            {"simVTP", "10"},        {"somVTNC", "0"},         {"simVUR", "0"},       {"simVUP", "0"},
-            {"simVUNC", "0"},        {"simVPR", "30"},         {"simVPP", "10"},      {"simVPNC", "0"},
-            {"simflankeru", "10"},   {"simflankert", "20"},    {"simflankerp", "5"},  {"EEG", "0"},
-            {"dispcolor", "0"},      {"doboxes", "1"},         {"boxborder", "0"},    {"probecolor", "0.24"},
-            {"fixationcolor", "0.24"}, {"wordcolor", "5.20"}};
+    return {{"whatexp", "3"},
+            {"trials", ""},
+            {"inst", ""},
+            {"randomize", "0"},
+            {"FixD", "1"},
+            {"PrimeD", "500"},
+            {"MaskD", "0"},
+            {"MinRT", "100"},
+            {"MaxRT", "2000"},
+            {"fixt", "0"},
+            {"PtTISI", "0"},
+            {"InputDev", "2"},
+            {"stypes", "0"},
+            {"idiographic", "1"},
+            {"Leaveon", "0"},
+            {"DoubleS", "0"},
+            {"whatisit", "1"},
+            {"respwindow", "20"},
+            {"stmdirection", "1"},
+            {"framewidth", "0"},
+            {"ttype", "0"},
+            {"break", "0"},
+            {"end", "0"},
+            {"rlevelchange", "10"},
+            {"clevelchange", "10"},
+            {"alevelchange", "20"},
+            {"mlevelchange", "30"},
+            {"blevelchange", "40"},
+            {"winaccu", "0.8"},
+            {"autosave", "0"},
+            {"dosound", "0"},
+            {"simulate", "0"},
+            {"simmeanrt", "600"},
+            {"simsd", "100"},
+            {"simaccu", "90"},
+            {"simVTR", "20"},
+            {"simVTP", "10"},
+            {"somVTNC", "0"},
+            {"simVUR", "0"},
+            {"simVUP", "0"},
+            {"simVUNC", "0"},
+            {"simVPR", "30"},
+            {"simVPP", "10"},
+            {"simVPNC", "0"},
+            {"simflankeru", "10"},
+            {"simflankert", "20"},
+            {"simflankerp", "5"},
+            {"EEG", "0"},
+            {"dispcolor", "0"},
+            {"doboxes", "1"},
+            {"boxborder", "0"},
+            {"probecolor", "0.24"},
+            {"fixationcolor", "0.24"},
+            {"wordcolor", "5.20"}};
 }
 
 inline AttentionDefinition gameDefinition(const QMap<QString, QString> &overrides = {},
                                           const QString &name = QStringLiteral("ANS")) {
     QMap<QString, QString> c = gameColumns();
-    for (auto it = overrides.begin(); it != overrides.end(); ++it) c[it.key()] = it.value();
+    for (auto it = overrides.begin(); it != overrides.end(); ++it)
+        c[it.key()] = it.value();
     return readAttentionDefinition(name, [&](const QString &column) { return c.value(column); });
 }
 
@@ -129,7 +178,13 @@ inline ParticipantContext testContext() {
 
 // A trial line of the game: id, word, valence, place, code, direction, duration.
 inline QString line(int id, const QString &word, int valence, int place, int code, int direction) {
-    return QStringLiteral("%1,%2,%3,%4,%5,%6,100").arg(id).arg(word).arg(valence).arg(place).arg(code).arg(direction);
+    return QStringLiteral("%1,%2,%3,%4,%5,%6,100")
+        .arg(id)
+        .arg(word)
+        .arg(valence)
+        .arg(place)
+        .arg(code)
+        .arg(direction);
 }
 
 } // namespace vesk::attention::test

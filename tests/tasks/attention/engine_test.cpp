@@ -16,7 +16,7 @@ using vesk::attention::test::Recorder;
 namespace {
 
 class Game : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { pinSeed(1234); }
     void TearDown() override { unpinSeed(); }
 
@@ -43,15 +43,17 @@ protected:
 
 QStringList sameLines(int n, const QString &l) {
     QStringList out;
-    for (int i = 0; i < n; ++i) out << l;
+    for (int i = 0; i < n; ++i)
+        out << l;
     return out;
 }
 
 } // namespace
 
 TEST_F(Game, TrialSequenceTimesMarkersAndPoints) {
-    AttentionEngine &e = make({{"EEG", "1"}, {"Leaveon", "1"}},
-                              {line(1, "love", 1, 1, 1, 1), line(2, "war", 2, 2, 5, 2), line(3, "egg", 3, 1, 8, 1)});
+    AttentionEngine &e =
+        make({{"EEG", "1"}, {"Leaveon", "1"}},
+             {line(1, "love", 1, 1, 1, 1), line(2, "war", 2, 2, 5, 2), line(3, "egg", 3, 1, 8, 1)});
     ASSERT_EQ(e.startGame(), "");
     rec.pressAfter(e, 400, 1); // correct, reward: +3
     rec.pressAfter(e, 300, 1); // wrong, cost: -1
@@ -63,10 +65,9 @@ TEST_F(Game, TrialSequenceTimesMarkersAndPoints) {
         // response at 2150: feedback for PrimeD, jitter 2000-1250-400, 100 ms before the cross
         "2150 hide Probe", "2150 hide Mask", "2150 marker 22/23", "2150 feedback 3", "2650 hide Word",
         "3100 show Fixation", "3100 marker 1/2", "4250 hide Fixation", "4250 marker 12/13", "4250 show Word",
-        "4750 hide Word", "4750 marker 21/22", "4750 show Probe",
-        "5050 hide Probe", "5050 hide Mask", "5050 marker 23/24", "5050 feedback -1", "5550 hide Word",
-        "6200 show Fixation", "6200 marker 1/2", "7350 hide Fixation", "7350 show Word", "7850 hide Word",
-        "7850 marker 20/21", "7850 show Probe",
+        "4750 hide Word", "4750 marker 21/22", "4750 show Probe", "5050 hide Probe", "5050 hide Mask",
+        "5050 marker 23/24", "5050 feedback -1", "5550 hide Word", "6200 show Fixation", "6200 marker 1/2",
+        "7350 hide Fixation", "7350 show Word", "7850 hide Word", "7850 marker 20/21", "7850 show Probe",
         "8350 hide Probe", "8350 hide Mask", "8350 marker 23/24", "8350 feedback -1", "8850 hide Word",
         "8850 hide Panel", "8850 show Instructions"};
     EXPECT_EQ(rec.events, expected);
@@ -74,16 +75,16 @@ TEST_F(Game, TrialSequenceTimesMarkersAndPoints) {
     ASSERT_EQ(rec.lines.size(), 3);
     const QStringList f = lineFields(0);
     ASSERT_EQ(f.size(), 79);
-    EXPECT_EQ(f.mid(0, 14), (QStringList{"1", "12", "ABC", "3", "13/12/2026 15:30:00", "15.56", "ANS", "1", "love",
-                                         "1", "1", "1", "1", "100"}));
-    EXPECT_EQ(f[14], "1");     // response
-    EXPECT_EQ(f[15], "0");     // level
-    EXPECT_EQ(f[17], "0.00");  // accuracy before the trial
-    EXPECT_EQ(f[18], "0");     // points before the trial
-    EXPECT_EQ(f[26], "1");     // total trial
-    EXPECT_EQ(f[27], "400");   // RT
-    EXPECT_EQ(f[33], "500");   // no mask
-    EXPECT_EQ(f[39], "20");    // window as stored
+    EXPECT_EQ(f.mid(0, 14), (QStringList{"1", "12", "ABC", "3", "13/12/2026 15:30:00", "15.56", "ANS", "1",
+                                         "love", "1", "1", "1", "1", "100"}));
+    EXPECT_EQ(f[14], "1");    // response
+    EXPECT_EQ(f[15], "0");    // level
+    EXPECT_EQ(f[17], "0.00"); // accuracy before the trial
+    EXPECT_EQ(f[18], "0");    // points before the trial
+    EXPECT_EQ(f[26], "1");    // total trial
+    EXPECT_EQ(f[27], "400");  // RT
+    EXPECT_EQ(f[33], "500");  // no mask
+    EXPECT_EQ(f[39], "20");   // window as stored
     EXPECT_EQ(f[78], "-999.00");
     EXPECT_EQ(lineFields(1)[17], "1.00");
     EXPECT_EQ(lineFields(1)[18], "3");
@@ -107,7 +108,8 @@ TEST_F(Game, LabJackCodesFollowValenceFlankerAndLevel) {
     rec.pressAfter(e, 400, 2);
     rec.pressAfter(e, 400, 2);
     std::vector<int> values;
-    for (const MarkerCode &m : rec.markers) values.push_back(m.labJack);
+    for (const MarkerCode &m : rec.markers)
+        values.push_back(m.labJack);
     // start, cue (valence 2, code 4: 11 + 1), probe down, correct; start, cue (3, 2: 15 + 1), probe up, error
     EXPECT_EQ(values, (std::vector<int>{2, 12, 22, 23, 2, 16, 21, 24}));
 }
@@ -158,7 +160,8 @@ TEST_F(Game, RunOfCorrectPredecessorsRaisesTheLevel) {
     for (const Case &c : cases) {
         AttentionEngine &e = make({}, sameLines(30, line(1, "egg", 3, 1, 3, 1)));
         e.startGame();
-        for (const char *p = c.pattern; *p; ++p) rec.pressAfter(e, 400, *p == 'C' ? 1 : 2);
+        for (const char *p = c.pattern; *p; ++p)
+            rec.pressAfter(e, 400, *p == 'C' ? 1 : 2);
         EXPECT_EQ(e.state().level, c.level) << c.pattern;
         EXPECT_EQ(e.state().levelchange, c.run) << c.pattern;
     }
@@ -223,11 +226,14 @@ TEST_F(Game, BreaksFiveLeftAndEnd) {
     AttentionEngine &e = make({{"break", "2"}}, sameLines(7, line(1, "egg", 3, 1, 3, 1)));
     e.startGame();
     std::vector<int> kinds;
-    for (int i = 0; i < 7; ++i) rec.pressAfter(e, 400, 1);
-    for (const PlayerMessage &m : rec.messages) kinds.push_back(m.kind);
+    for (int i = 0; i < 7; ++i)
+        rec.pressAfter(e, 400, 1);
+    for (const PlayerMessage &m : rec.messages)
+        kinds.push_back(m.kind);
     EXPECT_EQ(kinds, (std::vector<int>{PlayerMessage::FiveLeft, PlayerMessage::Break, PlayerMessage::Break,
                                        PlayerMessage::Break}));
-    EXPECT_TRUE(rec.messages[0].box.endsWith("You have completed 3 trials.")) << rec.messages[0].box.toStdString();
+    EXPECT_TRUE(rec.messages[0].box.endsWith("You have completed 3 trials."))
+        << rec.messages[0].box.toStdString();
     EXPECT_EQ(rec.lines.size(), 7);
     EXPECT_EQ(rec.finishedCount, 1);
     EXPECT_FALSE(rec.timerOn);
@@ -292,7 +298,8 @@ TEST_F(Game, RecalibrationContinuesFromTheRowJustSaved) {
     // Level 0 counts as the bias level; a target of 1.01 keeps the bias gate shut.
     AttentionEngine &e = make({{"blevelchange", "0"}, {"respwindow", "5"}, {"winaccu", "1.01"}});
     e.startGame();
-    for (int i = 0; i < 10; ++i) rec.pressAfter(e, 400 + i * 7.5, e.state().fields.value(5).toInt());
+    for (int i = 0; i < 10; ++i)
+        rec.pressAfter(e, 400 + i * 7.5, e.state().fields.value(5).toInt());
     const ValenceTables before = e.state().words;
     EXPECT_TRUE(rec.saves.empty());
     rec.pressAfter(e, 450, e.state().fields.value(5).toInt());
@@ -322,7 +329,8 @@ TEST_F(Game, SmoothedReactionTimeRing) {
     rec.pressAfter(e, 400, 1);
     rec.pressAfter(e, 600, 1);
     EXPECT_DOUBLE_EQ(e.state().smoothrt, (600 + 400 / 10.0) / 2);
-    for (int i = 0; i < 9; ++i) rec.pressAfter(e, 700 + i, 1);
+    for (int i = 0; i < 9; ++i)
+        rec.pressAfter(e, 700 + i, 1);
     EXPECT_DOUBLE_EQ(e.state().kernel[1], 708); // the eleventh replaced the first
     EXPECT_EQ(e.state().kerneli, 2);
 }
@@ -346,7 +354,8 @@ TEST_F(Game, SimulatedDrawEqualToAccuracyAnswersNothing) {
 
 namespace {
 int pointsOf(const QStringList &f) {
-    const int code = f[11].toInt(), direction = f[12].toInt(), response = f[14].toInt(), level = f[15].toInt();
+    const int code = f[11].toInt(), direction = f[12].toInt(), response = f[14].toInt(),
+              level = f[15].toInt();
     const bool correct = (direction == 1 && (response == 1 || response == 91)) ||
                          (direction == 2 && (response == 2 || response == 92));
     if (code % 3 == 1 && correct) return 3 * level + 3;
@@ -362,11 +371,16 @@ TEST_F(Game, SimulatedParticipantsAtBothSpeeds) {
         rec.saves.clear();
         rec.events.clear();
         rec.finishedCount = 0;
-        AttentionEngine &e = make({{"simulate", QString::number(speed)}, {"framewidth", "2500"}, {"randomize", "1"},
-                                   {"FixD", "500"}, {"Leaveon", "1"}, {"simaccu", "95"}});
+        AttentionEngine &e = make({{"simulate", QString::number(speed)},
+                                   {"framewidth", "2500"},
+                                   {"randomize", "1"},
+                                   {"FixD", "500"},
+                                   {"Leaveon", "1"},
+                                   {"simaccu", "95"}});
         const double t0 = clock->nowMs();
         ASSERT_EQ(e.startGame(), "");
-        for (int i = 0; i < 400 && rec.finishedCount == 0; ++i) rec.fireTimer(e);
+        for (int i = 0; i < 400 && rec.finishedCount == 0; ++i)
+            rec.fireTimer(e);
         const double elapsed = clock->nowMs() - t0;
         ASSERT_EQ(rec.lines.size(), 240) << speed;
         EXPECT_EQ(rec.finishedCount, 1);
@@ -414,10 +428,15 @@ TEST_F(Game, SimulatedParticipantsAtBothSpeeds) {
     // The same seed plays the same game.
     const QStringList first = rec.lines;
     rec.lines.clear();
-    AttentionEngine &again = make({{"simulate", "2"}, {"framewidth", "2500"}, {"randomize", "1"}, {"FixD", "500"},
-                                   {"Leaveon", "1"}, {"simaccu", "95"}});
+    AttentionEngine &again = make({{"simulate", "2"},
+                                   {"framewidth", "2500"},
+                                   {"randomize", "1"},
+                                   {"FixD", "500"},
+                                   {"Leaveon", "1"},
+                                   {"simaccu", "95"}});
     again.startGame();
-    for (int i = 0; i < 400 && again.state().playing; ++i) rec.fireTimer(again);
+    for (int i = 0; i < 400 && again.state().playing; ++i)
+        rec.fireTimer(again);
     EXPECT_EQ(rec.lines, first);
 }
 
@@ -445,7 +464,7 @@ TEST_F(Game, BiasGateAtTheBiasLevel) {
     // Level 40 = blevelchange. The refs start at the first trial's bias (0); a second
     // positive valid trial at `rt` moves posbias by (500 - rt) / 9.
     const Case cases[] = {
-        {440, "0.8", 41, 0, 1},  // +6.7 ms: level up at once (and the game is exported)
+        {440, "0.8", 41, 0, 1},   // +6.7 ms: level up at once (and the game is exported)
         {498.5, "0.8", 40, 0, 0}, // +0.17 ms: not a whole millisecond, the run resets
         {440, "1.01", 40, 3, 0},  // accuracy below the target: the run is left alone
     };
@@ -476,7 +495,10 @@ TEST_F(Game, BiasGateAtTheBiasLevel) {
 TEST_F(Game, CueShadeAndMaskThresholdFollowTheWindow) {
     // Run length 1: every answer after a correct one levels up; above the colour and
     // mask levels each level-up moves shade and threshold by the window accuracy.
-    AttentionEngine &e = make({{"rlevelchange", "1"}, {"clevelchange", "1"}, {"mlevelchange", "1"}, {"respwindow", "2"},
+    AttentionEngine &e = make({{"rlevelchange", "1"},
+                               {"clevelchange", "1"},
+                               {"mlevelchange", "1"},
+                               {"respwindow", "2"},
                                {"blevelchange", "100"}},
                               sameLines(30, line(1, "egg", 3, 1, 3, 1)));
     e.startGame();
@@ -504,21 +526,26 @@ TEST_F(Game, MilestoneMessagesByLevelProbeKindAndProgramme) {
         int ttype, programme;
         bool uninformative;
     };
-    for (const Case c : {Case{0, 155, false}, Case{1, 3002, false}, Case{1, 3003, false}, Case{0, 155, true}}) {
+    for (const Case c :
+         {Case{0, 155, false}, Case{1, 3002, false}, Case{1, 3003, false}, Case{0, 155, true}}) {
         rec.messages.clear();
         engine_.reset();
         auto ctx = test::testContext();
         ctx.programme = c.programme;
         engine_ = std::make_unique<AttentionEngine>(rec, ctx);
-        engine_->setDefinition(test::gameDefinition({{"rlevelchange", "1"}, {"mlevelchange", "6"}, {"clevelchange", "7"},
-                                                     {"alevelchange", "8"}, {"blevelchange", "9"},
+        engine_->setDefinition(test::gameDefinition({{"rlevelchange", "1"},
+                                                     {"mlevelchange", "6"},
+                                                     {"clevelchange", "7"},
+                                                     {"alevelchange", "8"},
+                                                     {"blevelchange", "9"},
                                                      {"ttype", QString::number(c.ttype)}}));
         engine_->options.uninformativeCue = c.uninformative;
         engine_->list = sameLines(20, line(1, "egg", 3, 1, c.uninformative ? 9 : 3, 1));
         engine_->mutableState().breakMode = false;
         AttentionEngine &e = *engine_;
         e.startGame();
-        for (int i = 0; i < 12; ++i) rec.pressAfter(e, 400, 1);
+        for (int i = 0; i < 12; ++i)
+            rec.pressAfter(e, 400, 1);
         EXPECT_EQ(e.state().level, 9); // from the bias level on, only a better bias raises it
         if (c.uninformative) {
             EXPECT_TRUE(rec.messages.empty());
@@ -594,7 +621,8 @@ TEST_F(Game, NoRecalibrationPauseWithTheUninformativeCue) {
     e.generateList();
     ASSERT_EQ(e.startGame(), "");
     EXPECT_GE(e.state().fields.value(4).toInt(), 7);
-    for (int i = 0; i < 15; ++i) rec.pressAfter(e, 450, e.state().fields.value(5).toInt());
+    for (int i = 0; i < 15; ++i)
+        rec.pressAfter(e, 450, e.state().fields.value(5).toInt());
     EXPECT_TRUE(rec.saves.empty());
     EXPECT_TRUE(rec.messages.empty());
     EXPECT_EQ(e.state().pi, 15);

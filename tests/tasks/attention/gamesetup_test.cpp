@@ -22,15 +22,17 @@ std::vector<int> entries(const std::vector<int16_t> &order, int from, int to) {
 }
 std::vector<int> range(int from, int to) {
     std::vector<int> out;
-    for (int i = from; i < to; ++i) out.push_back(i);
+    for (int i = from; i < to; ++i)
+        out.push_back(i);
     return out;
 }
 
 WordSet sampleWords() {
     WordSet w;
-    const QStringList words = {"love", "joy",  "hug",   "kiss",  "peace", "war",   "fear", "pain",
-                               "hate", "gun",  "chair", "table", "door",  "lawn",  "egg"};
-    for (int p = 1; p <= 15; ++p) w.setWord(p, words[p - 1]);
+    const QStringList words = {"love", "joy", "hug",   "kiss",  "peace", "war",  "fear", "pain",
+                               "hate", "gun", "chair", "table", "door",  "lawn", "egg"};
+    for (int p = 1; p <= 15; ++p)
+        w.setWord(p, words[p - 1]);
     return w;
 }
 } // namespace
@@ -131,7 +133,8 @@ TEST(WordList, WordsCannotShiftFieldsAndFilesReadForgivingly) {
     w.setWord(1, "sun,shine\nday and a very long tail");
     EXPECT_EQ(w.word(1), "sun shine day a");
     TrainingOptions o;
-    for (const QString &l : generateTrialList(w, BiasType::Neu, o)) EXPECT_EQ(l.split(',').size(), 7) << l;
+    for (const QString &l : generateTrialList(w, BiasType::Neu, o))
+        EXPECT_EQ(l.split(',').size(), 7) << l;
 
     const WordSet back = WordSet::fromFileText(sampleWords().toFileText());
     EXPECT_EQ(back, sampleWords());
@@ -182,7 +185,8 @@ TEST(GameDefinition, ReadsChecksAndClampsWithoutTouchingOtherFields) {
     struct Bad {
         const char *column, *value;
     };
-    const Bad bad[] = {{"respwindow", "0"}, {"respwindow", "-3"}, {"FixD", "fast"}, {"winaccu", ""}, {"simaccu", "x"}};
+    const Bad bad[] = {
+        {"respwindow", "0"}, {"respwindow", "-3"}, {"FixD", "fast"}, {"winaccu", ""}, {"simaccu", "x"}};
     for (const Bad &b : bad) {
         try {
             test::gameDefinition({{b.column, b.value}, {"simulate", "1"}}, "POSA");
@@ -197,15 +201,36 @@ TEST(GameDefinition, ReadsChecksAndClampsWithoutTouchingOtherFields) {
 }
 
 TEST(TrialLayout, PlacesOfEveryLayout) {
-    PanelGeometry g; // 950 x 380 at top 100; word 100, arrow 27, letter 20, mask 20, picture 201, box 139, cross 10
+    PanelGeometry
+        g; // 950 x 380 at top 100; word 100, arrow 27, letter 20, mask 20, picture 201, box 139, cross 10
     struct Case {
         int layout, A, M;
         QPoint wordFirst, wordSecond, probeFirst, probeSecond, maskFirst, box2, fixation, distractorFirst;
     };
     const Case cases[] = {
         // F = 190: word/probe tops 70 and 310; the word 5 below the probe.
-        {1, 0, 0, {415, 75}, {415, 315}, {452, 70}, {452, 310}, {445, 70}, {396, 310}, {460, 190}, {415, 145}},
-        {1, 27, 11, {415, 75}, {415, 315}, {425, 70}, {425, 310}, {456, 70}, {396, 310}, {460, 190}, {415, 145}},
+        {1,
+         0,
+         0,
+         {415, 75},
+         {415, 315},
+         {452, 70},
+         {452, 310},
+         {445, 70},
+         {396, 310},
+         {460, 190},
+         {415, 145}},
+        {1,
+         27,
+         11,
+         {415, 75},
+         {415, 315},
+         {425, 70},
+         {425, 310},
+         {456, 70},
+         {396, 310},
+         {460, 190},
+         {415, 145}},
         {2, 0, 0, {255, 70}, {563, 70}, {301, 65}, {608, 65}, {297, 65}, {546, 100}, {455, 110}, {563, 68}},
         {4, 0, 0, {415, 115}, {415, 115}, {452, 110}, {452, 110}, {445, 110}, {396, 100}, {455, 110}, {1, 2}},
     };
@@ -228,15 +253,17 @@ TEST(TrialLayout, PlacementGlyphsAndCueColours) {
         int place, code;
         bool probeFirst, wordFirst;
     };
-    const Case cases[] = {{1, 1, true, true}, {1, 4, true, false}, {1, 9, true, true}, {1, 10, true, false},
-                          {2, 2, false, false}, {2, 5, false, true}, {2, 7, false, false}, {2, 12, false, true}};
+    const Case cases[] = {{1, 1, true, true},   {1, 4, true, false},  {1, 9, true, true},
+                          {1, 10, true, false}, {2, 2, false, false}, {2, 5, false, true},
+                          {2, 7, false, false}, {2, 12, false, true}};
     for (const Case &c : cases) {
         TrialDisplay d;
         d.places = computePlaces(1, g, 0, 0);
         placeElements(d, c.place, c.code);
         EXPECT_EQ(d.arrowProbeAt, c.probeFirst ? d.places.arrowProbe.first : d.places.arrowProbe.second);
         EXPECT_EQ(d.maskAt, c.probeFirst ? d.places.mask.first : d.places.mask.second);
-        EXPECT_EQ(d.wordAt, c.wordFirst ? d.places.word.first : d.places.word.second) << c.place << "/" << c.code;
+        EXPECT_EQ(d.wordAt, c.wordFirst ? d.places.word.first : d.places.word.second)
+            << c.place << "/" << c.code;
         EXPECT_EQ(d.distractorAt, c.wordFirst ? d.places.distractor.first : d.places.distractor.second);
     }
 
@@ -244,8 +271,8 @@ TEST(TrialLayout, PlacementGlyphsAndCueColours) {
         int ttype, direction, flanker;
         const char *probe, *mask;
     };
-    const GlyphCase glyphs[] = {{0, 1, 9, "h", "u"},     {0, 2, 9, "i", "u"},     {0, 1, 0, "hhhhh", "u"},
-                                {0, 2, 1, "hhihh", "u"}, {1, 1, 9, "E", "n"},     {1, 2, 0, "FFFFF", "n"},
+    const GlyphCase glyphs[] = {{0, 1, 9, "h", "u"},     {0, 2, 9, "i", "u"},    {0, 1, 0, "hhhhh", "u"},
+                                {0, 2, 1, "hhihh", "u"}, {1, 1, 9, "E", "n"},    {1, 2, 0, "FFFFF", "n"},
                                 {1, 1, 1, "FFEFF", "n"}, {0, 1, 1, "iihii", "u"}};
     for (const GlyphCase &c : glyphs) {
         const ProbeGlyphs p = probeGlyphs(c.ttype, c.direction, c.flanker);
@@ -260,9 +287,9 @@ TEST(TrialLayout, PlacementGlyphsAndCueColours) {
         std::optional<QColor> colour;
     };
     const ColourCase colours[] = {
-        {3002, 2, 1, 50, 0, green},      {3002, 5, 2, 50, 0, red},          {3002, 8, 2, 0, 0, silver()},
-        {3003, 2, 1, 12, 0, faintGreen}, {3003, 2, 3, 12, 0, green},        {3003, 5, 2, 9, 0, red},
-        {3040, 4, 3, 10, 0, faintRed},   {3040, 4, 3, 9, 0, red},           {155, 1, 1, 0, 0, std::nullopt},
+        {3002, 2, 1, 50, 0, green},      {3002, 5, 2, 50, 0, red},     {3002, 8, 2, 0, 0, silver()},
+        {3003, 2, 1, 12, 0, faintGreen}, {3003, 2, 3, 12, 0, green},   {3003, 5, 2, 9, 0, red},
+        {3040, 4, 3, 10, 0, faintRed},   {3040, 4, 3, 9, 0, red},      {155, 1, 1, 0, 0, std::nullopt},
         {155, 1, 1, 0, 2, silver()},     {3002, 1, 1, 0, 2, silver()},
     };
     for (const ColourCase &c : colours)
@@ -273,10 +300,12 @@ TEST(TrialLayout, PlacementGlyphsAndCueColours) {
 TEST(TrialLayout, LayoutChoiceAndOverride) {
     seedRandom(11);
     std::set<int> seen;
-    for (int i = 0; i < 50; ++i) seen.insert(chooseLayout(3, NewAmp::None));
+    for (int i = 0; i < 50; ++i)
+        seen.insert(chooseLayout(3, NewAmp::None));
     EXPECT_EQ(seen, (std::set<int>{1, 2}));
     seen.clear();
-    for (int i = 0; i < 50; ++i) seen.insert(chooseLayout(1, NewAmp::BiDirectional));
+    for (int i = 0; i < 50; ++i)
+        seen.insert(chooseLayout(1, NewAmp::BiDirectional));
     EXPECT_EQ(seen, (std::set<int>{1, 2}));
     EXPECT_EQ(chooseLayout(3, NewAmp::NewControl), 4);
     EXPECT_EQ(chooseLayout(2, NewAmp::None), 2);

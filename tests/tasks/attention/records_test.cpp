@@ -13,10 +13,12 @@ TEST(Records, NumbersAsTheLinesWriteThem) {
         double value;
         const char *text;
     };
-    const Case cases[] = {{0.91666, "0.92"},   {123.456, "123.46"},   {1234.567, "1234.60"}, {12345.678, "12346.00"},
-                          {-3, "-3.00"},       {0, "0.00"},           {-999, "-999.00"},     {9999, "9999.00"},
-                          {452.5, "452.50"},   {262345.67, "2.6235E+05"}};
-    for (const Case &c : cases) EXPECT_EQ(twoDecimals(c.value), c.text) << c.value;
+    const Case cases[] = {{0.91666, "0.92"},        {123.456, "123.46"}, {1234.567, "1234.60"},
+                          {12345.678, "12346.00"},  {-3, "-3.00"},       {0, "0.00"},
+                          {-999, "-999.00"},        {9999, "9999.00"},   {452.5, "452.50"},
+                          {262345.67, "2.6235E+05"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(twoDecimals(c.value), c.text) << c.value;
     EXPECT_EQ(roundHalfEven(452.5), 452);
     EXPECT_EQ(roundHalfEven(453.5), 454);
     EXPECT_EQ(roundHalfEven(452.51), 453);
@@ -57,7 +59,8 @@ TEST(Records, SavedGameRowRoundTripWithCaseBlindNames) {
     const auto columns = summaryColumns(sampleGame());
     EXPECT_EQ(columns.size(), 23u + 9 * 12 + 15);
     QMap<QString, QString> table; // the table declares some names in another case
-    for (const auto &[name, value] : columns) table.insert(name.toLower(), value);
+    for (const auto &[name, value] : columns)
+        table.insert(name.toLower(), value);
     EXPECT_EQ(table.value("meanrt1"), "452"); // whole milliseconds, half to even
     EXPECT_EQ(table.value("meanrttcf4"), "480");
     EXPECT_EQ(table.value("tdate"), "13/12/2026 09:05:07");
@@ -141,7 +144,8 @@ TEST(Records, ImportedGameContinuesWithRebuiltCounts) {
     played.setDefinition(test::gameDefinition());
     played.generateList();
     played.startGame();
-    for (int i = 0; i < 60; ++i) rec.pressAfter(played, 420 + (i % 7) * 11, played.state().fields.value(5).toInt());
+    for (int i = 0; i < 60; ++i)
+        rec.pressAfter(played, 420 + (i % 7) * 11, played.state().fields.value(5).toInt());
     const GameFile file = played.gameFile();
     EXPECT_EQ(file.trials, 59);
     EXPECT_GE(file.level, 4);
@@ -167,7 +171,8 @@ TEST(Records, ImportedGameContinuesWithRebuiltCounts) {
     EXPECT_EQ(s.totpoints, file.points);
     EXPECT_EQ(s.ntot, 59);
     for (size_t k = 1; k <= 12; ++k) {
-        EXPECT_EQ(twoDecimals(s.words.positive.mean[k]), twoDecimals(played.state().words.positive.mean[k])) << k;
+        EXPECT_EQ(twoDecimals(s.words.positive.mean[k]), twoDecimals(played.state().words.positive.mean[k]))
+            << k;
         EXPECT_EQ(s.words.positive.n[k], k <= 6 ? 59 / 6 : 0) << k;
     }
     EXPECT_EQ(same.words, played.words);

@@ -17,16 +17,16 @@ TEST(Scoring, InRangeRules) {
     };
     // Overall band 300..700, congruent 300..500, incongruent 500..700; alevelchange 20.
     const Case cases[] = {
-        {5, BiasType::Neu, 9, 1500, true, true},   {5, BiasType::Neu, 9, 90, true, false},
-        {5, BiasType::Neu, 9, 2000, true, false},  {5, BiasType::Neu, 9, 100, true, false},
-        {5, BiasType::Neu, 9, 500, false, false},  {12, BiasType::Neu, 9, 750, true, false},
-        {12, BiasType::Neu, 9, 650, true, true},   {12, BiasType::Neu, 9, 700, true, false},
-        {25, BiasType::CF, 0, 750, true, true},    {30, BiasType::IF, 1, 1900, true, true},
-        {15, BiasType::CF, 0, 750, true, false},   {15, BiasType::CF, 0, 650, true, true},
-        {31, BiasType::CF, 0, 450, true, true},    {31, BiasType::CF, 0, 650, true, false},
-        {31, BiasType::IF, 1, 650, true, true},    {31, BiasType::IF, 1, 450, true, false},
-        {31, BiasType::Neu, 1, 450, true, true},   {31, BiasType::Neu, 1, 250, true, false},
-        {31, BiasType::IF, 9, 650, true, false},   {31, BiasType::CF, 0, 450, false, false},
+        {5, BiasType::Neu, 9, 1500, true, true},  {5, BiasType::Neu, 9, 90, true, false},
+        {5, BiasType::Neu, 9, 2000, true, false}, {5, BiasType::Neu, 9, 100, true, false},
+        {5, BiasType::Neu, 9, 500, false, false}, {12, BiasType::Neu, 9, 750, true, false},
+        {12, BiasType::Neu, 9, 650, true, true},  {12, BiasType::Neu, 9, 700, true, false},
+        {25, BiasType::CF, 0, 750, true, true},   {30, BiasType::IF, 1, 1900, true, true},
+        {15, BiasType::CF, 0, 750, true, false},  {15, BiasType::CF, 0, 650, true, true},
+        {31, BiasType::CF, 0, 450, true, true},   {31, BiasType::CF, 0, 650, true, false},
+        {31, BiasType::IF, 1, 650, true, true},   {31, BiasType::IF, 1, 450, true, false},
+        {31, BiasType::Neu, 1, 450, true, true},  {31, BiasType::Neu, 1, 250, true, false},
+        {31, BiasType::IF, 9, 650, true, false},  {31, BiasType::CF, 0, 450, false, false},
     };
     for (const Case &c : cases) {
         RangeInput in;
@@ -42,7 +42,8 @@ TEST(Scoring, InRangeRules) {
         in.overall = {500, 0, 50};
         in.congruent = {400, 0, 25};
         in.incongruent = {600, 0, 25};
-        EXPECT_EQ(isInRange(in), c.expected) << "level " << c.level << " type " << int(c.type) << " rt " << c.rt;
+        EXPECT_EQ(isInRange(in), c.expected)
+            << "level " << c.level << " type " << int(c.type) << " rt " << c.rt;
     }
 }
 
@@ -57,7 +58,8 @@ TEST(Scoring, StandardDeviationNeverNaN) {
 namespace {
 void fill(CodeTable &t, int offset, std::initializer_list<double> six) {
     int k = 1;
-    for (double v : six) t.mean[static_cast<size_t>(offset + k++)] = v;
+    for (double v : six)
+        t.mean[static_cast<size_t>(offset + k++)] = v;
 }
 ValenceTables sampleWords(int offset) {
     ValenceTables w;

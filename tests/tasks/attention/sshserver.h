@@ -2,9 +2,9 @@
 // The OpenSSH test server that scripts/test-services runs on 127.0.0.1, and a
 // game folder of one test's own on it (so parallel runs never meet).
 #include "app/settings.h"
-#include "support/sshserver.h"
 #include "app/toolrunner.h"
 #include "curriculum/exportupload.h"
+#include "support/sshserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,9 @@
 namespace gametest {
 
 using vesk::test::SshServer;
-inline const SshServer &server() { return vesk::test::sshServer(); }
+inline const SshServer &server() {
+    return vesk::test::sshServer();
+}
 
 inline vesk::upload::Target target() {
     vesk::upload::Target t;
