@@ -1,5 +1,6 @@
 #include "app/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #if defined(__x86_64__) || defined(__i386__)
@@ -41,6 +42,35 @@ void VirtualClock::spinTowards(int64_t targetCounter) {
         now_ = targetCounter;
     else
         ++now_; // a spin always moves time on, so no loop can stall
+}
+
+void VirtualClock::schedule(VirtualAlarm *alarm, int64_t dueCounter) {
+    cancel(alarm);
+    pending_.push_back({alarm, dueCounter, nextOrder_++});
+}
+
+void VirtualClock::cancel(VirtualAlarm *alarm) {
+    std::erase_if(pending_, [alarm](const Pending &p) { return p.alarm == alarm; });
+}
+
+bool VirtualClock::scheduled(const VirtualAlarm *alarm) const {
+    return std::any_of(pending_.begin(), pending_.end(),
+                       [alarm](const Pending &p) { return p.alarm == alarm; });
+}
+
+void VirtualClock::runUntil(int64_t counter) {
+    for (;;) {
+        auto next =
+            std::min_element(pending_.begin(), pending_.end(), [](const Pending &a, const Pending &b) {
+                return a.due != b.due ? a.due < b.due : a.order < b.order;
+            });
+        if (next == pending_.end() || next->due > counter) break;
+        VirtualAlarm *alarm = next->alarm;
+        if (next->due > now_) now_ = next->due;
+        pending_.erase(next);
+        alarm->fire(); // may schedule itself again, or others
+    }
+    if (counter > now_) now_ = counter;
 }
 
 namespace {

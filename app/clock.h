@@ -2,8 +2,16 @@
 // The one clock every wait, reaction time and form timer reads. Tests install a
 // VirtualClock under which waits return at once after advancing virtual time.
 #include <cstdint>
+#include <vector>
 
 namespace vesk {
+
+// Something due at a virtual time: a form timer running under a virtual clock.
+class VirtualAlarm {
+  public:
+    virtual ~VirtualAlarm() = default;
+    virtual void fire() = 0;
+};
 
 class Clock {
   public:
@@ -49,8 +57,26 @@ class VirtualClock final : public Clock {
     void advanceTicks(int64_t ticks) { now_ += ticks; }
     double nowMs() const { return static_cast<double>(now_) / 1e6; }
 
+    // Timers under this clock. A busy-wait fires none (as on the real clock, where
+    // timer events wait in the queue); runFor and runUntil fire every alarm that
+    // falls due on the way, in time order, at its due time (an overdue one at once).
+    void schedule(VirtualAlarm *alarm, int64_t dueCounter);
+    void cancel(VirtualAlarm *alarm);
+    bool scheduled(const VirtualAlarm *alarm) const;
+    void runUntil(int64_t counter);
+    void runFor(double ms) { runUntil(now_ + static_cast<int64_t>(ms * 1e6)); }
+    // Fires what is due now without moving time.
+    void runDue() { runUntil(now_); }
+
   private:
+    struct Pending {
+        VirtualAlarm *alarm;
+        int64_t due;
+        uint64_t order; // alarms due at the same time fire in the order they were set
+    };
     int64_t now_ = 1'000'000'000; // start one second in, so no reading is 0
+    std::vector<Pending> pending_;
+    uint64_t nextOrder_ = 0;
 };
 
 Clock &clock();

@@ -1,5 +1,7 @@
 #include "curriculum/studyexport.h"
 
+#include "data/runrecord.h"
+
 #include "data/dataset.h"
 #include "data/dbform.h"
 
@@ -80,6 +82,8 @@ cdat::ExportData readStudyExport(TDBform &dbform) {
     cdat::ExportData d;
     {
         db::Dataset &assess = *dbform.ABSTable2;
+        // Trial lines still in the journal (a run left by a crash) go out too.
+        if (assess.database()) db::foldTrialJournal(*assess.database());
         TableWalk walk(assess);
         if (assess.isOpen()) {
             for (const QVariant &v : assess.columnValues(QStringLiteral("faces")))

@@ -1,4 +1,5 @@
 #include "data/dbform.h"
+#include "data/runrecord.h"
 
 #include "app/dialogs.h"
 #include "app/settings.h"
@@ -82,7 +83,8 @@ TDBform::TDBform(QWidget *parent) : VForm(QStringLiteral("DBform"), QStringLiter
         db->setAlias(QLatin1String(alias));
         db->setFileName(vesk::homePath(QLatin1String(file)));
         db->setPassword(key);
-        if (QFileInfo::exists(db->fileName())) db->connect();
+        // Trial lines a crash left in the journal join their runs at once.
+        if (QFileInfo::exists(db->fileName()) && db->connect()) vesk::db::foldTrialJournal(*db);
         return db;
     };
     ABSDatabase1 = makeDatabase("ABSDatabase1", "veskdb", kMainFile);

@@ -69,12 +69,13 @@ TEST_F(StudyTest, DBformOpensBothFilesWithEveryTableAndItsSource) {
 
 TEST_F(StudyTest, DBMemoFollowsTheRunsTrialLines) {
     TDBform form;
+    ASSERT_TRUE(form.ABSTable2->open()); // kept open, as the hub's pages keep it
     RunRecord run(form.ABSTable2);
     ASSERT_TRUE(run.begin());
     run.addTrial(QStringLiteral("1,a"));
     run.addTrial(QStringLiteral("2,b"));
+    ASSERT_TRUE(run.finish()); // the lines join "faces" when the run ends
     EXPECT_EQ(form.DBMemo1->toPlainText(), "1,a\n2,b\n");
-    run.finish();
 }
 
 TEST_F(StudyTest, LoadFileToDBUpdatesTheSameFileAndAddsOthers) {

@@ -44,7 +44,9 @@ TEST_F(StudyTest, RunRecordStoresEveryTrialAsItHappens) {
     const QStringList lines = {"1,POSA,345,1", "2,POSA,\"quoted\",0", "3,line\nbreak,1"};
     for (int i = 0; i < lines.size(); ++i) {
         ASSERT_TRUE(run.addTrial(lines[i]));
-        reader->refresh(); // another reader sees the trial at once
+        // Stored at once: opening the study (which folds the journal) finds it.
+        ASSERT_TRUE(foldTrialJournal(db));
+        reader->refresh();
         EXPECT_EQ(field("faces").asString().count(QStringLiteral("\r\n")), i + 1);
     }
     // Something else moving the shared dataset does not misdirect the run.
@@ -110,6 +112,7 @@ TEST_F(StudyTest, KilledRunLeavesASoundFileWithEveryPostedTrial) {
     ASSERT_GE(posted, 150);
 
     ASSERT_TRUE(db.connect());
+    ASSERT_TRUE(foldTrialJournal(db)); // as opening the study does
     Statement check(db, QStringLiteral("PRAGMA integrity_check"));
     ASSERT_TRUE(check.next());
     EXPECT_EQ(check.value(0).toString(), "ok");

@@ -1,0 +1,199 @@
+#include "tasks/kit/taskform.h"
+
+#include "app/dialogs.h"
+#include "app/forms.h"
+#include "app/kelpounit.h"
+#include "curriculum/lessons.h"
+#include "curriculum/thanks.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace vesk::kit {
+namespace {
+
+bool isTextEntry(QObject *o) {
+    return qobject_cast<QLineEdit *>(o) || qobject_cast<QPlainTextEdit *>(o) || qobject_cast<QTextEdit *>(o);
+}
+
+bool isActivationKey(int key) {
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+}
+
+KeyPress keyPress(const QKeyEvent &e) {
+    return {e.key(), e.modifiers().testFlag(Qt::KeypadModifier), e.isAutoRepeat()};
+}
+
+MouseButton mouseButton(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton:
+        return MouseButton::Left;
+    case Qt::RightButton:
+        return MouseButton::Right;
+    case Qt::MiddleButton:
+        return MouseButton::Middle;
+    default:
+        return MouseButton::Other;
+    }
+}
+
+} // namespace
+
+TaskForm::TaskForm(const QString &instanceName, const QString &caption, QWidget *parent)
+    : VForm(instanceName, caption, parent), trialTimer_(new TaskTimer(this)) {
+    trialTimer_->setObjectName(QStringLiteral("trialTimer"));
+}
+
+TaskForm::~TaskForm() = default;
+
+std::function<void(TaskForm &, int)> &TaskForm::waitObserver() {
+    static std::function<void(TaskForm &, int)> observer;
+    return observer;
+}
+
+bool TaskForm::checkDefinition(const TaskSpec &spec) {
+    checked_ = check(TaskDefinition::current(), spec);
+    if (checked_.ok()) return true;
+    showTaskMessage(*this, checked_.message);
+    return false;
+}
+
+bool TaskForm::beginRun(int eeg) {
+    handedOver_ = false;
+    return run_.begin(eeg);
+}
+
+void TaskForm::presentAndWait(int ms) {
+    repaint(); // what the trial changed is on screen before the wait starts
+    if (auto &observer = waitObserver()) observer(*this, ms);
+    zutimems(ms);
+}
+
+void TaskForm::handLinesToHub() {
+    if (lessons && lessons->Memo1)
+        for (const QString &line : run_.lines())
+            lessons->Memo1->append(line);
+}
+
+void TaskForm::stopTimers() {
+    for (TaskTimer *t : findChildren<TaskTimer *>())
+        t->stop();
+}
+
+void TaskForm::endRun() {
+    if (handedOver_) return;
+    handedOver_ = true;
+    stopTimers();
+    run_.finish();
+    handLinesToHub();
+    restoreWindow();
+    handOver(Thanks);
+}
+
+void TaskForm::leaveRun() {
+    if (handedOver_) return;
+    handedOver_ = true;
+    stopTimers();
+    TaskLeft();
+    const bool begun = run_.running();
+    run_.abandon();
+    handLinesToHub();
+    restoreWindow();
+    QWidget *next = begun ? static_cast<QWidget *>(Thanks) : static_cast<QWidget *>(lessons);
+    if (next && next != this) next->show();
+    hide();
+}
+
+void TaskForm::FormClose() {
+    leaveRun();
+}
+
+void TaskForm::enterFullScreen() {
+    if (fullScreen_) return;
+    fullScreen_ = true;
+    const bool visible = isVisible();
+    changingWindow_ = true; // new flags hide the window for a moment
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowState(Qt::WindowFullScreen);
+    if (visible) show();
+    changingWindow_ = false;
+}
+
+void TaskForm::restoreWindow() {
+    if (!fullScreen_) return;
+    fullScreen_ = false;
+    const bool visible = isVisible();
+    changingWindow_ = true;
+    setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
+    setWindowState(Qt::WindowNoState);
+    if (visible) show();
+    changingWindow_ = false;
+}
+
+void TaskForm::showEvent(QShowEvent *event) {
+    if (changingWindow_) return QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        handedOver_ = false;
+        for (QWidget *w : findChildren<QWidget *>())
+            w->installEventFilter(this); // installing twice keeps one filter
+    }
+    VForm::showEvent(event);
+}
+
+void TaskForm::hideEvent(QHideEvent *event) {
+    if (changingWindow_) return QWidget::hideEvent(event);
+    VForm::hideEvent(event);
+    if (!event->spontaneous() && !isVisible() && !changingWindow_) {
+        stopTimers();
+        restoreWindow();
+    }
+}
+
+void TaskForm::keyPressEvent(QKeyEvent *event) {
+    if (TaskKey(keyPress(*event)))
+        event->accept();
+    else
+        VForm::keyPressEvent(event);
+}
+
+bool TaskForm::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        if (watched == this || isTextEntry(watched)) break;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const bool press = event->type() == QEvent::KeyPress;
+        const bool used = press && TaskKey(keyPress(*ke));
+        // A focused button would take Space or Enter as a click: never let it.
+        if (used || (qobject_cast<QAbstractButton *>(watched) && isActivationKey(ke->key()))) return true;
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !w->isEnabled()) break;
+        const auto *me = static_cast<QMouseEvent *>(event);
+        if (TaskMouse(w, mouseButton(me->button()))) return true;
+        break;
+    }
+    default:
+        break;
+    }
+    return VForm::eventFilter(watched, event);
+}
+
+void showTaskMessage(TaskForm &form, const QString &text) {
+    (void)form;
+    ui::ShowMessage(text);
+}
+
+void setPlainText(QLabel *label, const QString &text) {
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+}
+
+} // namespace vesk::kit
