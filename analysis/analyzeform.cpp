@@ -1,4 +1,5 @@
 #include "analysis/analyzeform.h"
+#include "app/session.h"
 
 #include "analysis/datadefinitions.h"
 #include "app/dialogs.h"
@@ -590,7 +591,7 @@ void Tanalyzeform::showResults() {
 }
 
 void Tanalyzeform::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_F9 && zuform && zuform->isVisible()) {
+    if (event->key() == Qt::Key_F9 && vesk::session().developer) {
         decodedmemo->setVisible(!decodedmemo->isVisible());
         triallist->setVisible(!triallist->isVisible());
         return;

@@ -1,16 +1,11 @@
 #include "app/kelpounit.h"
 
 #include "app/clock.h"
-#include "app/dialogs.h"
 
-#include <QApplication>
-#include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPushButton>
 #include <QRandomGenerator>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <climits>
@@ -42,31 +37,6 @@ void oldzutimems(int ms) {
     const int64_t target = c.counter() + static_cast<int64_t>(ms) * c.counterFrequency() / 1000;
     while (static_cast<double>(ms) > static_cast<double>(static_cast<uint32_t>(c.tickCount() - start)))
         c.spinTowards(target);
-}
-
-bool zu_show_message(const QString &message, const QColor &colour, const QPixmap *) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("VESK information"), message, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setFixedSize(500, 200);
-    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        label->setObjectName(QStringLiteral("message"));
-        QFont f = label->font();
-        f.setPointSize(14);
-        label->setFont(f);
-        label->setFixedWidth(400);
-    }
-    if (auto *ok = box.button(QMessageBox::Ok)) {
-        ok->setObjectName(QStringLiteral("OK"));
-        ok->move(380, 120);
-    }
-    QPalette pal = box.palette();
-    pal.setColor(QPalette::Window, colour);
-    box.setPalette(pal);
-    box.setAutoFillBackground(true);
-    vesk::ui::execDialog(box, {vesk::ui::Kind::Message, box.windowTitle(), message, QMessageBox::Ok, {}, {}});
-    return false;
 }
 
 int BinSearch(const Int16Array &values, int wanted) {
@@ -127,36 +97,6 @@ QString sidaconvertostr(int n) {
     const int a = n / 676, b = (n - 676 * a) / 26, c = n - 676 * a - 26 * b;
     const QChar letters[3] = {QChar(a + 65), QChar(b + 65), QChar(c + 65)};
     return QString(letters, 3);
-}
-
-QString gridSelectionText(QTableWidget *grid) {
-    if (!grid) return {};
-    int top, bottom, left, right;
-    const auto ranges = grid->selectedRanges();
-    if (!ranges.isEmpty()) {
-        top = ranges.first().topRow();
-        bottom = ranges.first().bottomRow();
-        left = ranges.first().leftColumn();
-        right = ranges.first().rightColumn();
-    } else if (grid->currentRow() >= 0 && grid->currentColumn() >= 0) {
-        top = bottom = grid->currentRow();
-        left = right = grid->currentColumn();
-    } else {
-        return {};
-    }
-    QString text;
-    for (int r = top; r <= bottom; ++r) {
-        for (int c = left; c <= right; ++c) {
-            if (const QTableWidgetItem *item = grid->item(r, c)) text += item->text();
-            if (c < right) text += QLatin1Char('\t');
-        }
-        text += QLatin1String("\r\n");
-    }
-    return text;
-}
-
-void ZUprintgrid(QTableWidget *grid) {
-    QApplication::clipboard()->setText(gridSelectionText(grid));
 }
 
 QString GetTemporaryFileName() {

@@ -1,8 +1,9 @@
-// Cost of storing one trial: the run record appends a line to the enciphered
-// "assess" row and posts it (one durable transaction), against a plain insert of
+// Cost of storing one trial: the run record stores the line in the enciphered
+// study (its trial journal, one durable transaction), against a plain insert of
 // the same line into an unenciphered SQLite table with the same durability
 // (WAL, synchronous=FULL, one transaction per row), both in the same run and on
-// the same disk. Early and late trials are timed apart, since the run's memo grows.
+// the same disk. Early and late trials are timed apart: the cost must not grow
+// with the run.
 #include "data/dataset.h"
 #include "data/runrecord.h"
 #include "data/study.h"
@@ -130,7 +131,7 @@ int main(int argc, char **argv) {
         const double re = median(join(runA.early, runB.early)), rl = median(join(runA.late, runB.late));
         const char *how = flush ? "durable (WAL, synchronous=FULL)" : "no disk flush (synchronous=OFF)";
         std::printf("| plain SQLite insert, %s: baseline | %.1f | %.1f |\n", how, pe, pl);
-        std::printf("| run record append + post, enciphered, %s | %.1f | %.1f |\n", how, re, rl);
+        std::printf("| run record trial, enciphered, %s | %.1f | %.1f |\n", how, re, rl);
         ratio[flush ? 0 : 1][0] = pe > 0 ? re / pe : 0;
         ratio[flush ? 0 : 1][1] = pl > 0 ? rl / pl : 0;
     }

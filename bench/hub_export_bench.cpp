@@ -88,13 +88,13 @@ int main(int argc, char **argv) {
     vesk::cdat::seal("warm-up", phrase); // the one key derivation of the process
 
     const QString inner =
-        vesk::cdat::buildInnerText(vesk::hub::readStudyExport(dbform), vesk::cdat::lineKey());
+        vesk::cdat::buildInnerText(vesk::hub::readStudyExport(dbform.study()), vesk::cdat::lineKey());
     const QByteArray innerBytes = inner.toUtf8();
     const double mb = innerBytes.size() / (1024.0 * 1024.0);
 
-    const double readMs = medianMs(repeats, [&] { (void)vesk::hub::readStudyExport(dbform); });
+    const double readMs = medianMs(repeats, [&] { (void)vesk::hub::readStudyExport(dbform.study()); });
     const double exportMs = medianMs(repeats, [&] {
-        const auto data = vesk::hub::readStudyExport(dbform);
+        const auto data = vesk::hub::readStudyExport(dbform.study());
         const auto written =
             vesk::cdat::exportStudy(data, "12345678", "ABC", QDateTime::currentDateTime(), dir.path());
         if (!written.ok()) std::abort();

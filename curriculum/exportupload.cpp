@@ -1,4 +1,5 @@
 #include "curriculum/exportupload.h"
+#include "curriculum/programmes.h"
 
 #include <algorithm>
 
@@ -14,16 +15,6 @@
 
 namespace vesk::upload {
 namespace {
-
-struct Range {
-    int from, to;
-};
-// Programme numbers of each group account, in group order.
-const QList<QList<Range>> kGroups = {
-    {{170, 178}},   {{3002, 3003}, {3040, 3041}},
-    {{3006, 3006}}, {{3023, 3023}},
-    {{3050, 3053}}, {{3060, 3063}, {3071, 3071}, {3074, 3076}, {3078, 3079}},
-};
 
 // Names and arguments of the SSH tools; never a leading "-", never a path part.
 bool isSafeHostOrUser(const QString &text) {
@@ -141,11 +132,8 @@ Result runTool(const Target &target, const QString &programKey, const QString &d
 } // namespace
 
 int programmeGroup(int programme) {
-    for (qsizetype g = 0; g < kGroups.size(); ++g) {
-        for (const Range &r : kGroups[g]) {
-            if (programme >= r.from && programme <= r.to) return int(g + 1);
-        }
-    }
+    for (const programmes::GroupRange &r : programmes::kUploadGroups)
+        if (programme >= r.from && programme <= r.to) return r.group + 1;
     return 0;
 }
 

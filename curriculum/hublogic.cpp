@@ -1,10 +1,7 @@
 #include "curriculum/hublogic.h"
 
-#include "app/forms.h"
 #include "app/settings.h"
 #include "data/definition.h"
-
-#include <QWidget>
 
 namespace vesk::hub {
 
@@ -91,41 +88,6 @@ ThanksDecision thanksRoute(int program, int count, qint64 days, int assessord) {
 int researcherNumber(const QDate &today) {
     const int base = setting(QStringLiteral("export/researcherbase"), 4207).toInt();
     return base + today.dayOfWeek() * 100 + today.month();
-}
-
-namespace {
-LaunchRequest &lastRequest() {
-    static LaunchRequest r;
-    return r;
-}
-} // namespace
-
-const LaunchRequest &lastLaunch() {
-    return lastRequest();
-}
-
-QWidget *formByName(const QString &instanceName) {
-    for (const FormEntry &e : createdForms()) {
-        if (e.instance && e.instance->objectName() == instanceName) return e.instance;
-    }
-    return nullptr;
-}
-
-bool launchByName(const LaunchRequest &request, QWidget *hide) {
-    QWidget *form = formByName(request.form);
-    if (!form) return false;
-    if (!request.definition.isEmpty() && !findDefinition(request.definition)) return false;
-    lastRequest() = request;
-    form->show();
-    form->raise();
-    if (hide && hide != form) hide->hide();
-    return true;
-}
-
-bool showForm(const QString &instanceName, QWidget *hide) {
-    LaunchRequest r;
-    r.form = instanceName;
-    return launchByName(r, hide);
 }
 
 } // namespace vesk::hub

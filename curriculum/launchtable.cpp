@@ -1,5 +1,7 @@
 #include "curriculum/launchtable.h"
 
+#include "curriculum/programmes.h"
+
 #include "app/rng.h"
 
 #include <map>
@@ -39,6 +41,11 @@ std::vector<ReadyLaunch> buildReadyTable() {
         for (int p : programs)
             t.push_back({p, defs, QString::fromLatin1(form), o});
     };
+    // A named programme group of programmes.h.
+    const auto addGroup = [&](const auto &group, QStringList defs, const char *form, LaunchOptions o = {}) {
+        for (int p : group)
+            t.push_back({p, defs, QString::fromLatin1(form), o});
+    };
     add({101, 104, 170, 172, 173, 175, 176, 178}, {"DPTRAIN"}, "DPROBEform", hideLesson());
     add({102, 171, 174, 177}, {"DPTRAINN"}, "DPROBEform", hideLesson());
     add({103}, {"IDEODP"}, "DPROBEform", textFile());
@@ -52,7 +59,7 @@ std::vector<ReadyLaunch> buildReadyTable() {
     add({150, 151}, {"IDEODP2"}, "DPROBEform", idiographic("dphave"));
     add({152, 157}, {}, "Lesson");
     add({153, 158}, {}, "Assess");
-    add({155, 156}, {"GENANSCA"}, "posForm");
+    addGroup(programmes::kLockedGameOptions, {"GENANSCA"}, "posForm");
     add({160}, {"TMSDPSPC"}, "DPROBEform");
     add({161}, {"TMSDPSPA"}, "DPROBEform");
     add({200}, {"PLOVA1", "PLOVA2", "PLOVA3", "PLOVA4"}, "DPROBEform");
@@ -74,8 +81,8 @@ std::vector<ReadyLaunch> buildReadyTable() {
     add({2001}, {"IMGEXP"}, "quarvform");
     add({3000, 3004}, {"ANT"}, "posForm");
     add({3001}, {"POSA"}, "posForm");
-    add({3002, 3052, 3062, 3071, 3076, 3079}, {"GENANSRA"}, "posForm", bias(7, false, false));
-    add({3003, 3053, 3063, 3074, 3075, 3078}, {"GENANSCA"}, "posForm", bias(0));
+    addGroup(programmes::kAttentionControlGame, {"GENANSRA"}, "posForm", bias(7, false, false));
+    addGroup(programmes::kPositiveBiasGame, {"GENANSCA"}, "posForm", bias(0));
     add({3005, 3007}, {"FLANKER"}, "posForm");
     add({3006}, {"FLANKERNF"}, "posForm");
     add({3090}, {"FLANKFMRI"}, "posForm");

@@ -472,13 +472,13 @@ void Tlessons::buildMenus() {
 // ------------------------------------------------------------------ participant
 
 int Tlessons::program() const {
-    return Signin ? Signin->PROGt->text().trimmed().toInt() : 0;
+    return vesk::session().programme;
 }
 
 bool Tlessons::locateParticipant() {
     if (!DBform || !Signin || !DBform->ABSDatabase1->isConnected()) return false;
-    const QString sid = Signin->sidhold->text().trimmed();
-    const QString sida = Signin->sidahold->text().trimmed();
+    const QString sid = vesk::session().sid.trimmed();
+    const QString sida = vesk::session().sida.trimmed();
     if (sid.isEmpty()) return false;
     db::Dataset &t = regs();
     if (!t.isOpen() && !t.open()) return false;
@@ -494,7 +494,7 @@ bool Tlessons::locateParticipant() {
 }
 
 bool Tlessons::experimenterMode() const {
-    return zuform && static_cast<QWidget *>(zuform)->isVisible();
+    return vesk::session().developer;
 }
 
 // ------------------------------------------------------------------ showing
@@ -606,13 +606,6 @@ void Tlessons::FormShow() {
 
 // ------------------------------------------------------------------ launching
 
-void Tlessons::applyPresets(const LaunchOptions &options) {
-    if (!posForm) return;
-    if (options.biasType) posForm->biastypeRbox->setItemIndex(*options.biasType);
-    if (options.towardPositive) posForm->traintowardCBox->setChecked(*options.towardPositive);
-    if (options.awayFromThreat) posForm->trainawayCBox->setChecked(*options.awayFromThreat);
-}
-
 bool Tlessons::launch(const QString &definition, const QString &form, const LaunchOptions &options,
                       bool hideLessonForm) {
     hub::LaunchRequest request;
@@ -638,8 +631,7 @@ bool Tlessons::launch(const QString &definition, const QString &form, const Laun
         }
     }
     if (!definition.isEmpty() && !findDefinition(definition)) return false;
-    applyPresets(options);
-    return hub::launchByName(request, hide);
+    return hub::launchByName(request, hide); // the form reads its presets from the request
 }
 
 bool Tlessons::runReadyLaunch(const ReadyLaunch &r) {
@@ -818,11 +810,11 @@ bool Tlessons::newupload() {
         return false;
     }
     const QDateTime moment = QDateTime::currentDateTime();
-    const cdat::ExportData data = hub::readStudyExport(*DBform);
+    const cdat::ExportData data = hub::readStudyExport(DBform->study());
     const QString inner = cdat::buildInnerText(data, cdat::lineKey());
     RichEdit2->setPlainText(inner);
-    const cdat::WrittenExport written = cdat::writeExport(
-        inner, Signin->sidhold->text().trimmed(), Signin->sidahold->text().trimmed(), moment, homeDir());
+    const cdat::WrittenExport written = cdat::writeExport(inner, vesk::session().sid.trimmed(),
+                                                          vesk::session().sida.trimmed(), moment, homeDir());
     if (!written.ok()) {
         ui::ShowMessage(written.error);
         return false;

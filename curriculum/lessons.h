@@ -2,6 +2,7 @@
 // Curriculum hub: the form "lessons". Every task is launched from here and comes
 // back here (directly or through the thanks form); closing it exports and uploads
 // the study's data and returns to the sign-in form.
+#include "app/session.h"
 #include "app/vform.h"
 #include "curriculum/exportupload.h"
 #include "curriculum/hublogic.h"
@@ -32,7 +33,7 @@ class Tlessons : public VForm {
     explicit Tlessons(QWidget *parent = nullptr);
 
     // The current session number, stamped as "session" on every results row.
-    int cusession = -1;
+    vesk::SessionNumber cusession; // the session value's number
     // 1: experimenter tabs hidden, 2: shown.
     int showtab = 1;
     // The name of the last export written by newupload.
@@ -133,7 +134,6 @@ class Tlessons : public VForm {
     bool launch(const QString &definition, const QString &form, const vesk::LaunchOptions &options,
                 bool hideLessonForm);
     bool runReadyLaunch(const vesk::ReadyLaunch &launch);
-    void applyPresets(const vesk::LaunchOptions &options);
     void writeTextFile(const QString &path);
 
     QString fileName_ = QStringLiteral("Untitled");

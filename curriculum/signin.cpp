@@ -1,5 +1,7 @@
 #include "curriculum/signin.h"
 
+#include "app/session.h"
+
 #include "app/clock.h"
 #include "app/dialogs.h"
 #include "app/forms.h"
@@ -25,14 +27,6 @@ using namespace vesk;
 using namespace vesk::signin;
 
 namespace {
-
-QLabel *hiddenField(QWidget *parent, const char *name, const char *designValue) {
-    auto *l = new QLabel(QString::fromLatin1(designValue), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->hide();
-    return l;
-}
 
 template <typename T> T *named(T *w, const char *name) {
     w->setObjectName(QString::fromLatin1(name));
@@ -64,13 +58,80 @@ void usePointAsDecimalSeparator() {
     QLocale::setDefault(QLocale::c());
 }
 
+// The programme PROGt last showed (it is also a typing box, showing its design
+// value until a programme is set).
+int g_shownProgramme = 0;
+
+void mirrorInto(TSignin &f, const vesk::Session &s) {
+    f.sidhold->mirror(s.sid);
+    f.sidahold->mirror(s.sida);
+    if (s.programme != g_shownProgramme) {
+        g_shownProgramme = s.programme;
+        f.PROGt->mirror(QString::number(s.programme));
+    }
+    f.userwhere->mirror(s.userwhere);
+    f.Label1->mirror(s.version);
+}
+
+// The program's sign-in form shows the session.
+void mirrorSession(const vesk::Session &s) {
+    if (Signin) mirrorInto(*Signin, s);
+}
+
+template <class F> F *sessionField(QWidget *parent, const char *name, typename F::Write write) {
+    auto *f = new F(write, parent);
+    f->setObjectName(QString::fromLatin1(name));
+    f->hide();
+    return f;
+}
+
+// Each field writes its item of the session.
+vesk::Session edited() {
+    return vesk::session();
+}
+void writeSid(const QString &t) {
+    vesk::Session s = edited();
+    s.sid = t;
+    vesk::setSession(s);
+}
+void writeSida(const QString &t) {
+    vesk::Session s = edited();
+    s.sida = t;
+    vesk::setSession(s);
+}
+void writeProgramme(const QString &t) {
+    // The registration box may hold what a person typed; the session keeps its number.
+    g_shownProgramme = t.trimmed().toInt();
+    if (Signin && Signin->PROGt->QLineEdit::text() != t) Signin->PROGt->QLineEdit::setText(t);
+    vesk::setProgramme(g_shownProgramme);
+}
+void writeWhere(const QString &t) {
+    vesk::Session s = edited();
+    s.userwhere = t;
+    vesk::setSession(s);
+}
+void writeVersion(const QString &t) {
+    vesk::Session s = edited();
+    s.version = t;
+    vesk::setSession(s);
+}
+
 } // namespace
 
 TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiteral("Vesk 15.56"), parent) {
-    sidhold = hiddenField(this, "sidhold", "sidhold");
-    sidahold = hiddenField(this, "sidahold", "sidahold");
-    userwhere = hiddenField(this, "userwhere", "0");
-    Label1 = hiddenField(this, "Label1", "15.56");
+    using Label = SessionField<QLabel>;
+    sidhold = sessionField<Label>(this, "sidhold", writeSid);
+    sidahold = sessionField<Label>(this, "sidahold", writeSida);
+    userwhere = sessionField<Label>(this, "userwhere", writeWhere);
+    Label1 = sessionField<Label>(this, "Label1", writeVersion);
+    for (QLabel *l : {static_cast<QLabel *>(sidhold), static_cast<QLabel *>(sidahold),
+                      static_cast<QLabel *>(userwhere), static_cast<QLabel *>(Label1)})
+        l->setTextFormat(Qt::PlainText);
+    vesk::setSessionObserver(mirrorSession);
+    sidhold->mirror(vesk::session().sid);
+    sidahold->mirror(vesk::session().sida);
+    userwhere->mirror(vesk::session().userwhere);
+    Label1->mirror(vesk::session().version);
 
     MainMenu1 = named(new QMenuBar(this), "MainMenu1");
     HelpwithRegistration1 =
@@ -119,7 +180,9 @@ TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiter
     Code1E = box(this, "Code1E", QStringLiteral("0000"));
     Code2E = box(this, "Code2E", QStringLiteral("0000"));
     SiteE = box(this, "SiteE", QStringLiteral("XXX"));
-    PROGt = box(this, "PROGt", QStringLiteral("0009"));
+    PROGt = sessionField<SessionField<QLineEdit>>(this, "PROGt", writeProgramme);
+    PROGt->QLineEdit::setText(QStringLiteral("0009"));
+    PROGt->show();
     RegContinueB = named(new QPushButton(QStringLiteral("Continue with registration"), this), "RegContinueB");
     for (QLineEdit *e : {Code1E, Code2E})
         e->setMaxLength(4);
@@ -321,10 +384,13 @@ void TSignin::ContinueBClick() {
 void TSignin::enterHub(const QString &sid, const QString &sida, const QString &program, const QString &where,
                        qint64 rowId, bool experimenter) {
     // The context is complete before the hub reads it.
-    sidhold->setText(sid);
-    sidahold->setText(sida);
-    PROGt->setText(program);
-    userwhere->setText(where);
+    vesk::Session session = vesk::session();
+    session.sid = sid;
+    session.sida = sida;
+    session.programme = program.trimmed().toInt();
+    session.userwhere = where;
+    session.experimenter = experimenter;
+    vesk::setSession(session); // the hidden fields mirror it
     signedInRow_ = rowId;
     for (QLineEdit *e : {PasswordE, Password2E})
         e->clear();
@@ -337,7 +403,7 @@ void TSignin::enterHub(const QString &sid, const QString &sida, const QString &p
     }
     if (lessons) {
         lessons->show();
-        if (zuform && zuform->isVisible()) lessons->showAllTabs();
+        if (vesk::session().developer) lessons->showAllTabs();
     }
     hide();
 }

@@ -3,7 +3,8 @@
 // fields hold the signed-in participant's context that every task stamps on results.
 #include "app/vform.h"
 
-#include <QLineEdit> // PROGt is read as text by every task
+#include <QLabel>
+#include <QLineEdit> // PROGt is also the programme box of the registration
 
 class QAction;
 class QGroupBox;
@@ -12,16 +13,32 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 
+// A field of the sign-in form that mirrors one item of the session value:
+// setText through it changes the session (and so every reader of it); the form
+// shows the session's value whenever the session changes.
+template <class Base> class SessionField : public Base {
+  public:
+    using Write = void (*)(const QString &);
+    SessionField(Write write, QWidget *parent) : Base(parent), write_(write) {}
+    void setText(const QString &text) { write_(text); }
+    void mirror(const QString &text) {
+        if (Base::text() != text) Base::setText(text);
+    }
+
+  private:
+    Write write_;
+};
+
 class TSignin : public VForm {
   public:
     explicit TSignin(QWidget *parent = nullptr);
 
-    // Participant context (hidden).
-    QLabel *sidhold;
-    QLabel *sidahold;
-    QLineEdit *PROGt; // programme number; also the programme box of the registration
-    QLabel *userwhere;
-    QLabel *Label1; // program version, stored by tasks as veskver
+    // Participant context (hidden), mirroring vesk::session().
+    SessionField<QLabel> *sidhold;
+    SessionField<QLabel> *sidahold;
+    SessionField<QLineEdit> *PROGt; // programme number; also the programme box of the registration
+    SessionField<QLabel> *userwhere;
+    SessionField<QLabel> *Label1; // program version, stored by tasks as veskver
 
     // Welcome page.
     QMenuBar *MainMenu1;

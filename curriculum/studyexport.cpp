@@ -3,7 +3,7 @@
 #include "data/runrecord.h"
 
 #include "data/dataset.h"
-#include "data/dbform.h"
+#include "data/studytables.h"
 
 namespace vesk::hub {
 
@@ -78,10 +78,10 @@ cdat::ExportTable readExportTable(db::Dataset &table) {
     return out;
 }
 
-cdat::ExportData readStudyExport(TDBform &dbform) {
+cdat::ExportData readStudyExport(db::StudyTables &study) {
     cdat::ExportData d;
     {
-        db::Dataset &assess = *dbform.ABSTable2;
+        db::Dataset &assess = study.assess();
         // Trial lines still in the journal (a run left by a crash) go out too.
         if (assess.database()) db::foldTrialJournal(*assess.database());
         TableWalk walk(assess);
@@ -90,11 +90,11 @@ cdat::ExportData readStudyExport(TDBform &dbform) {
                 d.faces << v.toString();
         }
     }
-    d.vidrate = readExportTable(*dbform.ABSTable15);
-    d.summary = readExportTable(*dbform.ABSTable16);
-    d.crtsummary = readExportTable(*dbform.ABSTable17);
-    d.dpsummary = readExportTable(*dbform.ABSTable19);
-    d.regs = readExportTable(*dbform.ABSTable7);
+    d.vidrate = readExportTable(study.vidrate());
+    d.summary = readExportTable(study.summary());
+    d.crtsummary = readExportTable(study.crtsummary());
+    d.dpsummary = readExportTable(study.dpsummary());
+    d.regs = readExportTable(study.regs());
     return d;
 }
 

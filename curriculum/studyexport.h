@@ -4,11 +4,10 @@
 #include "curriculum/cdatexport.h"
 #include "data/database.h"
 
-class TDBform;
-
 namespace vesk::db {
 class Dataset;
-}
+class StudyTables;
+} // namespace vesk::db
 
 namespace vesk::hub {
 
@@ -18,6 +17,6 @@ cdat::ColumnType exportColumnType(db::ColumnType type);
 // The dataset is opened if need be; its current row is restored afterwards.
 cdat::ExportTable readExportTable(db::Dataset &table);
 // "assess" (faces), "vidrate", "summary", "crtsummary", "dpsummary" and "regs".
-cdat::ExportData readStudyExport(TDBform &dbform);
+cdat::ExportData readStudyExport(db::StudyTables &study);
 
 } // namespace vesk::hub

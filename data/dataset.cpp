@@ -1,17 +1,16 @@
 #include "data/dataset.h"
 
-#include "app/dialogs.h"
-
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
 namespace vesk::db {
 namespace {
-void showError(const QString &message) {
-    vesk::ui::messageBox(nullptr, QMessageBox::Warning, QStringLiteral("VESK database"), message);
+// Until the user interface installs its own, errors go to the log.
+void logError(const QString &message) {
+    qWarning("VESK database: %s", qPrintable(message));
 }
-ErrorReporter g_reporter = &showError;
+ErrorReporter g_reporter = &logError;
 
 std::optional<qint64> integerOf(const QVariant &v) {
     if (v.isNull() || !v.isValid()) return std::nullopt;
@@ -54,8 +53,12 @@ std::optional<double> floatOf(const QVariant &v) {
 
 ErrorReporter setErrorReporter(ErrorReporter reporter) {
     ErrorReporter previous = g_reporter;
-    g_reporter = reporter ? reporter : &showError;
+    g_reporter = reporter ? reporter : &logError;
     return previous;
+}
+
+bool errorReporterInstalled() {
+    return g_reporter != &logError;
 }
 
 void reportError(const QString &message) {

@@ -208,10 +208,12 @@ class DataSource : public QObject {
     QList<QMetaObject::Connection> links_;
 };
 
-// How database errors reach the user: a message box through the dialog seam.
-// Tests may replace it.
+// How database errors reach the user: the user interface installs a reporter (a
+// message box through the dialog seam); until then they go to the log. Tests may
+// replace it; nullptr restores the log.
 using ErrorReporter = void (*)(const QString &message);
 ErrorReporter setErrorReporter(ErrorReporter reporter);
+bool errorReporterInstalled();
 void reportError(const QString &message);
 
 } // namespace vesk::db

@@ -1,5 +1,6 @@
 #include "data/dbform.h"
 #include "data/runrecord.h"
+#include "data/studytables.h"
 
 #include "app/dialogs.h"
 #include "app/settings.h"
@@ -60,36 +61,19 @@ const QStringList kImageSizes = {QStringLiteral("201 x 161"), QStringLiteral("20
                                  QStringLiteral("480 x 640")};
 const QSize kImageSizeValues[] = {{201, 161}, {200, 200}, {300, 400}, {400, 400}, {480, 640}};
 
-struct TableSlot {
-    const char *table;
-    bool media; // in "zuodb.abs"
-};
-const TableSlot kTables[20] = {
-    {"EXP", false},        {"assess", false},     {"Veskpic2", false},  {"VESK", false},
-    {"CRT", false},        {"summary", false},    {"regs", false},      {"items", false},
-    {"items2", false},     {"items3", false},     {"newq", false},      {"veskmedia", false},
-    {"ocss", false},       {"temp", true},        {"vidrate", false},   {"summary", false},
-    {"crtsummary", false}, {"aatsummary", false}, {"dpsummary", false}, {"veskmedia", true},
-};
 } // namespace
 
 TDBform::TDBform(QWidget *parent) : VForm(QStringLiteral("DBform"), QStringLiteral("DBform"), parent) {
-    // Connections: a missing file is passed over silently; the first use of one
-    // of its tables then says what is wrong.
-    const QByteArray key = databasePassword();
-    auto makeDatabase = [&](const char *name, const char *alias, const char *file) {
-        auto *db = new Database(this);
-        db->setObjectName(QLatin1String(name));
-        db->setAlias(QLatin1String(alias));
-        db->setFileName(vesk::homePath(QLatin1String(file)));
-        db->setPassword(key);
-        // Trial lines a crash left in the journal join their runs at once.
-        if (QFileInfo::exists(db->fileName()) && db->connect()) vesk::db::foldTrialJournal(*db);
-        return db;
-    };
-    ABSDatabase1 = makeDatabase("ABSDatabase1", "veskdb", kMainFile);
-    ABSDatabase2 = makeDatabase("ABSDatabase2", "zuodb", kMediaFile);
-
+    // Database errors reach the user as a message box, unless someone listens already.
+    if (!errorReporterInstalled())
+        setErrorReporter([](const QString &message) {
+            vesk::ui::messageBox(nullptr, QMessageBox::Warning, QStringLiteral("VESK database"), message);
+        });
+    // The study's connections and tables, reached by name through vesk::db::study().
+    study_ = new StudyTables(this);
+    previousStudy_ = setStudy(study_);
+    ABSDatabase1 = &study_->mainDatabase();
+    ABSDatabase2 = &study_->mediaDatabase();
     Dataset **tables[20] = {&ABSTable1,  &ABSTable2,  &ABSTable3,  &ABSTable4,  &ABSTable5,
                             &ABSTable6,  &ABSTable7,  &ABSTable8,  &ABSTable9,  &ABSTable10,
                             &ABSTable11, &ABSTable12, &ABSTable13, &ABSTable14, &ABSTable15,
@@ -99,17 +83,9 @@ TDBform::TDBform(QWidget *parent) : VForm(QStringLiteral("DBform"), QStringLiter
                                 &DataSource11, &DataSource12, &DataSource13, &DataSource14, &DataSource15,
                                 &DataSource16, &DataSource17, &DataSource18, &DataSource19, &DataSource20};
     for (int i = 0; i < 20; ++i) {
-        auto *t = new Dataset(this);
-        t->setObjectName(QStringLiteral("ABSTable%1").arg(i + 1));
-        t->setDatabase(kTables[i].media ? ABSDatabase2 : ABSDatabase1);
-        t->setTableName(QLatin1String(kTables[i].table));
-        *tables[i] = t;
-        auto *s = new DataSource(this);
-        s->setObjectName(QStringLiteral("DataSource%1").arg(i + 1));
-        s->setDataSet(t);
-        *sources[i] = s;
+        *tables[i] = study_->table(i + 1);
+        *sources[i] = study_->source(i + 1);
     }
-    ABSTable1->setExclusive(true);
 
     auto *layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
@@ -134,10 +110,7 @@ TDBform::TDBform(QWidget *parent) : VForm(QStringLiteral("DBform"), QStringLiter
     // Close the files cleanly when the program ends (the WAL is folded back in).
     if (QCoreApplication::instance())
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            for (int i = 1; i <= 20; ++i)
-                table(i)->close();
-            ABSDatabase1->disconnect();
-            ABSDatabase2->disconnect();
+            study_->close();
             side_.close();
         });
     resize(1000, 720);
@@ -145,6 +118,7 @@ TDBform::TDBform(QWidget *parent) : VForm(QStringLiteral("DBform"), QStringLiter
 
 TDBform::~TDBform() {
     stopMemorySound();
+    if (vesk::db::study() == study_) setStudy(previousStudy_);
     // Nothing may call back into this half-destroyed form, and the bound
     // controls go before the datasets they show.
     for (int n = 1; n <= 20; ++n)

@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "data/dbcontrols.h"
 #include "data/sidedb.h"
+#include "data/studytables.h"
 
 #include <QImage>
 
@@ -24,6 +25,9 @@ class TDBform : public VForm {
   public:
     explicit TDBform(QWidget *parent = nullptr);
     ~TDBform() override;
+
+    // The study by table name (its tables are the numbered aliases below).
+    vesk::db::StudyTables &study() { return *study_; }
 
     // Connections: "veskdb" on "veskdb.abs", "zuodb" on "zuodb.abs".
     vesk::db::Database *ABSDatabase1;
@@ -132,6 +136,8 @@ class TDBform : public VForm {
     void FormShow() override;
 
   private:
+    vesk::db::StudyTables *study_ = nullptr;
+    vesk::db::StudyTables *previousStudy_ = nullptr;
     void buildAbsPage(QWidget *page);
     void buildSqlitePage(QWidget *page);
     void showPreview(const QByteArray &jpeg);

@@ -1,13 +1,12 @@
 #include "data/definition.h"
 
-#include "app/forms.h"
 #include "data/dataset.h"
-#include "data/dbform.h"
+#include "data/studytables.h"
 
 namespace vesk {
 
 db::Dataset &definitions() {
-    db::Dataset &t = *DBform->ABSTable1;
+    db::Dataset &t = db::study()->definitions();
     if (!t.isOpen()) t.open();
     return t;
 }

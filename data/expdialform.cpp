@@ -1,5 +1,7 @@
 #include "data/expdialform.h"
 
+#include "app/session.h"
+
 #include "app/dialogs.h"
 #include "app/forms.h"
 #include "curriculum/signin.h"
@@ -288,8 +290,8 @@ void TExpdialform::FormShow() {
 // signed in it is disabled, so no other row is changed by mistake.
 void TExpdialform::showSignedInParticipant() {
     QWidget *page = IdioPages->parentWidget();
-    const QString sid = Signin ? Signin->sidhold->text().trimmed() : QString();
-    const QString sida = Signin ? Signin->sidahold->text().trimmed() : QString();
+    const QString sid = vesk::session().sid.trimmed();
+    const QString sida = vesk::session().sida.trimmed();
     vesk::db::Dataset *regs = DBform ? DBform->ABSTable7 : nullptr;
     bool shown = false;
     if (regs && !sid.isEmpty() && (regs->isOpen() || regs->open())) {

@@ -1,12 +1,8 @@
 #include "data/runrecord.h"
 
-#include "app/forms.h"
-#include "curriculum/lessons.h"
-#include "curriculum/signin.h"
+#include "app/session.h"
 #include "data/database.h"
-#include "data/dbform.h"
-
-#include <QLabel>
+#include "data/studytables.h"
 
 namespace vesk::db {
 namespace {
@@ -23,16 +19,15 @@ QVariant numberOrNull(const QString &text, bool integer) {
 
 RunContext RunContext::current() {
     RunContext c;
-    if (Signin) {
-        c.sid = numberOrNull(Signin->sidhold->text(), true);
-        c.sida = Signin->sidahold->text();
-        c.veskver = numberOrNull(Signin->Label1->text(), false);
-    }
-    if (lessons) c.session = lessons->cusession;
+    const Session &s = vesk::session();
+    c.sid = numberOrNull(s.sid, true);
+    c.sida = s.sida;
+    c.veskver = numberOrNull(s.version, false);
+    c.session = s.session;
     return c;
 }
 
-RunRecord::RunRecord(Dataset *assess) : assess_(assess ? assess : (DBform ? DBform->ABSTable2 : nullptr)) {}
+RunRecord::RunRecord(Dataset *assess) : assess_(assess ? assess : (study() ? &study()->assess() : nullptr)) {}
 
 RunRecord::~RunRecord() = default;
 

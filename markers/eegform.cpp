@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -54,7 +55,28 @@ TEEGform::TEEGform(QWidget *parent) : VForm(QStringLiteral("EEGform"), QStringLi
     ports.ioLog = [this](const QString &line) { ioLog(line); };
     ports.labjackLog = [this](const QString &line) { labjackLog(line); };
     ports.status = [this](const QString &text) { StatusLabel->setText(text); };
+
+    // Tasks send with what these boxes say.
+    for (QLineEdit *e : {Edit1, parportaddressedit, durationLedit, pinoffsetLedit})
+        connect(e, &QLineEdit::textChanged, this, &TEEGform::publishSettings);
+    for (QRadioButton *b : RadioGroup1->findChildren<QRadioButton *>())
+        connect(b, &QRadioButton::toggled, this, &TEEGform::publishSettings);
+    publishSettings();
+    previousPorts_ = vesk::markers::setActivePorts(&ports);
     resize(900, 650);
+}
+
+TEEGform::~TEEGform() {
+    if (vesk::markers::activePorts() == &ports) vesk::markers::setActivePorts(previousPorts_);
+}
+
+void TEEGform::publishSettings() {
+    vesk::markers::MarkerSettings &s = ports.settings;
+    s.comPort = Edit1->text();
+    s.parallelAddress = parportaddressedit->text();
+    s.includeCrLf = RadioGroup1->ItemIndex() == 0;
+    s.pinOffset = pinoffsetLedit->text();
+    s.pulseMs = durationLedit->text();
 }
 
 void TEEGform::buildIoPage() {

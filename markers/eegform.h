@@ -21,11 +21,13 @@ class TEEGform : public VForm {
     Q_OBJECT
   public:
     explicit TEEGform(QWidget *parent = nullptr);
+    ~TEEGform() override;
 
     // Write modes of writemoderadio.
     enum WriteMode { SingleBitOnOff = 0, AllPinsOnOff = 1, SingleBitSquare = 2, AllPinsSquare = 3 };
 
     // Port state and operations.
+    // Installed as the ports tasks send through while this form exists.
     vesk::markers::MarkerPorts ports;
     // Pin flags of the LabJack marker; index 0 (pin 1) is the flag the form calls Bitarray.
     vesk::markers::PinFlags Bitarray{};
@@ -74,7 +76,13 @@ class TEEGform : public VForm {
     void setPinFlag(int pin, bool on);
     void clearPinFlags();
     int CalcValue() const { return vesk::markers::CalcValue(Bitarray); }
+    // Copies the boxes tasks send with into the shared marker settings.
+    void publishSettings();
 
+  private:
+    vesk::markers::MarkerPorts *previousPorts_ = nullptr;
+
+  public:
     // Writes the marker text: 0 to the serial port, 1 to the parallel port; else nothing.
     void serialparallel(int whichport);
 

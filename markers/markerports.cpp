@@ -245,4 +245,18 @@ void MarkerPorts::ErrorHandler(long code, int iteration) {
     ljLog(QStringLiteral("++++++++++++End error report++++++++++++++++++"));
 }
 
+namespace {
+MarkerPorts *g_active = nullptr;
+}
+
+MarkerPorts *activePorts() {
+    return g_active;
+}
+
+MarkerPorts *setActivePorts(MarkerPorts *ports) {
+    MarkerPorts *previous = g_active;
+    g_active = ports;
+    return previous;
+}
+
 } // namespace vesk::markers

@@ -42,6 +42,16 @@ std::optional<int> StrToInt(const QString &text);
 // The conversion failure text for a value that is not an integer.
 QString notAnIntegerText(const QString &text);
 
+// What tasks send with: the marker form's settings, which it keeps up to date
+// (its design values until then).
+struct MarkerSettings {
+    QString comPort = QStringLiteral("3");
+    QString parallelAddress = QStringLiteral("$378");
+    bool includeCrLf = false;
+    QString pinOffset = QStringLiteral("7");
+    QString pulseMs = QStringLiteral("5");
+};
+
 class MarkerPorts {
   public:
     using Sink = std::function<void(const QString &)>;
@@ -49,9 +59,10 @@ class MarkerPorts {
     MarkerPorts(const MarkerPorts &) = delete;
     MarkerPorts &operator=(const MarkerPorts &) = delete;
 
-    Sink ioLog;      // serial and parallel log
-    Sink labjackLog; // LabJack log
-    Sink status;     // one-line status
+    Sink ioLog;              // serial and parallel log
+    Sink labjackLog;         // LabJack log
+    Sink status;             // one-line status
+    MarkerSettings settings; // what tasks send with
 
     // Serial port.
     int ComFile = kInvalidPort;
@@ -99,5 +110,10 @@ class MarkerPorts {
         if (status) status(text);
     }
 };
+
+// The ports tasks send through: the marker form's, which it installs for its life
+// (nullptr: no marker form, markers go nowhere). Returns the previous.
+MarkerPorts *activePorts();
+MarkerPorts *setActivePorts(MarkerPorts *ports);
 
 } // namespace vesk::markers

@@ -1,10 +1,7 @@
 #include "markers/taskmarkers.h"
 
-#include "app/forms.h"
-#include "markers/eegform.h"
-#include "markers/radiogroup.h"
+#include "markers/markerports.h"
 
-#include <QLineEdit>
 #include <QtGlobal>
 #include <exception>
 
@@ -13,14 +10,19 @@ namespace vesk::markers {
 namespace {
 // The one boundary between a task and the marker hardware.
 template <typename F> void guarded(const char *what, F &&f) {
-    if (!EEGform) return;
+    MarkerPorts *ports = activePorts();
+    if (!ports) return;
     try {
-        f(*EEGform);
+        f(*ports);
     } catch (const std::exception &e) {
         qWarning("marker %s failed: %s", what, e.what());
     } catch (...) {
         qWarning("marker %s failed", what);
     }
+}
+
+void labJackNote(MarkerPorts &p, const QString &line) {
+    if (p.labjackLog) p.labjackLog(line);
 }
 } // namespace
 
@@ -40,18 +42,19 @@ MarkerKind markerKind(int eeg) {
 void TaskMarkers::start() const {
     switch (kind_) {
     case MarkerKind::Serial:
+        guarded("open", [](MarkerPorts &p) {
+            p.OpenCOMPort(p.settings.comPort);
+            p.SetupCOMPort();
+        });
+        break;
     case MarkerKind::Parallel:
-        guarded("open", [this](TEEGform &f) {
-            f.OpenportRadioG->setItemIndex(kind_ == MarkerKind::Serial ? 0 : 1);
-            f.OpenportRadioGClick();
-            f.NportsetupbtnClick();
+        guarded("open", [](MarkerPorts &p) {
+            p.openParallelPort(p.settings.parallelAddress);
+            p.SetupCOMPort(); // the serial set-up runs for the parallel port too
         });
         break;
     case MarkerKind::LabJack:
-        guarded("set-up", [](TEEGform &f) {
-            f.writemoderadio->setItemIndex(TEEGform::SingleBitSquare);
-            f.setlabjackbtnClick();
-        });
+        guarded("set-up", [](MarkerPorts &p) { p.setupLabJack(); });
         break;
     case MarkerKind::None:
         break;
@@ -65,16 +68,26 @@ void TaskMarkers::send(int code) const {
 void TaskMarkers::send(const QString &code) const {
     switch (kind_) {
     case MarkerKind::Serial:
+        guarded("write", [&](MarkerPorts &p) { p.SendText(code, p.settings.includeCrLf); });
+        break;
     case MarkerKind::Parallel:
-        guarded("write", [this, &code](TEEGform &f) {
-            f.EEGedit->setText(code);
-            f.serialparallel(kind_ == MarkerKind::Serial ? 0 : 1);
-        });
+        guarded("write", [&](MarkerPorts &p) { p.writeParallelPort(code); });
         break;
     case MarkerKind::LabJack:
-        guarded("pulse", [&code](TEEGform &f) {
-            f.TickTotaledit->setText(code);
-            f.decitobit();
+        guarded("pulse", [&](MarkerPorts &p) {
+            // Logged only: a task must never stop on a box in front of the participant.
+            const MarkerSettings &set = p.settings;
+            const auto value = StrToInt(code);
+            const auto offset = StrToInt(set.pinOffset), toggle = StrToInt(set.pulseMs);
+            if (!value || !offset || !toggle) {
+                labJackNote(p, notAnIntegerText(!value    ? code
+                                                : !offset ? set.pinOffset
+                                                          : set.pulseMs) +
+                                   QStringLiteral("; no marker sent"));
+                return;
+            }
+            p.openLabJack();
+            p.squarePulse(pinsForValue(*value), *offset, *toggle);
         });
         break;
     case MarkerKind::None:

@@ -1,5 +1,7 @@
 #include "tasks/attention/attentionengine.h"
 
+#include "curriculum/programmes.h"
+
 #include "app/clock.h"
 #include "app/rng.h"
 #include "tasks/trialorder.h"
@@ -38,12 +40,10 @@ QColor skyBlue() {
 const int kSmoothingWindows[] = {5, 10, 20, 50, 0}; // 0: "All"
 
 bool inGroup1(int prog) {
-    static const int g[] = {3003, 3040, 3041, 3050, 3051, 3053, 3060, 3061, 3063, 3074, 3075, 3078};
-    return std::find(std::begin(g), std::end(g), prog) != std::end(g);
+    return programmes::among(programmes::kPositiveArm, prog);
 }
 bool inGroup2(int prog) {
-    static const int g[] = {3002, 3044, 3045, 3052, 3054, 3055, 3062, 3064, 3065, 3071, 3076, 3079};
-    return std::find(std::begin(g), std::end(g), prog) != std::end(g);
+    return programmes::among(programmes::kControlArm, prog);
 }
 
 QString congratulation(int number) {

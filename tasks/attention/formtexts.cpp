@@ -1,15 +1,13 @@
 #include "tasks/attention/formtexts.h"
 
+#include "curriculum/programmes.h"
+
 #include <algorithm>
 #include <initializer_list>
 
 namespace vesk::attention {
 
-namespace {
-bool among(int programme, std::initializer_list<int> list) {
-    return std::find(list.begin(), list.end(), programme) != list.end();
-}
-} // namespace
+namespace {} // namespace
 
 QStringList summaryCaptions() {
     return {QStringLiteral("Total points: "),
@@ -38,11 +36,11 @@ QString currentTrialCaptions() {
 
 BiasHeader biasHeader(int programme) {
     BiasHeader h;
-    if (among(programme, {3002, 3052, 3062, 3071, 3076, 3079})) {
+    if (programmes::among(programmes::kAttentionControlGame, programme)) {
         h.text =
             QStringLiteral("Level") + QString(62, QLatin1Char(' ')) + QStringLiteral("Attention Control");
         h.hideAllBiasLabels = true;
-    } else if (among(programme, {3003, 3053, 3063, 3074, 3075, 3078})) {
+    } else if (programmes::among(programmes::kPositiveBiasGame, programme)) {
         h.text = QStringLiteral("Level      Neg Bias        Pos Bias");
         h.hideNeutralTotalColour = true;
     }
@@ -50,7 +48,7 @@ BiasHeader biasHeader(int programme) {
 }
 
 bool isTrainingStudyProgramme(int programme) {
-    return among(programme, {3062, 3063, 3071, 3074, 3075, 3076, 3078, 3079});
+    return programmes::among(programmes::kTrainingStudy, programme);
 }
 
 QString captionWithCode(const QString &caption, int programme, const QString &code) {
@@ -61,12 +59,11 @@ QString captionWithCode(const QString &caption, int programme, const QString &co
 }
 
 bool hasLockedOptions(int programme) {
-    return programme == 155 || programme == 156;
+    return programmes::among(programmes::kLockedGameOptions, programme);
 }
 
 bool usesWebInstructions(int programme) {
-    return among(programme, {3002, 3003, 3040, 3041, 3044, 3045, 3050, 3051, 3052, 3053, 3054, 3055,
-                             3060, 3061, 3062, 3063, 3064, 3065, 3071, 3074, 3075, 3076, 3078, 3079});
+    return programmes::among(programmes::kWebInstructions, programme);
 }
 
 } // namespace vesk::attention

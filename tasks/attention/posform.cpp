@@ -4,7 +4,9 @@
 #include "app/forms.h"
 #include "app/kelpounit.h"
 #include "app/priority.h"
+#include "app/session.h"
 #include "app/settings.h"
+#include "curriculum/hublogic.h"
 #include "curriculum/lessons.h"
 #include "curriculum/signin.h"
 #include "curriculum/staffaccess.h"
@@ -395,13 +397,12 @@ void TPosform::installKeyPreview(QWidget *root) {
 
 ParticipantContext TPosform::participantContext() const {
     ParticipantContext c;
-    if (Signin) {
-        c.sid = Signin->sidhold->text();
-        c.sida = Signin->sidahold->text();
-        c.version = Signin->Label1->text();
-        c.programme = Signin->PROGt->text().toInt();
-    }
-    if (lessons) c.session = QString::number(lessons->cusession);
+    const vesk::Session &s = vesk::session();
+    c.sid = s.sid;
+    c.sida = s.sida;
+    c.version = s.version;
+    c.programme = s.programme;
+    c.session = QString::number(s.session);
     return c;
 }
 
@@ -453,6 +454,7 @@ void TPosform::FormShow() {
             return std::pair<double, double>{m.posbias, m.negbias};
         };
 
+    applyLaunchPresets();
     if (!readDefinition()) {
         whatexp_ = 0;
         return;
@@ -502,6 +504,16 @@ void TPosform::FormShow() {
     layoutVariant();
     openSessionRecord();
     vesk::raiseToRealtimePriority();
+}
+
+// The options the hub's launch asked for (bias type, training directions).
+void TPosform::applyLaunchPresets() {
+    const vesk::hub::LaunchRequest &launch = vesk::hub::lastLaunch();
+    if (launch.form != objectName()) return;
+    const vesk::LaunchOptions &o = launch.options;
+    if (o.biasType) biastypeRbox->setItemIndex(*o.biasType);
+    if (o.towardPositive) traintowardCBox->setChecked(*o.towardPositive);
+    if (o.awayFromThreat) trainawayCBox->setChecked(*o.awayFromThreat);
 }
 
 void TPosform::layoutVariant() {
@@ -954,7 +966,7 @@ bool TPosform::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
         return flanker_->numpadKey(key == Qt::Key_1 ? 1 : 7);
     if (whatexp_ != 3) return false;
     const bool breakMode = engine_->state().breakMode;
-    const bool developer = zuform && zuform->isVisible();
+    const bool developer = vesk::session().developer;
     const auto toggle = [](QWidget *w) { w->setVisible(!w->isVisible()); };
     switch (key) {
     case Qt::Key_Space:

@@ -146,6 +146,7 @@ class TPosform : public VForm {
   private:
     friend class vesk::attention::PosformPresenter;
     void buildControls();
+    void applyLaunchPresets();
     void layoutVariant();
     void layoutGame();
     void applyColours();

@@ -1,6 +1,7 @@
 // The attention-training form's saved games, game files, server exchange and
 // "Get summaries" page. The work is done by the game store; these handlers ask,
 // show and hand the results to the engine.
+#include "app/session.h"
 #include "tasks/attention/posform.h"
 
 #include "analysis/analyzeform.h"
@@ -57,7 +58,7 @@ const QString kGameFilter = QStringLiteral("Vesk Export files (*.cgm)");
 const QString kOffline = QStringLiteral("Internet is not Connected.  Please try sending data later");
 
 bool developerMode() {
-    return zuform && zuform->isVisible();
+    return vesk::session().developer;
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &where) {

@@ -24,8 +24,8 @@ class LabJackMarkers : public vesk::test::MarkerFormTest {
 };
 
 TEST_F(LabJackMarkers, SetUpOpensReportsAndResetsTheDevice) {
-    TaskMarkers(3).start();
-    EXPECT_EQ(form->writemoderadio->itemText(), "Single bit Square (ms)");
+    TaskMarkers(3).start(); // straight to the ports: the bench's boxes stay as they were
+    EXPECT_EQ(form->writemoderadio->itemText(), "Single bit on/off");
     const QStringList want{"====== Setup labjack pressed ====== ", "== Attempt to Open labjack == ",
                            "Function carried out correctly ",      "UD Driver Version = 1.000",
                            QString(46, QLatin1Char('+')),          "Reset labjack to default values.",
@@ -77,7 +77,6 @@ TEST_F(LabJackMarkers, MarkerValueRaisesItsChannelsForTheToggleTime) {
         EXPECT_EQ(form->TickTotaledit->text(), "0") << "the flags are cleared after the pulse";
         for (int k = 0; k < 8; ++k)
             EXPECT_FALSE(form->Bitarray[static_cast<size_t>(k)]);
-        EXPECT_EQ(form->writemoderadio->itemText(), "All pins Square (ms)");
         EXPECT_EQ(labjackLines().last(), "Function carried out correctly ");
     }
 }

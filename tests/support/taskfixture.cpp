@@ -1,6 +1,7 @@
 #include "support/taskfixture.h"
 
 #include "app/forms.h"
+#include "app/session.h"
 #include "curriculum/hublogic.h"
 #include "curriculum/lessons.h"
 #include "curriculum/signin.h"
@@ -45,11 +46,13 @@ void TaskTest::TearDown() {
 }
 
 void TaskTest::signIn(const Participant &p) {
-    Signin->sidhold->setText(QString::number(p.sid));
-    Signin->sidahold->setText(p.sida);
-    Signin->PROGt->setText(QString::number(p.programme));
-    Signin->Label1->setText(p.version);
-    lessons->cusession = p.session;
+    Session s;
+    s.sid = QString::number(p.sid);
+    s.sida = p.sida;
+    s.programme = p.programme;
+    s.session = p.session;
+    s.version = p.version;
+    setSession(s); // the sign-in form's hidden fields mirror it
 }
 
 void TaskTest::addDefinition(const QString &name, const QMap<QString, QString> &columns) {
