@@ -125,14 +125,13 @@ const char *const kDefaultResearcherSecret = "posform-researcher";
 
 } // namespace
 
-TPosform::TPosform(QWidget *parent) : VForm(QStringLiteral("posForm"), QStringLiteral("Posform"), parent) {
+TPosform::TPosform(QWidget *parent) : TaskForm(QStringLiteral("posForm"), QStringLiteral("Posform"), parent) {
     buildControls();
     presenter_ = std::make_unique<PosformPresenter>(*this);
     engine_ = std::make_unique<AttentionEngine>(*presenter_, ParticipantContext{});
 #ifdef VESK_HAS_GAMESTORE
     setupResultsControls();
 #endif
-    installKeyPreview(this);
 }
 
 TPosform::~TPosform() = default;
@@ -390,11 +389,6 @@ void TPosform::buildControls() {
             [this] { engine_->setSdCutoff(2 + std::max(0, sdremoveRGroup->ItemIndex())); });
 }
 
-void TPosform::installKeyPreview(QWidget *root) {
-    for (QWidget *w : root->findChildren<QWidget *>())
-        w->installEventFilter(this);
-}
-
 ParticipantContext TPosform::participantContext() const {
     ParticipantContext c;
     const vesk::Session &s = vesk::session();
@@ -460,11 +454,10 @@ void TPosform::FormShow() {
         return;
     }
     if (whatexp_ == 4 && !windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        // Variant 4 runs frameless over the whole screen; showing again with the
-        // new flags lays the form out once.
-        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-        setWindowState(Qt::WindowFullScreen);
-        show();
+        // Variant 4 runs frameless over the whole screen (restored whenever the
+        // form is left); showing again with the new flags lays the form out once.
+        enterFullScreen();
+        FormShow();
         return;
     }
 
@@ -1033,17 +1026,15 @@ bool TPosform::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-void TPosform::keyPressEvent(QKeyEvent *event) {
-    if (KeyDown(event->key(), event->modifiers()))
-        event->accept();
-    else
-        VForm::keyPressEvent(event);
+// Keys reach the form first (the kit's key preview): arrow keys answer instead of
+// moving the focus, and Space never clicks a focused button.
+bool TPosform::TaskKey(const vesk::kit::KeyPress &key) {
+    return KeyDown(key.key, key.keypad ? Qt::KeypadModifier : Qt::NoModifier);
 }
 
-bool TPosform::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::MouseButtonPress) {
-        const auto *me = static_cast<QMouseEvent *>(event);
-        const int button = me->button() == Qt::LeftButton ? 1 : me->button() == Qt::RightButton ? 2 : 3;
+bool TPosform::TaskMouse(QWidget *watched, vesk::kit::MouseButton which) {
+    {
+        const int button = static_cast<int>(which) == 0 ? 3 : static_cast<int>(which);
         if (watched == ANSupdownbtn)
             ANSupdownbtnMouseDown(button);
         else if (watched == UPDOWNBTN)
@@ -1060,13 +1051,6 @@ bool TPosform::eventFilter(QObject *watched, QEvent *event) {
             return false;
         return true;
     }
-    if (event->type() == QEvent::KeyPress && watched != this && !qobject_cast<QLineEdit *>(watched) &&
-        !qobject_cast<QPlainTextEdit *>(watched) && !qobject_cast<QTextEdit *>(watched)) {
-        // The form sees keys first; arrow keys answer instead of moving the focus.
-        const auto *ke = static_cast<QKeyEvent *>(event);
-        if (KeyDown(ke->key(), ke->modifiers())) return true;
-    }
-    return VForm::eventFilter(watched, event);
 }
 
 // --- One trial's form-side layout, labels -------------------------------------
@@ -1166,14 +1150,6 @@ vesk::attention::ToneSettings TPosform::toneSettings() const {
 
 // --- Leaving ------------------------------------------------------------------
 
-void TPosform::restoreWindow() {
-    if (!windowFlags().testFlag(Qt::FramelessWindowHint)) return;
-    const bool visible = isVisible();
-    setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
-    setWindowState(Qt::WindowNoState);
-    if (visible) show();
-}
-
 void TPosform::handOverToThanks() {
     if (handedOver_) return;
     handedOver_ = true;
@@ -1188,11 +1164,7 @@ void TPosform::handOverToThanks() {
         run_->finish();
         run_.reset();
     }
-    // Never leave a frameless full-screen window behind.
-    if (windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        setWindowFlags(windowFlags() & ~Qt::FramelessWindowHint);
-        setWindowState(Qt::WindowNoState);
-    }
+    restoreWindow(); // never leave a frameless full-screen window behind
     handOver(Thanks);
 }
 

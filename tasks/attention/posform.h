@@ -3,7 +3,7 @@
 // variants are widget-free classes (AttentionEngine, WordCueTask, FlankerTask);
 // this form lays out the screen for the definition, draws what they ask for and
 // forwards presses, keys and timer ticks to them.
-#include "app/vform.h"
+#include "tasks/kit/taskform.h"
 
 #include <QColor>
 #include <QDate>
@@ -39,7 +39,7 @@ namespace vesk::db {
 class RunRecord;
 }
 
-class TPosform : public VForm {
+class TPosform : public vesk::kit::TaskForm {
   public:
     explicit TPosform(QWidget *parent = nullptr);
     ~TPosform() override;
@@ -140,8 +140,8 @@ class TPosform : public VForm {
   protected:
     void FormShow() override;
     void FormClose() override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool TaskKey(const vesk::kit::KeyPress &key) override;
+    bool TaskMouse(QWidget *target, vesk::kit::MouseButton button) override;
 
   private:
     friend class vesk::attention::PosformPresenter;
@@ -158,7 +158,6 @@ class TPosform : public VForm {
     void wordsToEngine();
     void wordsFromEngine();
     void refreshLabels();
-    void restoreWindow();
     void handOverToThanks();
     // Saved games and game files through the game store when the build has it;
     // false when the action could not be carried out.
@@ -167,7 +166,6 @@ class TPosform : public VForm {
     vesk::attention::ToneSettings toneSettings() const;
     vesk::attention::ParticipantContext participantContext() const;
     void deleteSavedGames();
-    void installKeyPreview(QWidget *root);
 
     std::unique_ptr<vesk::attention::PosformPresenter> presenter_;
     std::unique_ptr<vesk::attention::AttentionEngine> engine_;

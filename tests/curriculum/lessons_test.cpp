@@ -112,7 +112,9 @@ TEST_F(HubTest, ReadyDispatchShowsTheTaskFormAndHidesHubOrLessonForm) {
         ASSERT_NE(target, nullptr);
         lessons->ReadyB->click();
         EXPECT_TRUE(target->isVisible());
-        if (*c.definition) EXPECT_EQ(currentDefinition(), c.definition);
+        if (*c.definition) {
+            EXPECT_EQ(currentDefinition(), c.definition);
+        }
         if (c.lessonHidden) {
             EXPECT_FALSE(static_cast<QWidget *>(Lesson)->isVisible());
         } else {
