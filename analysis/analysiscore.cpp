@@ -230,10 +230,10 @@ void AnalysisCore::addLine(QStringView line, const Fields &f, const QString &fil
         break;
     }
     if (!ok)
+        // One multi-argument arg: a "%1" inside the file name stays as it is.
         problems_ << QStringLiteral("%1:%2: left out of the %3 summary: %4")
-                         .arg(fileName)
-                         .arg(lineNumber)
-                         .arg(QLatin1String(kindInfo(r.kind).tab), error);
+                         .arg(fileName, QString::number(lineNumber), QLatin1String(kindInfo(r.kind).tab),
+                              error);
 }
 
 void AnalysisCore::parseText(const QString &fileName, QStringView text) {
@@ -265,7 +265,8 @@ void AnalysisCore::parseText(const QString &fileName, QStringView text) {
     words_.finishFile(wordsSummary_, &charts_);
     attention_.finishFile(ansSummary_);
     charts_.gap();
-    debugList_ << QStringLiteral("%1,%2,%3").arg(fileName).arg(lineNumber).arg(timer.elapsed());
+    debugList_ << QStringLiteral("%1,%2,%3")
+                      .arg(fileName, QString::number(lineNumber), QString::number(timer.elapsed()));
     report(fileName, lineNumber);
 }
 
@@ -375,7 +376,8 @@ int AnalysisCore::rawExport(const QStringList &files, const QString &rawPath) {
             out.write("\r\n", 2);
             ++total;
         }
-        current_.caption = QStringLiteral("Analyze: File: %1  ||  Total Lines:  %2").arg(name).arg(total);
+        current_.caption =
+            QStringLiteral("Analyze: File: %1  ||  Total Lines:  %2").arg(name, QString::number(total));
         report(name, total);
     }
     if (!out.flush())
@@ -416,10 +418,10 @@ int AnalysisCore::testCdats(const QStringList &files) {
             notices_ << QStringLiteral("Renamed file %1 as bad").arg(path);
         else
             notices_ << QStringLiteral("Rename failed for file: %1 with error%2 (%3)")
-                            .arg(path)
-                            .arg(QFileInfo::exists(target) ? int(QFileDevice::RenameError)
-                                                           : int(file.error()))
-                            .arg(QFileInfo::exists(target) ? QStringLiteral("%1 exists").arg(target)
+                            .arg(path,
+                                 QString::number(QFileInfo::exists(target) ? int(QFileDevice::RenameError)
+                                                                           : int(file.error())),
+                                 QFileInfo::exists(target) ? target + QStringLiteral(" exists")
                                                            : file.errorString());
         report(info.fileName(), lines);
     }

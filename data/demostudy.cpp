@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace vesk::db {
@@ -60,19 +62,32 @@ bool checkValue(const Column &c, const SourceValue &v, const QString &file, QStr
     case ColumnType::Integer:
     case ColumnType::Short:
     case ColumnType::Boolean: {
+        if (t.isEmpty()) return true;
+        // The range the program reads the column with.
+        const qlonglong lo = c.type == ColumnType::Integer ? INT32_MIN
+                             : c.type == ColumnType::Short ? INT16_MIN
+                                                           : 0;
+        const qlonglong hi = c.type == ColumnType::Integer ? INT32_MAX
+                             : c.type == ColumnType::Short ? INT16_MAX
+                                                           : 1;
         bool ok = false;
-        QLocale::c().toLongLong(t, &ok);
-        return ok || t.isEmpty() ? true : fail(QStringLiteral("\"%1\" is not a whole number").arg(v.value));
+        const qlonglong n = QLocale::c().toLongLong(t, &ok);
+        if (ok && n >= lo && n <= hi) return true;
+        return fail(QStringLiteral("\"%1\" is not a whole number from %2 to %3")
+                        .arg(v.value, QString::number(lo), QString::number(hi)));
     }
     case ColumnType::Float: {
+        if (t.isEmpty()) return true;
         bool ok = false;
-        QLocale::c().toDouble(t, &ok);
-        return ok || t.isEmpty() ? true : fail(QStringLiteral("\"%1\" is not a number").arg(v.value));
+        const double d = QLocale::c().toDouble(t, &ok);
+        if (!ok) return fail(QStringLiteral("\"%1\" is not a number").arg(v.value));
+        return std::isfinite(d) ? true : fail(QStringLiteral("\"%1\" is not a finite number").arg(v.value));
     }
     case ColumnType::Text:
     case ColumnType::FixedText:
         if (c.size > 0 && v.value.size() > c.size)
-            return fail(QStringLiteral("\"%1\" is longer than %2 characters").arg(v.value).arg(c.size));
+            return fail(
+                QStringLiteral("\"%1\" is longer than %2 characters").arg(v.value, QString::number(c.size)));
         return true;
     case ColumnType::Date:
     case ColumnType::DateTime:

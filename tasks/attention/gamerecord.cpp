@@ -161,15 +161,36 @@ QString gameFileText(const GameFile &game) {
     return gameFileLines(game).join(QStringLiteral("\r\n"));
 }
 
-bool parseGameFile(const QString &text, GameFile &g) {
+bool parseGameFile(const QString &text, GameFile &game, QString *error) {
     QString t = text;
     t.remove(QLatin1Char('\r'));
     const QStringList l = t.split(QLatin1Char('\n'));
-    if (l.size() < 151) return false;
+    if (l.size() < 151) {
+        if (error) *error = QStringLiteral("The game file is incomplete.");
+        return false;
+    }
+    GameFile g; // the caller's game is only replaced by a whole, sound file
     int i = 0;
+    QString refused;
     const auto next = [&]() { return l.value(i++); };
-    const auto integer = [&]() { return static_cast<int>(std::lround(next().toDouble())); };
-    const auto decimal = [&]() { return next().toDouble(); };
+    // Every number must be finite and within what its field can hold, so no sum,
+    // count or conversion that follows can overflow.
+    const auto checked = [&](double min, double max) {
+        const QString s = next();
+        bool ok = false;
+        const double v = s.trimmed().toDouble(&ok);
+        if (refused.isEmpty() && (!ok || !std::isfinite(v) || v < min || v > max))
+            refused =
+                QStringLiteral("The game file cannot be used: line %1 holds \"%2\", which is not a number "
+                               "from %3 to %4.")
+                    .arg(QString::number(i), s, QString::number(min, 'g', 12), QString::number(max, 'g', 12));
+        return refused.isEmpty() ? v : 0.0;
+    };
+    const auto integer = [&]() {
+        return static_cast<int>(std::lround(checked(-kGameFileIntLimit, kGameFileIntLimit)));
+    };
+    const auto count = [&]() { return static_cast<int>(std::lround(checked(0, kGameFileIntLimit))); };
+    const auto decimal = [&]() { return checked(-kGameFileDecimalLimit, kGameFileDecimalLimit); };
     const auto means = [&](CodeTable &table) {
         for (size_t k = 1; k <= 12; ++k)
             table.mean[k] = decimal();
@@ -178,7 +199,7 @@ bool parseGameFile(const QString &text, GameFile &g) {
     g.sida = next();
     g.level = integer();
     g.accuracy = decimal();
-    g.trials = integer();
+    g.trials = count();
     g.points = integer();
     g.mythreshold = integer();
     g.awaythreat = next() == QLatin1String("1");
@@ -204,14 +225,19 @@ bool parseGameFile(const QString &text, GameFile &g) {
         means(family->threat);
         means(family->positive);
     }
-    g.ntotflanker_CF = integer();
+    g.ntotflanker_CF = count();
     g.overallrt_CF = decimal();
     g.overallrt2_CF = decimal();
-    g.ntotflanker_IF = integer();
+    g.ntotflanker_IF = count();
     g.overallrt_IF = decimal();
     g.overallrt2_IF = decimal();
     g.biasType = next();
-    g.goodntot = integer();
+    g.goodntot = count();
+    if (!refused.isEmpty()) {
+        if (error) *error = refused;
+        return false;
+    }
+    game = std::move(g);
     return true;
 }
 

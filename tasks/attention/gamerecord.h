@@ -74,6 +74,12 @@ QStringList gameFileLines(const GameFile &game);
 QString gameFileText(const GameFile &game);
 // Reads a record back; missing lines read as empty (0). Returns false when the
 // text has fewer than the record's 151 lines.
-bool parseGameFile(const QString &text, GameFile &game);
+// Whole numbers of a game file stay within this (counts from 0), decimals within
+// the other: the sums and counts made from them cannot overflow.
+inline constexpr double kGameFileIntLimit = 10'000'000;
+inline constexpr double kGameFileDecimalLimit = 1e12;
+// Reads a game file's text into game; an incomplete file or a value out of its
+// field's range leaves game untouched and gives the message in error.
+bool parseGameFile(const QString &text, GameFile &game, QString *error = nullptr);
 
 } // namespace vesk::attention

@@ -141,8 +141,8 @@ DecodedGame decodeGameFile(const QByteArray &hexText, const QString &passphrase)
         d.error = o.error;
         return d;
     }
-    if (!parseGameFile(QString::fromUtf8(o.data), d.game))
-        d.error = QStringLiteral("The game file is incomplete.");
+    QString error;
+    if (!parseGameFile(QString::fromUtf8(o.data), d.game, &error)) d.error = error;
     return d;
 }
 

@@ -159,6 +159,13 @@ TEST(Summaries, NonNumericFieldSkipsTheLineAndIsReported) {
     EXPECT_TRUE(core.problems()[0].contains(QStringLiteral("rtime")));
     EXPECT_TRUE(core.problems()[1].startsWith(QStringLiteral("bad.txt:12: ")));
     EXPECT_TRUE(core.problems()[1].contains(QStringLiteral("version")));
+
+    // A file name holding place markers is given whole.
+    AnalysisCore named(optionsIn(out.path()));
+    named.parseText(QStringLiteral("p%1q%2.txt"), joinCrLf(lines));
+    ASSERT_EQ(named.problems().size(), 2);
+    EXPECT_TRUE(named.problems()[0].startsWith(QStringLiteral("p%1q%2.txt:2: left out of the ")))
+        << qPrintable(named.problems()[0]);
 }
 
 TEST(Summaries, TestParticipantLeavesNothing) {

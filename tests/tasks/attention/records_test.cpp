@@ -178,3 +178,36 @@ TEST(Records, ImportedGameContinuesWithRebuiltCounts) {
     EXPECT_EQ(same.words, played.words);
     unpinSeed();
 }
+
+// Numbers a game file cannot hold are refused with the line named, and the game
+// being read into stays as it was.
+TEST(Records, GameFileRefusesNumbersOutOfTheirRange) {
+    GameFile good;
+    good.sid = "12";
+    good.sida = "ABC";
+    good.trials = 20;
+    const QStringList lines = gameFileText(good).split("\r\n");
+    struct Case {
+        int line; // 1-based
+        const char *value;
+    } cases[] = {{5, "2147483647"}, {147, "2147483647"}, {144, "2147483647"}, {5, "-1"},  {3, "nan"},
+                 {4, "inf"},        {3, "1e300"},        {6, "seven"},        {147, "-5"}};
+    for (const Case &c : cases) {
+        QStringList bad = lines;
+        ASSERT_GE(bad.size(), c.line);
+        bad[c.line - 1] = QString::fromLatin1(c.value);
+        GameFile current;
+        current.sid = "99";
+        current.level = 4;
+        QString error;
+        EXPECT_FALSE(parseGameFile(bad.join("\r\n"), current, &error)) << c.line << "=" << c.value;
+        EXPECT_TRUE(
+            error.contains(QStringLiteral("line %1 holds \"%2\"").arg(c.line).arg(QLatin1String(c.value))))
+            << qPrintable(error);
+        EXPECT_EQ(current.sid, "99"); // untouched
+        EXPECT_EQ(current.level, 4);
+    }
+    GameFile read;
+    ASSERT_TRUE(parseGameFile(lines.join("\r\n"), read));
+    EXPECT_EQ(read.trials, 20);
+}
