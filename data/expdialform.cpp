@@ -10,10 +10,12 @@
 #include "data/definitionfields.h"
 #include "data/expeditorfields.h"
 #include "data/schema.h"
+#include "data/studytables.h"
 #include "tasks/attention/posform.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -40,9 +42,6 @@ const char *const kColourNames[] = {"Black", "Grey", "Blue", "Red", "Green", "Ye
 
 DataSource *definitionSource() {
     return DBform ? DBform->DataSource1 : nullptr;
-}
-DataSource *participantSource() {
-    return DBform ? DBform->DataSource7 : nullptr;
 }
 
 DBMemo *boundMemo(const char *name, DataSource *source, const char *column, bool wrap = true) {
@@ -163,6 +162,7 @@ TExpdialform::TExpdialform(QWidget *parent)
     PageControl1->addTab(single(debriefMemo), QStringLiteral("Debrief"));
     PageControl1->addTab(single(infoMemo), QStringLiteral("Description"));
     PageControl1->addTab(buildIdiographicPage(), QStringLiteral("Idiographic data"));
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { postParticipant(); });
 
     SetupGrid = new DBGrid;
     SetupGrid->setObjectName(QStringLiteral("SetupGrid"));
@@ -246,7 +246,12 @@ QWidget *TExpdialform::buildSettingsPage(int pageIndex) {
 }
 
 QWidget *TExpdialform::buildIdiographicPage() {
-    DataSource *regs = participantSource();
+    participantRegs_ = new vesk::db::Dataset(this);
+    participantRegs_->setObjectName(QStringLiteral("IdioRegs"));
+    participantRegs_->setTableName(QStringLiteral("regs"));
+    participantSource_ = new vesk::db::DataSource(this);
+    participantSource_->setDataSet(participantRegs_);
+    DataSource *regs = participantSource_;
     IdioPages = new QTabWidget;
     IdioPages->setObjectName(QStringLiteral("IdioPages"));
     wmwordsMemo = boundMemo("wmwordsMemo", regs, "wmwords");
@@ -269,6 +274,15 @@ QWidget *TExpdialform::buildIdiographicPage() {
         checks->addWidget(box);
     }
     checks->addStretch();
+    // What is typed is stored when the participant's text loses the focus, when
+    // a tick changes, when the page or the editor is left and before the program ends.
+    for (QWidget *w : std::initializer_list<QWidget *>{wmwordsMemo, wmsecondMemo, impMemo, dpMemo})
+        w->installEventFilter(this);
+    for (DBCheckBox *box : {HaveWMCheck, HaveIMPCheck, HaveDPCheck})
+        connect(box, &QCheckBox::clicked, this, [this] { postParticipant(); });
+    connect(IdioPages, &QTabWidget::currentChanged, this, [this] { postParticipant(); });
+    if (QCoreApplication::instance())
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { postParticipant(); });
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("IdioSheet"));
     auto *l = new QVBoxLayout(page);
@@ -292,18 +306,49 @@ void TExpdialform::showSignedInParticipant() {
     QWidget *page = IdioPages->parentWidget();
     const QString sid = vesk::session().sid.trimmed();
     const QString sida = vesk::session().sida.trimmed();
-    vesk::db::Dataset *regs = DBform ? DBform->ABSTable7 : nullptr;
+    vesk::db::StudyTables *study = vesk::db::study();
     bool shown = false;
-    if (regs && !sid.isEmpty() && (regs->isOpen() || regs->open())) {
+    participantRow_ = 0;
+    if (study && participantRegs_->database() != &study->mainDatabase()) {
+        participantRegs_->close();
+        participantRegs_->setDatabase(&study->mainDatabase());
+    }
+    if (study && !sid.isEmpty() && (participantRegs_->isOpen() || participantRegs_->open())) {
         bool ok = false;
         const double number = sid.toDouble(&ok);
-        const vesk::db::Field *cs = regs->findField(QStringLiteral("sid"));
-        const vesk::db::Field *ca = regs->findField(QStringLiteral("sida"));
-        shown = ok && cs && ca && cs->asFloat() == number && ca->asString() == sida;
-        if (!shown && ok)
-            shown = regs->locate({QStringLiteral("sid"), QStringLiteral("sida")}, {number, sida});
+        shown =
+            ok && participantRegs_->locate({QStringLiteral("sid"), QStringLiteral("sida")}, {number, sida});
+        if (shown) participantRow_ = participantRegs_->rowId();
     }
     page->setEnabled(shown);
+}
+
+bool TExpdialform::postParticipant() {
+    if (!participantRow_ || !participantRegs_ || !participantRegs_->isOpen()) return true;
+    // The controls hand over what they hold, then the row is stored, once.
+    for (vesk::db::DBMemo *m : {wmwordsMemo, wmsecondMemo, impMemo, dpMemo})
+        m->link().flush();
+    if (!participantRegs_->isEditing()) return true;
+    if (participantRegs_->rowId() != participantRow_) { // never another participant's row
+        participantRegs_->cancel();
+        return false;
+    }
+    return participantRegs_->post();
+}
+
+void TExpdialform::FormHide() {
+    postParticipant();
+}
+
+bool TExpdialform::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusOut) {
+        // Let the memo hand its text to the row first, then store it.
+        const bool handled = VForm::eventFilter(watched, event);
+        QMetaObject::invokeMethod(
+            this, [this] { postParticipant(); }, Qt::QueuedConnection);
+        return handled;
+    }
+    return VForm::eventFilter(watched, event);
 }
 
 void TExpdialform::FontSettingRGClick(int index) {

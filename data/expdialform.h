@@ -17,6 +17,8 @@ class QSpinBox;
 class QTabWidget;
 
 namespace vesk::db {
+class Dataset;
+class DataSource;
 class DBCheckBox;
 class DBComboBox;
 class DBEdit;
@@ -80,13 +82,25 @@ class TExpdialform : public VForm {
 
     void FontSettingRGClick(int index);
 
+    // Stores what was typed on the idiographic page into the participant's row;
+    // false (reported once) when it cannot be stored.
+    bool postParticipant();
+
   protected:
     void FormShow() override;
+    void FormHide() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     QWidget *buildSettingsPage(int pageIndex);
     QWidget *buildIdiographicPage();
     void showSignedInParticipant();
+
+    // The idiographic page's own cursor on "regs": bound to the signed-in
+    // participant's row by identity, whatever moves the shared cursor.
+    vesk::db::Dataset *participantRegs_ = nullptr;
+    vesk::db::DataSource *participantSource_ = nullptr;
+    qint64 participantRow_ = 0;
 
     QMap<QString, vesk::db::DBEdit *> edits_;
     QList<QLabel *> labels_;

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <functional>
 
 using namespace vesk;
 using vesk::db::DBNavigator;
@@ -289,13 +290,38 @@ TEST_F(EditorTest, IdiographicPageEditsOnlyTheSignedInParticipant) {
     EXPECT_FALSE(editor->HaveDPCheck->isChecked());
 
     editor->dpMemo->setPlainText("calm,storm");
-    editor->HaveDPCheck->click();
-    ASSERT_TRUE(DBform->ABSTable7->post());
+    editor->HaveDPCheck->click(); // a tick is stored at once, with the text typed before it
     auto check = openTable("regs");
-    ASSERT_TRUE(check->locate(QStringList{"sid", "sida"}, QVariantList{7, "ABC"}));
-    EXPECT_EQ(check->fieldByName("dp").asString(), "calm,storm");
-    EXPECT_EQ(check->fieldByName("dphave").asInteger(), 1);
-    ASSERT_TRUE(check->locate(QStringList{"sid", "sida"}, QVariantList{8, "XYZ"}));
-    EXPECT_EQ(check->fieldByName("dp").asString(), "");
-    EXPECT_EQ(check->fieldByName("dphave").asInteger(), 0);
+    const auto stored = [&](int sid, const char *sida, const char *column) {
+        check->refresh();
+        EXPECT_TRUE(check->locate(QStringList{"sid", "sida"}, QVariantList{sid, sida}));
+        return check->fieldByName(column).asString();
+    };
+    EXPECT_EQ(stored(7, "ABC", "dp"), "calm,storm");
+    EXPECT_EQ(stored(7, "ABC", "dphave"), "1");
+    EXPECT_EQ(stored(8, "XYZ", "dp"), "");
+    EXPECT_EQ(stored(8, "XYZ", "dphave"), "0");
+
+    // Other code moving the shared cursor meanwhile changes nothing of the page.
+    ASSERT_TRUE(regs->locate(QStringList{"sid", "sida"}, QVariantList{8, "XYZ"}));
+    struct Leave {
+        const char *how;
+        std::function<void()> leave;
+    };
+    const Leave ways[] = {
+        {"page change",
+         [&] { editor->IdioPages->setCurrentIndex((editor->IdioPages->currentIndex() + 1) % 4); }},
+        {"editor hidden", [&] { editor->hide(); }},
+        {"explicit store", [&] { editor->postParticipant(); }},
+    };
+    int n = 0;
+    for (const Leave &w : ways) {
+        SCOPED_TRACE(w.how);
+        editor->show();
+        const QString words = QStringLiteral("words %1").arg(++n);
+        editor->wmwordsMemo->setPlainText(words);
+        w.leave();
+        EXPECT_EQ(stored(7, "ABC", "wmwords"), words);
+        EXPECT_EQ(stored(8, "XYZ", "wmwords"), "theirs");
+    }
 }
