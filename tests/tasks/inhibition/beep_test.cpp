@@ -265,12 +265,13 @@ class BeepFormTest : public test::TaskTest {
         TaskTest::TearDown();
     }
     TbeepForm *form() { return TaskTest::form<TbeepForm>("beepForm"); }
-    void launchRest(const QString &eeg, const QString &primeD = "1000", const QString &maskD = "1000") {
-        addDefinition("REST", {{"EEG", eeg}, {"PrimeD", primeD}, {"MaskD", maskD}});
-        ASSERT_TRUE(launch("REST", "beepForm"));
+    void launchRest(const QString &eeg, const QString &primeD = "1000", const QString &maskD = "1000",
+                    const QString &name = "REST") {
+        addDefinition(name, {{"EEG", eeg}, {"PrimeD", primeD}, {"MaskD", maskD}});
+        ASSERT_TRUE(launch(name, "beepForm"));
         ASSERT_EQ(visibleForm(), form());
     }
-    void choose(int item) { click(form()->breathrestRgroup->button(item)); }
+    void choose(int item) { form()->breathrestRgroup->button(item)->click(); }
     void storeSound(const QByteArray &bytes, const QString &name) {
         auto media = openTable("veskmedia");
         ASSERT_TRUE(media->append());
@@ -287,7 +288,8 @@ TEST_F(BeepFormTest, OddballVariantsRunToTheHandOverWithTheirMarkers) {
     struct Case {
         int item; // 2: Oddball_1, 3: Oddball_2
         const char *eeg;
-    } cases[] = {{2, "1"}, {3, "3"}};
+        const char *name;
+    } cases[] = {{2, "1", "REST"}, {3, "3", "RESTLJ"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
         Pty pty;
@@ -296,8 +298,9 @@ TEST_F(BeepFormTest, OddballVariantsRunToTheHandOverWithTheirMarkers) {
         setSetting(QStringLiteral("markers/labjack"), QStringLiteral("simulated"));
         labjack::simulatedU3().clearEvents();
         Thanks->hide();
-        launchRest(c.eeg);
-        EXPECT_EQ(runCount(), 1); // the showing's row
+        const int runs = runCount();
+        launchRest(c.eeg, "1000", "1000", c.name);
+        EXPECT_EQ(runCount(), runs + 1); // the showing's row
         choose(c.item);
         EXPECT_FALSE(form()->breathrestRgroup->isVisible());
         const double start = clock->nowMs();

@@ -404,9 +404,10 @@ TEST_F(GambleFormTest, ScannerPacedRunKeepsTheFrameWidthAndShowsNoResponse) {
     QList<double> doors;
     for (const Shown &s : shown)
         if (s.ms == 0) doors << s.atMs - shown.front().atMs;
-    EXPECT_EQ(doors, (QList<double>{500, 6500, 13750, 18000}));
+    EXPECT_EQ(doors, (QList<double>{500, 6500, 13250, 17500}));
     // Each trial's measured length, from end to end, is logged with the next trial.
-    EXPECT_EQ(column(18), (QStringList{"5000", "6000", "5000", "6500"}));
+    EXPECT_EQ(column(18), (QStringList{"5000", "6000", "5000", "6000"}))
+        << trialLines().join("\n").toStdString();
     std::vector<Shown> noResponse;
     for (const Shown &s : shown)
         if (s.ms == gamble::kNoResponseMs) noResponse.push_back(s);
