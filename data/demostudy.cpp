@@ -1,5 +1,6 @@
 #include "data/demostudy.h"
 
+#include "app/kelpounit.h"
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/schema.h"
@@ -252,6 +253,68 @@ bool storePicture(Dataset &pics, const SourceRecord &r, QString *error) {
     return true;
 }
 
+// ---------------------------------------------------------------- sounds
+
+// A pure tone as the bytes of a WAV file, from the program's own tone routine.
+QByteArray toneWav(double hz, double ms, double volume) {
+    CreatePureSineTone(hz, ms, volume);
+    const auto le = [](QByteArray &out, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const uint32_t data = static_cast<uint32_t>(Samples.size()) * fmt.nBlockAlign;
+    QByteArray w("RIFF");
+    le(w, 36 + data, 4);
+    w += "WAVEfmt ";
+    le(w, 16, 4);
+    le(w, fmt.wFormatTag, 2);
+    le(w, fmt.nChannels, 2);
+    le(w, fmt.nSamplesPerSec, 4);
+    le(w, fmt.nAvgBytesPerSec, 4);
+    le(w, fmt.nBlockAlign, 2);
+    le(w, fmt.wBitsPerSample, 2);
+    w += "data";
+    le(w, data, 4);
+    for (int32_t sample : Samples)
+        le(w, static_cast<uint32_t>(sample), 4);
+    return w;
+}
+
+bool checkSounds(const std::vector<SourceRecord> &records, QString *error) {
+    for (const SourceRecord &r : records) {
+        for (const char *key : {"filename", "frequency", "duration"})
+            if (!require(r, QLatin1String(key), error)) return false;
+        bool hzOk = false, msOk = false, volOk = true;
+        const double hz = r.value(QStringLiteral("frequency")).toDouble(&hzOk);
+        const double ms = r.value(QStringLiteral("duration")).toDouble(&msOk);
+        const QString volText = r.value(QStringLiteral("volume")).trimmed();
+        const double vol = volText.isEmpty() ? 0.5 : volText.toDouble(&volOk);
+        if (!hzOk || hz <= 0 || hz > 20000 || !msOk || ms <= 0 || ms > 10000 || !volOk || vol <= 0 ||
+            vol > 1 || r.value(QStringLiteral("filename")).trimmed().size() > 30) {
+            if (error)
+                *error =
+                    QStringLiteral("%1: a sound needs a filename of at most 30 characters, a frequency "
+                                   "(Hz, up to 20000), a duration (ms, up to 10000) and a volume from 0 to 1")
+                        .arg(where(r.file, r.line));
+            return false;
+        }
+    }
+    return true;
+}
+
+void storeSound(Dataset &media, const SourceRecord &r) {
+    const QString volume = r.value(QStringLiteral("volume")).trimmed();
+    media.append();
+    media.fieldByName(QStringLiteral("type")).setInteger(1);
+    media.fieldByName(QStringLiteral("media"))
+        .setBytes(toneWav(r.value(QStringLiteral("frequency")).toDouble(),
+                          r.value(QStringLiteral("duration")).toDouble(),
+                          volume.isEmpty() ? 0.5 : volume.toDouble()));
+    media.fieldByName(QStringLiteral("filename")).setString(r.value(QStringLiteral("filename")).trimmed());
+    media.fieldByName(QStringLiteral("Description"))
+        .setString(r.value(QStringLiteral("description")).left(30));
+}
+
 // ---------------------------------------------------------------- participants
 
 // The values a registration gives a new participant, before the source's own.
@@ -355,7 +418,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
     }
 
     // 1. Read and check every source before anything is written.
-    std::vector<SourceRecord> defaults, definitions, lessons, participants, pictures;
+    std::vector<SourceRecord> defaults, definitions, lessons, participants, pictures, sounds;
     if (!readSourceRecords(src.filePath(QStringLiteral("defaults.def")), defaults, error)) return false;
     const QStringList defFiles = QDir(src.filePath(QStringLiteral("definitions")))
                                      .entryList({QStringLiteral("*.def")}, QDir::Files, QDir::Name);
@@ -373,6 +436,10 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
          {std::pair{"lessons.txt", &lessons}, std::pair{"participants.txt", &participants},
           std::pair{"pictures.txt", &pictures}})
         if (!readSourceRecords(src.filePath(QLatin1String(file)), *list, error)) return false;
+    // Sounds are optional: a source folder without "sounds.txt" stores none.
+    if (src.exists(QStringLiteral("sounds.txt")) &&
+        !readSourceRecords(src.filePath(QStringLiteral("sounds.txt")), sounds, error))
+        return false;
     for (const SourceRecord &p : participants)
         for (const char *key : {"username", "password", "sid", "sida"})
             if (!require(p, QLatin1String(key), error)) return false;
@@ -384,7 +451,8 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         !checkRecords(participants, QStringLiteral("regs"), {QStringLiteral("password")}, error) ||
         !unique(definitions, QStringLiteral("name"), error) ||
         !unique(participants, QStringLiteral("username"), error) ||
-        !unique(lessons, QStringLiteral("sid"), error) || !checkPictures(pictures, error))
+        !unique(lessons, QStringLiteral("sid"), error) || !checkPictures(pictures, error) ||
+        !checkSounds(sounds, error))
         return false;
 
     // 2. The study, then its rows. Database messages become the returned error
@@ -404,7 +472,8 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
             t->setTableName(QLatin1String(name));
             return t;
         };
-        auto exp = table("EXP"), vesk = table("VESK"), regs = table("regs"), pics = table("Veskpic2");
+        auto exp = table("EXP"), vesk = table("VESK"), regs = table("regs"), pics = table("Veskpic2"),
+             media = table("veskmedia");
         auto failed = [&](Dataset &t, const QString &what) {
             if (error) *error = QStringLiteral("%1: %2").arg(what, t.lastError());
             return false;
@@ -420,7 +489,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         };
         ok = db.connect();
         if (!ok && error) *error = db.lastError();
-        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get()})
+        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), media.get()})
             if (ok && !t->open()) ok = failed(*t, t->tableName());
         for (const SourceRecord &d : definitions) {
             std::vector<const SourceRecord *> layers;
@@ -450,7 +519,11 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
             if (ok) ok = storePicture(*pics, r, error);
             if (ok && !pics->post()) ok = failed(*pics, r.file);
         }
-        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get()})
+        for (const SourceRecord &r : sounds) {
+            if (ok) storeSound(*media, r);
+            if (ok && !media->post()) ok = failed(*media, r.file);
+        }
+        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), media.get()})
             t->close();
         db.disconnect();
     }

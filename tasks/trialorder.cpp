@@ -14,8 +14,9 @@ int randomRange(int a, int b) {
 }
 } // namespace
 
-std::vector<int16_t> trialOrder(int randomize, int count, int swaps, int *lastSwap) {
+std::vector<int16_t> trialOrder(int randomize, int count, int swaps, int *lastSwap, int *lastFirst) {
     if (lastSwap) *lastSwap = 0;
+    if (lastFirst) *lastFirst = 0;
     count = std::max(0, count);
     std::vector<int16_t> order(static_cast<size_t>(count) + 1);
     for (int i = 0; i <= count; ++i)
@@ -27,6 +28,7 @@ std::vector<int16_t> trialOrder(int randomize, int count, int swaps, int *lastSw
         const int b = draw();
         std::swap(order[static_cast<size_t>(a)], order[static_cast<size_t>(b)]);
         if (lastSwap) *lastSwap = b;
+        if (lastFirst) *lastFirst = a;
     };
     const auto anywhere = [count] { return Random(count); };
 

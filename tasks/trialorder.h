@@ -15,7 +15,8 @@ namespace vesk {
 //   other    -> list order.
 // Draws come from Random() of the shared generator; the caller seeds it.
 // `lastSwap`, when given, receives the second position drawn by the last swap (0
-// when nothing was swapped); one task records it in its trial lines.
-std::vector<int16_t> trialOrder(int randomize, int count, int swaps = 1200, int *lastSwap = nullptr);
+// when nothing was swapped); `lastFirst` the first. Tasks record them in their trial lines.
+std::vector<int16_t> trialOrder(int randomize, int count, int swaps = 1200, int *lastSwap = nullptr,
+                                int *lastFirst = nullptr);
 
 } // namespace vesk

@@ -397,16 +397,31 @@ TEST_F(HubTest, ChangeStudyStoresProgrammeAndResetsSessionsAtOnce) {
 }
 
 TEST_F(HubTest, ShellFormLeadsBackToTheHub) {
-    addDefinition("GAMBLE");
-    addParticipant(12345678, "ABC", 700);
+    // A programme whose form has no controls of its own yet.
+    const vesk::ReadyLaunch *launch = nullptr;
+    for (const vesk::ReadyLaunch &l : vesk::readyLaunchTable()) {
+        QWidget *f = vesk::hub::formByName(l.form);
+        const auto children = f ? f->findChildren<QWidget *>() : QList<QWidget *>();
+        const bool shell = std::all_of(children.begin(), children.end(), [](QWidget *w) {
+            return w->objectName() == QLatin1String("backToHubB"); // added by an earlier showing
+        });
+        if (f && shell && l.definitions.size() == 1 && !l.options.chooseTextFile &&
+            l.options.idiographicFlag.isEmpty()) {
+            launch = &l;
+            break;
+        }
+    }
+    if (!launch) GTEST_SKIP() << "every launched form has controls";
+    addDefinition(launch->definitions.first());
+    addParticipant(12345678, "ABC", launch->program);
     lessons->show();
     lessons->ReadyB->click();
-    QWidget *gamble = form("gambleForm");
-    ASSERT_TRUE(gamble->isVisible());
-    auto *back = gamble->findChild<QPushButton *>("backToHubB");
+    QWidget *shell = vesk::hub::formByName(launch->form);
+    ASSERT_TRUE(shell->isVisible()) << launch->form.toStdString();
+    auto *back = shell->findChild<QPushButton *>("backToHubB");
     ASSERT_NE(back, nullptr);
     back->click();
-    EXPECT_FALSE(gamble->isVisible());
+    EXPECT_FALSE(shell->isVisible());
     EXPECT_TRUE(lessons->isVisible());
     // A real form (with controls of its own) gets no such button.
     lessons->ReadyB->click();
