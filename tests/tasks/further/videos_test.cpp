@@ -34,7 +34,7 @@ QString readFile(const QString &path) {
 }
 
 QString demoVideo(const char *name) {
-    return QString::fromUtf8(VESK_SOURCE_DIR) + QStringLiteral("/assets/demo/videos/") + QLatin1String(name);
+    return QString::fromUtf8(VESK_SOURCE_DIR) + QStringLiteral("/assets/demo/files/") + QLatin1String(name);
 }
 
 struct Rec : test::TraceRecorder<videos::Presenter> {
