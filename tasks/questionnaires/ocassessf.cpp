@@ -81,6 +81,12 @@ bool writeText(const QString &path, const QString &text) {
     return true;
 }
 
+// Who is signed in, as the key "Final file" is kept under.
+QString participantKey() {
+    const kit::Stamp who = kit::Stamp::current();
+    return who.sid + QLatin1Char('|') + who.sida;
+}
+
 void attention(const QString &text) {
     ui::messageBox(nullptr, QMessageBox::Warning, QStringLiteral("Attention"), text);
 }
@@ -320,6 +326,9 @@ TOCASSESSF::TOCASSESSF(QWidget *parent)
     picImage = new QLabel(picpanel);
     picImage->resize(200, 200);
 
+    connect(Memo4, &QPlainTextEdit::textChanged, this, [this] {
+        if (!Memo4->toPlainText().isEmpty()) finalOwner_ = participantKey();
+    });
     connect(StartB, &QPushButton::clicked, this, &TOCASSESSF::StartBClick);
     connect(nextB, &QPushButton::clicked, this, &TOCASSESSF::nextBClick);
     connect(backB, &QPushButton::clicked, this, &TOCASSESSF::backBClick);
@@ -345,12 +354,25 @@ TOCASSESSF::TOCASSESSF(QWidget *parent)
 
 TOCASSESSF::~TOCASSESSF() = default;
 
+void TOCASSESSF::forgetOtherParticipantsList() {
+    if (!Memo4->toPlainText().isEmpty() && finalOwner_ != participantKey()) {
+        Memo4->clear();
+        finalOwner_.clear();
+    }
+}
+
+QString TOCASSESSF::idiographicList() {
+    forgetOtherParticipantsList();
+    return Memo4->toPlainText();
+}
+
 QString TOCASSESSF::finalFolder() {
     const QString folder = settingText(QLatin1String(kFinalFolderKey), QString());
     return folder.isEmpty() ? homeDir() : folder;
 }
 
 void TOCASSESSF::FormShow() {
+    forgetOtherParticipantsList();
     const kit::TaskDefinition d = kit::TaskDefinition::current();
     instMemo->setPlainText(d.text(QStringLiteral("inst")));
     firsttime = 1;

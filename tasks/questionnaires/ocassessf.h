@@ -82,6 +82,10 @@ class TOCASSESSF : public VForm {
     void emotionRGroupClick(int item);
     void picratedonebtnClick();
 
+    // "Final file" for the dot-probe task: the list built while the signed-in
+    // participant was signed in; a list built for someone else is cleared first.
+    QString idiographicList();
+
     const vesk::wordrating::Session *session() const { return session_.get(); }
     // The folder the final files are offered in and the code file is written to.
     static QString finalFolder();
@@ -101,6 +105,8 @@ class TOCASSESSF : public VForm {
     std::unique_ptr<vesk::kit::TaskRun> picRun_; // the picture rating's row
     std::unique_ptr<vesk::wordrating::Session> session_;
     std::unique_ptr<PicPresenter> picPresenter_;
+    void forgetOtherParticipantsList();
+    QString finalOwner_; // who "Final file" was filled for
     int firsttime = 1;
     int eeg_ = 0;
 };

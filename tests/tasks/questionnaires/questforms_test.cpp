@@ -43,6 +43,16 @@ QStringList memoLines(const QPlainTextEdit *m) {
 
 class RatingTest : public test::TaskTest {
   protected:
+    // The form lives as long as the program: each test starts from its defaults.
+    void SetUp() override {
+        TaskTest::SetUp();
+        for (QComboBox *c : {oc()->threatRG, oc()->neutralRG, oc()->matchRG, oc()->nntrialsRG, oc()->clearRG,
+                             oc()->tttypeRG})
+            c->setCurrentIndex(0);
+        oc()->loadfromRadioG->setCurrentIndex(1);
+        for (QPlainTextEdit *m : {oc()->Memo2, oc()->Memo3, oc()->Memo4})
+            m->clear();
+    }
     TOCASSESSF *oc() { return form<TOCASSESSF>("OCASSESSF"); }
     // Words w0 ... : threat (class 1) on even lines, neutral (class 2) on odd ones.
     void addWords(int n, const QString &name = "OCASSESS") {
@@ -124,6 +134,7 @@ TEST_F(RatingTest, RatesPageByPageStoringTheLogAfterEachPage) {
 
 TEST_F(RatingTest, SelectsWordsAndBuildsTheFinalFile) {
     rateTwentyWords();
+    oc()->PageControl1->setCurrentWidget(oc()->CreatePage);
     // Threat words rated at most "0"; neutral words rated at most "0" and at least "-3".
     oc()->threatRG->setCurrentIndex(3);
     oc()->neutralRG->setCurrentIndex(3); // at most "3": page 2's "+2" neutral words too
@@ -171,7 +182,7 @@ TEST_F(RatingTest, SelectsWordsAndBuildsTheFinalFile) {
 TEST_F(RatingTest, TheBlindedFileRefusesNumbersOutsideItsTableAndWritesTheCode) {
     addWords(1);
     ASSERT_TRUE(launch("OCASSESS", "OCASSESSF"));
-    oc()->Memo4->clear();               // the form keeps its lists for the life of the program
+    oc()->PageControl1->setCurrentWidget(oc()->CreatePage);
     oc()->tttypeRG->setCurrentIndex(2); // "Blind"
     for (QLineEdit *e : {oc()->hundredsE, oc()->tensE, oc()->onesE})
         e->setText("9");
@@ -189,6 +200,19 @@ TEST_F(RatingTest, TheBlindedFileRefusesNumbersOutsideItsTableAndWritesTheCode) 
     const dplists::BlindResult expected = dplists::blinded(dplists::BlindType::Blind, 12, 3);
     EXPECT_EQ(readAll(home.file("codeforAAT.txt")), expected.code + "\n");
     EXPECT_EQ(memoLines(oc()->Memo4), expected.lines);
+}
+
+TEST_F(RatingTest, TheFinalFileOfOneParticipantIsNotHandedToTheNext) {
+    addWords(1);
+    ASSERT_TRUE(launch("OCASSESS", "OCASSESSF"));
+    oc()->PageControl1->setCurrentWidget(oc()->CreatePage);
+    oc()->Memo2->setPlainText("threat");
+    oc()->Memo3->setPlainText("calm");
+    click(oc()->cbalance);
+    ASSERT_FALSE(oc()->idiographicList().isEmpty());
+    signIn({22222222, "DEF", 3003, 1, "15.56"});
+    EXPECT_EQ(oc()->idiographicList(), "");
+    EXPECT_TRUE(oc()->Memo4->toPlainText().isEmpty());
 }
 
 TEST_F(RatingTest, RatingsAreExportedDecodedAndAnalysed) {
@@ -219,6 +243,7 @@ TEST_F(RatingTest, EachSingleConditionStoresItsOwnRowAndDoneHandsOver) {
     ASSERT_TRUE(img.save(home.file("p1.png")));
     ASSERT_TRUE(img.save(home.file("p2.png")));
     ASSERT_TRUE(launch("PICAS", "OCASSESSF"));
+    oc()->PageControl1->setCurrentWidget(oc()->PicPage);
     oc()->locationE->setText(home.path() + "/");
     const int before = runCount();
     click(oc()->PicStartB);
@@ -232,6 +257,7 @@ TEST_F(RatingTest, EachSingleConditionStoresItsOwnRowAndDoneHandsOver) {
 
     // Multiple conditions: the first run inserts the row, later runs append to it.
     ASSERT_TRUE(launch("PICAS", "OCASSESSF"));
+    oc()->PageControl1->setCurrentWidget(oc()->PicPage);
     oc()->Memo10->setPlainText("1,p1.png,2,0");
     oc()->Memo11->setPlainText("1,p2.png,1,0\n2,missing.png,1,0");
     click(oc()->emotionNeg);
