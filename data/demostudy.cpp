@@ -528,6 +528,14 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         db.disconnect();
     }
     setErrorReporter(previous);
+    // Files some tasks read from the program folder (lists, instructions, videos).
+    const QDir files(src.filePath(QStringLiteral("files")));
+    for (const QString &f : files.entryList(QDir::Files, QDir::Name))
+        if (ok && !QFile::exists(QDir(dir).filePath(f)) &&
+            !QFile::copy(files.filePath(f), QDir(dir).filePath(f))) {
+            if (error) *error = QStringLiteral("files/%1 could not be copied to %2").arg(f, dir);
+            ok = false;
+        }
     if (!ok) {
         if (error && error->isEmpty()) *error = reported;
         removeStudyFiles(dir);
