@@ -340,7 +340,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
     }
 
     // 1. Read and check every source before anything is written.
-    std::vector<SourceRecord> defaults, definitions, lessons, participants, pictures;
+    std::vector<SourceRecord> defaults, definitions, lessons, participants, pictures, sentences;
     if (!readSourceRecords(src.filePath(QStringLiteral("defaults.def")), defaults, error)) return false;
     const QStringList defFiles = QDir(src.filePath(QStringLiteral("definitions")))
                                      .entryList({QStringLiteral("*.def")}, QDir::Files, QDir::Name);
@@ -358,6 +358,10 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
          {std::pair{"lessons.txt", &lessons}, std::pair{"participants.txt", &participants},
           std::pair{"pictures.txt", &pictures}})
         if (!readSourceRecords(src.filePath(QLatin1String(file)), *list, error)) return false;
+    // Sentences of the interpretation training ("CRT" rows), when the sources have them.
+    if (src.exists(QStringLiteral("sentences.txt")) &&
+        !readSourceRecords(src.filePath(QStringLiteral("sentences.txt")), sentences, error))
+        return false;
     for (const SourceRecord &p : participants)
         for (const char *key : {"username", "password", "sid", "sida"})
             if (!require(p, QLatin1String(key), error)) return false;
@@ -367,6 +371,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         !checkRecords(definitions, QStringLiteral("EXP"), {}, error) ||
         !checkRecords(lessons, QStringLiteral("VESK"), {}, error) ||
         !checkRecords(participants, QStringLiteral("regs"), {QStringLiteral("password")}, error) ||
+        !checkRecords(sentences, QStringLiteral("CRT"), {}, error) ||
         !unique(definitions, QStringLiteral("name"), error) ||
         !unique(participants, QStringLiteral("username"), error) ||
         !unique(lessons, QStringLiteral("sid"), error) || !checkPictures(pictures, error))
@@ -389,7 +394,8 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
             t->setTableName(QLatin1String(name));
             return t;
         };
-        auto exp = table("EXP"), vesk = table("VESK"), regs = table("regs"), pics = table("Veskpic2");
+        auto exp = table("EXP"), vesk = table("VESK"), regs = table("regs"), pics = table("Veskpic2"),
+             crt = table("CRT");
         auto failed = [&](Dataset &t, const QString &what) {
             if (error) *error = QStringLiteral("%1: %2").arg(what, t.lastError());
             return false;
@@ -405,7 +411,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         };
         ok = db.connect();
         if (!ok && error) *error = db.lastError();
-        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get()})
+        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), crt.get()})
             if (ok && !t->open()) ok = failed(*t, t->tableName());
         for (const SourceRecord &d : definitions) {
             std::vector<const SourceRecord *> layers;
@@ -416,6 +422,8 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         }
         for (const SourceRecord &l : lessons)
             if (ok) ok = fill(*vesk, {&l}, l.file);
+        for (const SourceRecord &r : sentences)
+            if (ok) ok = fill(*crt, {&r}, r.file);
         for (const SourceRecord &p : participants) {
             const QString user = p.value(QStringLiteral("username")).trimmed();
             if (ok && regs->locate(QStringLiteral("username"), user)) {
@@ -435,7 +443,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
             if (ok) ok = storePicture(*pics, r, error);
             if (ok && !pics->post()) ok = failed(*pics, r.file);
         }
-        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get()})
+        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), crt.get()})
             t->close();
         db.disconnect();
     }

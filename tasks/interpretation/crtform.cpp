@@ -1,3 +1,491 @@
 #include "tasks/interpretation/crtform.h"
 
-TCRTform::TCRTform(QWidget *parent) : VForm(QStringLiteral("CRTform"), QStringLiteral("CRT"), parent) {}
+#include "app/dialogs.h"
+#include "app/forms.h"
+#include "app/settings.h"
+#include "curriculum/signin.h"
+#include "data/dataset.h"
+#include "data/dbform.h"
+#include "data/sidedb.h"
+#include "tasks/interpretation/crtstore.h"
+#include "tasks/kit/mediaplayer.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace vesk;
+
+// ------------------------------------------------------------------ radio group
+
+TRadioGroup::TRadioGroup(const QString &name, const QString &title, const QStringList &items, int chosen,
+                         QWidget *parent)
+    : QGroupBox(title, parent) {
+    setObjectName(name);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(0);
+    for (const QString &item : items) {
+        auto *b = new QRadioButton(item, this);
+        layout->addWidget(b);
+        buttons_.push_back(b);
+    }
+    setItemIndex(chosen);
+}
+
+int TRadioGroup::itemIndex() const {
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i]->isChecked()) return static_cast<int>(i);
+    return -1;
+}
+
+void TRadioGroup::setItemIndex(int index) {
+    if (index >= 0 && index < static_cast<int>(buttons_.size()))
+        buttons_[static_cast<size_t>(index)]->setChecked(true);
+}
+
+QStringList TRadioGroup::items() const {
+    QStringList out;
+    for (const QRadioButton *b : buttons_)
+        out << b->text();
+    return out;
+}
+
+// ------------------------------------------------------------------ presenter
+
+class TCRTform::Presenter final : public kit::FormPresenter<crt::Presenter> {
+  public:
+    explicit Presenter(TCRTform &form) : FormPresenter(form), f_(form) {}
+    void showFixation(bool on) override { f_.FixL->setVisible(on); }
+    void showText(Place place, const QString &text, Tone tone) override {
+        QLabel *label = place == Place::Left ? f_.Label1 : f_.Label2;
+        const char *colour = tone == Tone::Desired ? "blue" : tone == Tone::Undesired ? "red" : "black";
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+        kit::setPlainText(label, text);
+        label->adjustSize();
+        label->setVisible(!text.isEmpty());
+    }
+    void showQuestion(bool on) override { f_.relatedbutton->setVisible(on); }
+    void setQuestionCaption(const QString &caption) override {
+        f_.relatedbutton->setText(caption);
+        f_.relatedbutton->adjustSize();
+    }
+    void playRecording(const QString &id) override {
+        f_.currentId_ = id;
+        f_.PlaybuttonClick();
+    }
+    void showScores(const crt::Game &game, const crt::TrialShown &trial) override {
+        f_.showScores(game, trial);
+    }
+    void trialLine(const QString &line) override {
+        FormPresenter::trialLine(line);
+        f_.Memo4->appendPlainText(line);
+    }
+    void finished() override { f_.runEnded(); }
+
+  private:
+    TCRTform &f_;
+};
+
+// ------------------------------------------------------------------ the form
+
+namespace {
+QLabel *valueLabel(QFormLayout *layout, const QString &legend, const QString &name) {
+    auto *l = new QLabel;
+    l->setObjectName(name);
+    layout->addRow(legend, l);
+    return l;
+}
+
+QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+} // namespace
+
+TCRTform::TCRTform(QWidget *parent)
+    : TaskForm(QStringLiteral("CRTform"), QStringLiteral("CRT"), parent),
+      presenter_(std::make_unique<Presenter>(*this)), engine_(std::make_unique<crt::Engine>(*presenter_)) {
+    resize(1024, 768);
+    setStyleSheet(QStringLiteral("TCRTform { background: white; }"));
+    instMemo = new QPlainTextEdit(this);
+    instMemo->setObjectName(QStringLiteral("instMemo"));
+    instMemo->setReadOnly(true);
+    instMemo->resize(300, 200);
+
+    QFont words(QStringLiteral("Arial"));
+    words.setPixelSize(17);
+    words.setBold(true);
+    const auto wordLabel = [&](const char *name) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        l->setFont(words);
+        l->setTextFormat(Qt::PlainText);
+        l->hide();
+        return l;
+    };
+    Label1 = wordLabel("Label1");
+    Label2 = wordLabel("Label2");
+    FixL = wordLabel("FixL");
+    FixL->setText(QStringLiteral("+"));
+    FixL->adjustSize();
+
+    relatedbutton = button(QStringLiteral("relatedbutton"), QStringLiteral("Ready ?"), this);
+    relatedbutton->setMinimumWidth(300);
+    relatedbutton->hide();
+
+    trialG = new QGroupBox(this);
+    trialG->setObjectName(QStringLiteral("trialG"));
+    auto *tl = new QFormLayout(trialG);
+    trialNumL = valueLabel(tl, QStringLiteral("Sentence Num."), QStringLiteral("trialNumL"));
+    trialRtL = valueLabel(tl, QStringLiteral("Reponse latency"), QStringLiteral("trialRtL"));
+    trialAccL = valueLabel(tl, QStringLiteral("Accuracy"), QStringLiteral("trialAccL"));
+    trialG->resize(200, 110);
+    trialG->hide();
+
+    summaryG = new QGroupBox(this);
+    summaryG->setObjectName(QStringLiteral("summaryG"));
+    auto *sl = new QFormLayout(summaryG);
+    pointsL = valueLabel(sl, QStringLiteral("Total points:"), QStringLiteral("pointsL"));
+    levelL = valueLabel(sl, QStringLiteral("Level:"), QStringLiteral("levelL"));
+    atLevelL = valueLabel(sl, QStringLiteral("At this level:"), QStringLiteral("atLevelL"));
+    totTrialsL = valueLabel(sl, QStringLiteral("Total Trials:"), QStringLiteral("totTrialsL"));
+    totCorrectL = valueLabel(sl, QStringLiteral("Total correct:"), QStringLiteral("totCorrectL"));
+    overallRtL = valueLabel(sl, QStringLiteral("Overall rt:"), QStringLiteral("overallRtL"));
+    overallSdL = valueLabel(sl, QStringLiteral("Overall SD:"), QStringLiteral("overallSdL"));
+    rnrL = valueLabel(sl, QStringLiteral("Rej Neg Rate:"), QStringLiteral("rnrL"));
+    aprL = valueLabel(sl, QStringLiteral("Ends Pos Rate:"), QStringLiteral("aprL"));
+    summaryG->resize(230, 280);
+    summaryG->hide();
+
+    biasG = new QGroupBox(this);
+    biasG->setObjectName(QStringLiteral("biasG"));
+    auto *bl = new QFormLayout(biasG);
+    negbiasL = valueLabel(bl, QStringLiteral("Negbias"), QStringLiteral("negbiasL"));
+    biasG->resize(200, 60);
+    biasG->hide();
+
+    diagL = new QLabel(this);
+    diagL->setObjectName(QStringLiteral("diagL"));
+    diagL->setTextFormat(Qt::PlainText);
+    diagL->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    diagL->resize(220, 640);
+    diagL->hide();
+    Memo4 = new QPlainTextEdit(this);
+    Memo4->setObjectName(QStringLiteral("Memo4"));
+    Memo4->setReadOnly(true);
+    Memo4->resize(600, 120);
+    Memo4->hide();
+
+    buildPages();
+    connect(StartB, &QPushButton::clicked, this, &TCRTform::StartBClick);
+    connect(loadsitbtn, &QPushButton::clicked, this, &TCRTform::loadsitbtnClick);
+    connect(loadnumbtn, &QPushButton::clicked, this, &TCRTform::loadnumbtnClick);
+    connect(loadsentbtn, &QPushButton::clicked, this, &TCRTform::loadsentbtnClick);
+}
+
+TCRTform::~TCRTform() = default;
+
+void TCRTform::buildPages() {
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->resize(656, 409);
+
+    auto *start = new QWidget;
+    auto *startLayout = new QVBoxLayout(start);
+    loadsitbtn = button(QStringLiteral("loadsitbtn"), QStringLiteral("Load Scenarios"), start);
+    StartB = button(QStringLiteral("StartB"), QStringLiteral("New game"), start);
+    StartB->hide();
+    infoL = new QLabel(start);
+    infoL->setObjectName(QStringLiteral("infoL"));
+    startLayout->addWidget(loadsitbtn);
+    startLayout->addWidget(StartB);
+    startLayout->addWidget(infoL);
+    startLayout->addStretch();
+    PageControl1->addTab(start, QStringLiteral("Start Here"));
+
+    auto *scen = new QWidget;
+    auto *scenLayout = new QVBoxLayout(scen);
+    scenarioL =
+        new QLabel(QStringLiteral("Sentences for Pre\nSentences for Train\nSentences for Post"), scen);
+    scenarioL->setObjectName(QStringLiteral("scenarioL"));
+    pretrainpostMemo = new QPlainTextEdit(QStringLiteral("1,2,3\n"), scen);
+    pretrainpostMemo->setObjectName(QStringLiteral("pretrainpostMemo"));
+    loadnumbtn = button(QStringLiteral("loadnumbtn"), QStringLiteral("Load Scenario Numbers"), scen);
+    scenLayout->addWidget(scenarioL);
+    scenLayout->addWidget(pretrainpostMemo);
+    scenLayout->addWidget(loadnumbtn);
+    PageControl1->addTab(scen, QStringLiteral("Scenarios"));
+
+    auto *sets = new QWidget;
+    auto *setsLayout = new QFormLayout(sets);
+    loadsentbtn = button(QStringLiteral("loadsentbtn"), QStringLiteral("Load Scenarios"), sets);
+    finalsetL = new QLabel(sets);
+    finalsetL->setObjectName(QStringLiteral("finalsetL"));
+    finalsetL->setWordWrap(true);
+    const QStringList noYes = {QStringLiteral("No"), QStringLiteral("Yes")};
+    questionRG = new TRadioGroup(
+        QStringLiteral("questionRG"), QStringLiteral("Which question to ask?"),
+        {QStringLiteral("Was the word related to the sentence?"), QStringLiteral("How bad would it be?"),
+         QStringLiteral("How likely would this be?"), QStringLiteral("Which word is most related?"),
+         QStringLiteral("Can you cope with this situation?"),
+         QStringLiteral("Will you be able to do better next time?"),
+         QStringLiteral("Which word is least related?"),
+         QStringLiteral("Is the sentence grammatically correct?")},
+        0, sets);
+    combinationRG = new TRadioGroup(QStringLiteral("combinationRG"), QStringLiteral("Combination questions"),
+                                    {QStringLiteral("None"), QStringLiteral("Most and least")}, 0, sets);
+    audioRG = new TRadioGroup(QStringLiteral("audioRG"), QStringLiteral("Audio?"), noYes, 0, sets);
+    choicesRG = new TRadioGroup(QStringLiteral("choicesRG"), QStringLiteral("Number of choices"),
+                                {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")}, 0, sets);
+    randomizeRG =
+        new TRadioGroup(QStringLiteral("randomizeRG"), QStringLiteral("Randomize?"), noYes, 1, sets);
+    feedbackRG = new TRadioGroup(QStringLiteral("feedbackRG"), QStringLiteral("Feedback"),
+                                 {QStringLiteral("Incorrect"), QStringLiteral("Try Again")}, 0, sets);
+    soundRG =
+        new TRadioGroup(QStringLiteral("soundRG"), QStringLiteral("Sound"),
+                        {QStringLiteral("SND_SYNC: Start playing, and wait for the sound to finish"),
+                         QStringLiteral("SND_ASYNC:  Start playing, and don't wait to return"),
+                         QStringLiteral("SND_LOOP: Keep looping the sound until another sound is played")},
+                        0, sets);
+    entersentRG =
+        new TRadioGroup(QStringLiteral("entersentRG"), QStringLiteral("Enter Sentences"), noYes, 0, sets);
+    soaRG = new TRadioGroup(QStringLiteral("soaRG"), QStringLiteral("Use SOA"), noYes, 0, sets);
+    testRG = new TRadioGroup(QStringLiteral("testRG"), QStringLiteral("Test"), noYes, 0, sets);
+    testRG->setEnabled(false);
+    setsLayout->addRow(loadsentbtn, finalsetL);
+    for (TRadioGroup *g : {questionRG, combinationRG, audioRG, choicesRG, randomizeRG, feedbackRG, soundRG,
+                           entersentRG, soaRG, testRG})
+        setsLayout->addRow(g);
+    PageControl1->addTab(sets, QStringLiteral("Load sets"));
+}
+
+void TCRTform::layoutControls() {
+    const int w = width(), h = height();
+    instMemo->move(w / 2 - 150, 40);
+    relatedbutton->move(w / 2 - 150, h / 2 + 100);
+    Label1->move(w / 2 - 100, h / 2 - 150);
+    Label2->move(w / 2 + 100, h / 2 - 150);
+    FixL->move(w / 2 - 40, h / 2 - 150);
+    PageControl1->move(w - 681, h - 454);
+    diagL->move(w - 230, 150);
+    biasG->move(w / 2 - 200, 3);
+    trialG->move(10, 5);
+    summaryG->move(w - 240, 5);
+}
+
+void TCRTform::FormShow() {
+    layoutControls();
+    instMemo->setPlainText(kit::TaskDefinition::current().text(QStringLiteral("inst")));
+    instMemo->show();
+    PageControl1->show();
+    PageControl1->setCurrentIndex(0);
+    for (QLabel *l : {trialNumL, trialRtL, trialAccL, pointsL, levelL, atLevelL, totTrialsL, totCorrectL,
+                      overallRtL, overallSdL, rnrL, aprL, negbiasL})
+        l->clear();
+    relatedbutton->setText(QStringLiteral("Ready ?"));
+    relatedbutton->hide();
+    Label1->hide();
+    Label2->hide();
+    FixL->hide();
+    StartB->hide();
+    setselected_ = false;
+    savedgame_ = false;
+    DBform->ABSTable5->open();
+}
+
+int TCRTform::programme() const {
+    return Signin->PROGt->text().toInt();
+}
+
+crt::Settings TCRTform::settings() const {
+    crt::Settings s;
+    s.question = std::max(0, questionRG->itemIndex());
+    s.mostAndLeast = combinationRG->itemIndex() == 1;
+    s.audio = audioRG->itemIndex() == 1;
+    s.choices = static_cast<crt::Choices>(std::max(0, choicesRG->itemIndex()));
+    s.randomize = randomizeRG->itemIndex() != 0;
+    s.tryAgain = feedbackRG->itemIndex() == 1;
+    s.useSoa = soaRG->itemIndex() == 1;
+    s.test = testRG->itemIndex() == 1;
+    return s;
+}
+
+void TCRTform::loadsitbtnClick() {
+    PageControl1->setCurrentIndex(1);
+}
+
+void TCRTform::loadnumbtnClick() {
+    const QString path = ui::openFileName(this, QStringLiteral("Load Scenario numbers "), homePath(QString()),
+                                          QStringLiteral("Text files (*.txt)|*.txt"));
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ui::ShowMessage(QStringLiteral("The file %1 could not be read.").arg(path));
+        return;
+    }
+    pretrainpostMemo->setPlainText(QString::fromUtf8(file.readAll()));
+}
+
+void TCRTform::loadsentbtnClick() {
+    finalsetL->clear();
+    selection_ = crt::buildSelection(pretrainpostMemo->toPlainText().split(QLatin1Char('\n')));
+    if (!selection_.error.isEmpty()) ui::ShowMessage(selection_.error);
+    finalsetL->setText(selection_.entries);
+    crt::trainingRange(selection_, settings().choices, begintrain_, endtrain_);
+    StartB->show();
+    setselected_ = true;
+    PageControl1->setCurrentIndex(0);
+}
+
+void TCRTform::StartBClick() {
+    if (!setselected_) return;
+    if (!checkDefinition(crt::spec())) return;
+    std::vector<crt::Sentence> sentences = crt::readSentences(*DBform->ABSTable5);
+    switch (crt::Engine::canStart(sentences, selection_)) {
+    case crt::Engine::Start::NoSentences:
+        ui::ShowMessage(QStringLiteral("The sentence table is empty: there is nothing to present."));
+        return;
+    case crt::Engine::Start::NothingSelected:
+        ui::ShowMessage(QStringLiteral("None of the scenario numbers names a sentence of the table."));
+        return;
+    case crt::Engine::Start::Started:
+        break;
+    }
+    const crt::Params params = crt::Params::from(definition(), programme());
+    if (!beginRun(params.eeg)) return;
+    instMemo->hide();
+    PageControl1->hide();
+    Memo4->clear();
+    engine_->game().scenario = pretrainpostMemo->toPlainText().split(QLatin1Char('\n')).mid(0, 3);
+    while (engine_->game().scenario.size() < 3)
+        engine_->game().scenario << QString();
+    engine_->start(params, settings(), std::move(sentences), selection_, begintrain_, endtrain_, savedgame_,
+                   kit::Stamp::from(run().context()));
+}
+
+void TCRTform::relatedbuttonMouseDown(kit::MouseButton button) {
+    if (relatedbutton->isVisible()) engine_->answer(button);
+}
+
+bool TCRTform::TaskMouse(QWidget *target, kit::MouseButton button) {
+    if (target != relatedbutton) return false;
+    relatedbuttonMouseDown(button);
+    return true;
+}
+
+bool TCRTform::TaskKey(const kit::KeyPress &key) {
+    if (definition().integer(QStringLiteral("InputDev")) < 1 || key.autoRepeat) return false;
+    const auto toggle = [](QWidget *w) { w->setVisible(!w->isVisible()); };
+    switch (key.key) {
+    case Qt::Key_F1:
+        toggle(trialG);
+        return true;
+    case Qt::Key_F2:
+        toggle(summaryG);
+        return true;
+    case Qt::Key_F4:
+        toggle(PageControl1);
+        return true;
+    case Qt::Key_F5:
+        toggle(biasG);
+        return true;
+    case Qt::Key_F10:
+        toggle(diagL);
+        Memo4->setVisible(diagL->isVisible());
+        return true;
+    case Qt::Key_Space: {
+        if (!engine_->running()) return false;
+        relatedbutton->hide();
+        const auto answer = ui::MessageDlg(QStringLiteral("Press Okay to Contuine"), QMessageBox::Information,
+                                           QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer == QMessageBox::Ok) relatedbutton->show();
+        return true;
+    }
+    case Qt::Key_1:
+    case Qt::Key_2:
+        if (entersentRG->itemIndex() != 0) return false;
+        relatedbuttonMouseDown(key.key == Qt::Key_1 ? kit::MouseButton::Left : kit::MouseButton::Right);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TCRTform::TaskLeft() {
+    engine_->stop();
+}
+
+void TCRTform::showScores(const crt::Game &g, const crt::TrialShown &t) {
+    const auto put = [](QLabel *l, const QString &text) { l->setText(text); };
+    put(trialNumL, QString::number(t.trial));
+    put(trialRtL, QString::number(t.rt, 'f', 0));
+    put(trialAccL, QString::number(t.respcorr));
+    put(pointsL, QString::number(g.totpoints));
+    put(levelL, QString::number(g.level));
+    put(atLevelL, QString::number(g.tottrials));
+    put(totTrialsL, QString::number(g.ntot + t.trial));
+    put(totCorrectL, QString::number(g.stats.cN[crt::Neg] + g.stats.cY[crt::Pos]));
+    put(overallRtL, QString::number(g.overallrt, 'f', 0));
+    put(overallSdL, QString::number(g.overallsd, 'f', 0));
+    put(rnrL, QString::number(g.rnr, 'f', 2));
+    put(aprL, QString::number(g.apr, 'f', 2));
+    put(negbiasL, QString::number(g.negbias, 'f', 2));
+    QStringList diag;
+    const crt::Stats &s = g.stats;
+    static const char *const kinds[] = {"pos", "neg", "neu", "un"};
+    for (int k = 0; k < crt::kKinds; ++k)
+        diag << QStringLiteral("RT %1 rigt:   %2  (%3)")
+                    .arg(QLatin1String(kinds[k]))
+                    .arg(s.rtRight[k], 0, 'f', 0)
+                    .arg(s.cRight[k])
+             << QStringLiteral("RT %1 left:   %2  (%3)")
+                    .arg(QLatin1String(kinds[k]))
+                    .arg(s.rtLeft[k], 0, 'f', 0)
+                    .arg(s.cLeft[k]);
+    for (int k = 0; k < 2; ++k)
+        diag << QStringLiteral("RT %1 Y:   %2  (%3)")
+                    .arg(QLatin1String(kinds[k]))
+                    .arg(s.rtY[k], 0, 'f', 0)
+                    .arg(s.cY[k])
+             << QStringLiteral("RT %1 N:   %2  (%3)")
+                    .arg(QLatin1String(kinds[k]))
+                    .arg(s.rtN[k], 0, 'f', 0)
+                    .arg(s.cN[k]);
+    if (t.sentence) diag << t.sentence->id << t.sentence->set;
+    diagL->setText(diag.join(QLatin1Char('\n')));
+}
+
+void TCRTform::savegamebtnClick() {
+    crt::saveSummary(*DBform->ABSTable17, engine_->game(), engine_->npir(), run().context(),
+                     QDateTime::currentDateTime());
+}
+
+void TCRTform::PlaybuttonClick() {
+    db::SideDatabase side;
+    if (currentId_.isEmpty() || !side.open(homePath(QStringLiteral("vesksqlite.db")))) return;
+    for (const db::SideDatabase::Row &row : side.rows(db::SideDatabase::Kind::Sounds)) {
+        // Filename holds the file's name without its extension; older rows keep it.
+        if (row.filename != currentId_ && QFileInfo(row.filename).completeBaseName() != currentId_) continue;
+        const int mode = std::max(0, soundRG->itemIndex());
+        kit::media().play({side.media(db::SideDatabase::Kind::Sounds, row.id), row.fname,
+                           static_cast<kit::PlayMode>(mode), nullptr});
+        return;
+    }
+}
+
+void TCRTform::runEnded() {
+    savegamebtnClick();
+    instMemo->show();
+    PageControl1->show();
+    relatedbutton->hide();
+    endRun();
+}
