@@ -3,10 +3,14 @@
 #include "app/dialogs.h"
 #include "app/forms.h"
 #include "app/settings.h"
+#include "curriculum/cdatexport.h"
 #include "curriculum/signin.h"
+#include "curriculum/staffaccess.h"
 #include "data/dataset.h"
 #include "data/dbform.h"
 #include "data/sidedb.h"
+#include "tasks/further/zuform.h"
+#include "tasks/interpretation/crtsql.h"
 #include "tasks/interpretation/crtstore.h"
 #include "tasks/kit/mediaplayer.h"
 
@@ -14,11 +18,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 using namespace vesk;
@@ -190,6 +198,17 @@ TCRTform::TCRTform(QWidget *parent)
     connect(loadsitbtn, &QPushButton::clicked, this, &TCRTform::loadsitbtnClick);
     connect(loadnumbtn, &QPushButton::clicked, this, &TCRTform::loadnumbtnClick);
     connect(loadsentbtn, &QPushButton::clicked, this, &TCRTform::loadsentbtnClick);
+    connect(loadbtn, &QPushButton::clicked, this, &TCRTform::loadbtnClick);
+    connect(savegamebtn, &QPushButton::clicked, this, &TCRTform::savegamebtnClick);
+    connect(deletegamebtn, &QPushButton::clicked, this, &TCRTform::deletegamebtnClick);
+    connect(expgamebtn, &QPushButton::clicked, this, &TCRTform::expgamebtnClick);
+    connect(impgamebtn, &QPushButton::clicked, this, &TCRTform::impgamebtnClick);
+    connect(sdefaultlocbtn, &QPushButton::clicked, this, &TCRTform::sdefaultlocbtnClick);
+    connect(sendgamebtn, &QPushButton::clicked, this, &TCRTform::sendgamebtnClick);
+    connect(getgamebtn, &QPushButton::clicked, this, &TCRTform::getgamebtnClick);
+    connect(staffbtn, &QPushButton::clicked, this, &TCRTform::staffbtnClick);
+    connect(summaryDBGrid, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { summaryDBGridDblClick(row); });
 }
 
 TCRTform::~TCRTform() = default;
@@ -206,9 +225,34 @@ void TCRTform::buildPages() {
     StartB->hide();
     infoL = new QLabel(start);
     infoL->setObjectName(QStringLiteral("infoL"));
-    startLayout->addWidget(loadsitbtn);
-    startLayout->addWidget(StartB);
+    loadbtn = button(QStringLiteral("loadbtn"), QStringLiteral("Load game"), start);
+    savegamebtn = button(QStringLiteral("savegamebtn"), QStringLiteral("Save Game"), start);
+    deletegamebtn = button(QStringLiteral("deletegamebtn"), QStringLiteral("Delete game"), start);
+    expgamebtn = button(QStringLiteral("expgamebtn"), QStringLiteral("Export game"), start);
+    impgamebtn = button(QStringLiteral("impgamebtn"), QStringLiteral("Import Games"), start);
+    sdefaultlocbtn = button(QStringLiteral("sdefaultlocbtn"), QStringLiteral("Save Game Location"), start);
+    sendgamebtn = button(QStringLiteral("sendgamebtn"), QStringLiteral("Send game to server"), start);
+    getgamebtn = button(QStringLiteral("getgamebtn"), QStringLiteral("Get games from server"), start);
+    staffbtn = button(QStringLiteral("staffbtn"), QStringLiteral("Experimenter pages"), start);
+    summaryDBGrid = new QTableWidget(0, 5, start);
+    summaryDBGrid->setObjectName(QStringLiteral("summaryDBGrid"));
+    summaryDBGrid->setHorizontalHeaderLabels({QStringLiteral("tdate"), QStringLiteral("level"),
+                                              QStringLiteral("points"), QStringLiteral("veskver"),
+                                              QStringLiteral("ntot")});
+    summaryDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    summaryDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    summaryDBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    summaryDBGrid->hide();
+    auto *row1 = new QHBoxLayout;
+    for (QPushButton *b : {loadsitbtn, StartB, loadbtn, savegamebtn, deletegamebtn})
+        row1->addWidget(b);
+    auto *row2 = new QHBoxLayout;
+    for (QPushButton *b : {expgamebtn, impgamebtn, sdefaultlocbtn, sendgamebtn, getgamebtn, staffbtn})
+        row2->addWidget(b);
+    startLayout->addLayout(row1);
+    startLayout->addLayout(row2);
     startLayout->addWidget(infoL);
+    startLayout->addWidget(summaryDBGrid);
     startLayout->addStretch();
     PageControl1->addTab(start, QStringLiteral("Start Here"));
 
@@ -266,6 +310,49 @@ void TCRTform::buildPages() {
                            entersentRG, soaRG, testRG})
         setsLayout->addRow(g);
     PageControl1->addTab(sets, QStringLiteral("Load sets"));
+    buildStaffPages();
+}
+
+void TCRTform::buildStaffPages() {
+    sentencesPage = new QWidget;
+    auto *sl = new QHBoxLayout(sentencesPage);
+    whattodoradioG = new TRadioGroup(
+        QStringLiteral("whattodoradioG"), QStringLiteral("What to do with sentences"),
+        {QStringLiteral("Drop"), QStringLiteral("Add"), QStringLiteral("Reset")}, 2, sentencesPage);
+    whichsentRG = new TRadioGroup(QStringLiteral("whichsentRG"), QStringLiteral("Which sentences"),
+                                  crt::sentenceCategories(), 0, sentencesPage);
+    auto *dobtn = button(QStringLiteral("whattodobtn"), QStringLiteral("Do it"), sentencesPage);
+    sl->addWidget(whattodoradioG);
+    sl->addWidget(whichsentRG);
+    sl->addWidget(dobtn);
+    connect(dobtn, &QPushButton::clicked, this, &TCRTform::whattodoradioGClick);
+    PageControl1->addTab(sentencesPage, QStringLiteral("What to do with sentences"));
+
+    importPage = new QWidget;
+    auto *il = new QVBoxLayout(importPage);
+    sqlMemo = new QPlainTextEdit(importPage);
+    sqlMemo->setObjectName(QStringLiteral("sqlMemo"));
+    tablenameE = new QLineEdit(importPage);
+    tablenameE->setObjectName(QStringLiteral("tablenameE"));
+    tablenameE->setPlaceholderText(QStringLiteral("Table"));
+    sqlopenbtn = button(QStringLiteral("sqlopenbtn"), QStringLiteral("Open"), importPage);
+    exesqlbtn = button(QStringLiteral("exesqlbtn"), QStringLiteral("Execute SQL"), importPage);
+    dropcrtbtn = button(QStringLiteral("dropcrtbtn"), QStringLiteral("Delete table"), importPage);
+    auto *buttons = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{sqlopenbtn, exesqlbtn, tablenameE, dropcrtbtn})
+        buttons->addWidget(w);
+    il->addWidget(sqlMemo);
+    il->addLayout(buttons);
+    connect(sqlopenbtn, &QPushButton::clicked, this, &TCRTform::sqlbtnGItems0Click);
+    connect(exesqlbtn, &QPushButton::clicked, this, &TCRTform::exesqlbtnClick);
+    connect(dropcrtbtn, &QPushButton::clicked, this, &TCRTform::dropcrtbtnClick);
+    PageControl1->addTab(importPage, QStringLiteral("Import tables"));
+    showStaffPages(false);
+}
+
+void TCRTform::showStaffPages(bool on) {
+    for (QWidget *page : {sentencesPage, importPage})
+        PageControl1->setTabVisible(PageControl1->indexOf(page), on);
 }
 
 void TCRTform::layoutControls() {
@@ -299,6 +386,12 @@ void TCRTform::FormShow() {
     StartB->hide();
     setselected_ = false;
     savedgame_ = false;
+    savedefaultlocation_ = false;
+    staffAdmitted_ = false;
+    showStaffPages(false);
+    summaryDBGrid->hide();
+    loadbtn->show();
+    infoL->clear();
     DBform->ABSTable5->open();
 }
 
@@ -484,8 +577,214 @@ void TCRTform::PlaybuttonClick() {
 
 void TCRTform::runEnded() {
     savegamebtnClick();
+    expgamebtnClick();
     instMemo->show();
     PageControl1->show();
     relatedbutton->hide();
     endRun();
+}
+
+// ------------------------------------------------------------------ saved games
+
+void TCRTform::loadbtnClick() {
+    const db::RunContext c = db::RunContext::current();
+    savedRows_ = crt::listSavedGames(*DBform->ABSDatabase1, c.sid.toString(), c.sida);
+    if (savedRows_.empty()) {
+        infoL->setText(QStringLiteral("No saved practices, click new game"));
+        loadbtn->hide();
+        return;
+    }
+    summaryDBGrid->setRowCount(static_cast<int>(savedRows_.size()));
+    for (int r = 0; r < static_cast<int>(savedRows_.size()); ++r) {
+        const crt::SavedGameRow &g = savedRows_[static_cast<size_t>(r)];
+        const QStringList cells = {db::dateTimeText(g.tdate), QString::number(g.level),
+                                   QString::number(g.points), QString::number(g.veskver),
+                                   QString::number(g.ntot)};
+        for (int col = 0; col < cells.size(); ++col)
+            summaryDBGrid->setItem(r, col, new QTableWidgetItem(cells[col]));
+    }
+    summaryDBGrid->setFixedHeight(200);
+    summaryDBGrid->show();
+    savedgame_ = true;
+    // "New game" after opening the list carries on at the level of the latest game.
+    engine_->game().level = savedRows_.back().level;
+}
+
+void TCRTform::summaryDBGridDblClick(int row) {
+    if (row < 0 || row >= static_cast<int>(savedRows_.size())) return;
+    crt::Game g;
+    if (!crt::loadSavedGame(*DBform->ABSTable17, savedRows_[static_cast<size_t>(row)].rowId, g)) {
+        ui::ShowMessage(QStringLiteral("This saved game can no longer be read."));
+        return;
+    }
+    engine_->game() = g;
+    startLoadedGame();
+}
+
+void TCRTform::startLoadedGame() {
+    savedgame_ = true;
+    pretrainpostMemo->setPlainText(engine_->game().scenario.join(QLatin1Char('\n')));
+    loadsentbtnClick();
+    StartBClick();
+}
+
+void TCRTform::deletegamebtnClick() {
+    const int row = summaryDBGrid->currentRow();
+    if (!summaryDBGrid->isVisible() || row < 0 || row >= static_cast<int>(savedRows_.size())) return;
+    if (crt::deleteSavedGame(*DBform->ABSTable17, savedRows_[static_cast<size_t>(row)].rowId)) {
+        savedRows_.erase(savedRows_.begin() + row);
+        summaryDBGrid->removeRow(row);
+    }
+}
+
+void TCRTform::expgamebtnClick() {
+    const db::RunContext c = run().begun() ? run().context() : db::RunContext::current();
+    const QDateTime now = QDateTime::currentDateTime();
+    const crt::GameFileHeader header{c.sid.toString(), c.sida, QString::number(c.session),
+                                     db::dateTimeText(now), c.veskver.toString()};
+    const QStringList lines = crt::gameFileLines(header, engine_->game(), engine_->npir());
+    const QString folder = savedefaultlocation_ ? saveloc_ : homeDir();
+    QString path;
+    if (definition().integer(QStringLiteral("autosave")) != 0) {
+        path = crt::automaticGameFileName(folder, header.sid, header.sida, engine_->game().level, now);
+    } else {
+        path = ui::saveFileName(this, QStringLiteral("Export game"), folder,
+                                QStringLiteral("VESK Export files (*.icgm)|*.icgm"));
+        if (path.isEmpty()) return;
+        path = crt::withGameExtension(path);
+    }
+    QString error;
+    if (path.isEmpty() || !crt::writeGameFile(path, lines, &error)) {
+        ui::ShowMessage(error.isEmpty() ? QStringLiteral("The game file could not be named.") : error);
+        return;
+    }
+    lastGameFile_ = path;
+}
+
+void TCRTform::sdefaultlocbtnClick() {
+    const QString path = ui::saveFileName(this, QStringLiteral("Save Game Location"),
+                                          homePath(QStringLiteral("veskfiles")), QString());
+    if (path.isEmpty()) return;
+    saveloc_ = QFileInfo(path).absolutePath();
+    savedefaultlocation_ = true;
+}
+
+void TCRTform::impgamebtnClick() {
+    const QString path = ui::openFileName(this, QStringLiteral("Import Games"), homeDir(),
+                                          QStringLiteral("Vesk Export files (*.icgm)|*.icgm"));
+    if (path.isEmpty()) return;
+    const crt::DecodedGameFile d = crt::readGameFile(path);
+    if (!d.ok()) {
+        ui::ShowMessage(QStringLiteral("The game file cannot be used: %1").arg(d.error));
+        return;
+    }
+    const db::RunContext c = db::RunContext::current();
+    const bool own = d.file.header.sid == c.sid.toString() && d.file.header.sida == c.sida;
+    if (!own && !(zuform && zuform->isVisible())) {
+        ui::messageBox(this, QMessageBox::Information, QStringLiteral("Note"),
+                       QStringLiteral("This game does not belong to your code"));
+        return;
+    }
+    getimportgameClick(d.file);
+}
+
+void TCRTform::getimportgameClick(const crt::GameFile &file) {
+    engine_->game() = file.game;
+    startLoadedGame();
+}
+
+upload::Target TCRTform::serverTarget() const {
+    const kit::TaskDefinition d = kit::TaskDefinition::current();
+    const upload::Account account = upload::accountFor(
+        programme(), {d.text(QStringLiteral("username1")), d.text(QStringLiteral("password1"))});
+    return upload::targetFor(d.text(QStringLiteral("cserver1")), account);
+}
+
+void TCRTform::sendgamebtnClick() {
+    if (lastGameFile_.isEmpty()) {
+        ui::ShowMessage(QStringLiteral("Export a game first."));
+        return;
+    }
+    const upload::Result r = crt::uploadGame(serverTarget(), lastGameFile_);
+    ui::ShowMessage(r.ok() ? QStringLiteral("Upload successful")
+                           : QStringLiteral("Problem uploading you data, please try again later"));
+}
+
+void TCRTform::getgamebtnClick() {
+    const db::RunContext c = db::RunContext::current();
+    const crt::DownloadReport r =
+        crt::downloadGames(serverTarget(), c.sid.toString(), c.sida, homePath(QStringLiteral("icgm")));
+    ui::ShowMessage(r.result.ok() ? QStringLiteral("%1 game file(s) received").arg(r.files.size())
+                                  : QStringLiteral("Problem getting your games, please try again later"));
+}
+
+// ------------------------------------------------------------------ staff pages
+
+void TCRTform::staffbtnClick() {
+    QString typed;
+    if (!ui::InputQuery(QStringLiteral("Experimenter pages"), QStringLiteral("Staff password:"), typed))
+        return;
+    staffAdmitted_ = staff::sameSecret(typed, staff::reportPassword());
+    showStaffPages(staffAdmitted_);
+    if (!staffAdmitted_) ui::ShowMessage(QStringLiteral("Incorrect password"));
+}
+
+void TCRTform::whattodoradioGClick() {
+    if (!staffAdmitted_) return;
+    const int which = whichsentRG->itemIndex();
+    QString error;
+    switch (whattodoradioG->itemIndex()) {
+    case 0:
+        if (!crt::dropSentences(*DBform->ABSDatabase1, which, &error)) ui::ShowMessage(error);
+        break;
+    case 1: {
+        const QString path =
+            ui::openFileName(this, crt::addDialogTitle(which), homeDir(),
+                             QStringLiteral("Text files (*.txt)|*.txt|SQL files (*.sql)|*.sql"));
+        if (path.isEmpty()) return;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            ui::ShowMessage(QStringLiteral("The file %1 could not be read.").arg(path));
+            return;
+        }
+        if (!crt::executeScript(*DBform->ABSDatabase1, QString::fromUtf8(f.readAll()), &error))
+            ui::ShowMessage(error);
+        break;
+    }
+    default:
+        return; // "Reset" does nothing
+    }
+    DBform->ABSTable5->refresh();
+}
+
+void TCRTform::sqlbtnGItems0Click() {
+    if (!staffAdmitted_) return;
+    const QString path = ui::openFileName(this, QStringLiteral("Open"), homeDir(),
+                                          QStringLiteral("Text files (*.txt)|*.txt|SQL files (*.sql)|*.sql"));
+    if (path.isEmpty()) return;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) sqlMemo->setPlainText(QString::fromUtf8(f.readAll()));
+}
+
+void TCRTform::exesqlbtnClick() {
+    if (!staffAdmitted_) return;
+    QString error;
+    if (!crt::executeScript(*DBform->ABSDatabase1, sqlMemo->toPlainText(), &error)) ui::ShowMessage(error);
+    DBform->ABSTable5->refresh();
+}
+
+void TCRTform::dropcrtbtnClick() {
+    if (!staffAdmitted_) return;
+    QString error;
+    switch (crt::dropTable(*DBform->ABSDatabase1, tablenameE->text().trimmed(), &error)) {
+    case crt::DropTable::Dropped:
+        ui::ShowMessage(QStringLiteral("Table dropped"));
+        break;
+    case crt::DropTable::Missing:
+        ui::ShowMessage(QStringLiteral("There is no Table to drop"));
+        break;
+    case crt::DropTable::Failed:
+        ui::ShowMessage(error);
+        break;
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Interpretation training (sentences): the form "CRTform", built on the task kit.
 #include "tasks/interpretation/crtengine.h"
+#include "tasks/interpretation/crtgamefile.h"
+#include "tasks/interpretation/crtstore.h"
 #include "tasks/kit/taskform.h"
 
 #include <QGroupBox>
@@ -11,6 +13,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTableWidget;
+class QLineEdit;
 
 // A titled group of radio buttons with the index of the chosen one.
 class TRadioGroup : public QGroupBox {
@@ -39,6 +43,17 @@ class TCRTform : public vesk::kit::TaskForm {
     // "Start Here"
     QPushButton *StartB, *loadsitbtn;
     QLabel *infoL;
+    // Saved games and game files.
+    QPushButton *loadbtn, *savegamebtn, *deletegamebtn, *expgamebtn, *impgamebtn, *sdefaultlocbtn;
+    QPushButton *sendgamebtn, *getgamebtn;
+    QTableWidget *summaryDBGrid;
+    // Staff pages: sentence maintenance and SQL.
+    QPushButton *staffbtn;
+    TRadioGroup *whattodoradioG, *whichsentRG;
+    QPlainTextEdit *sqlMemo;
+    QLineEdit *tablenameE;
+    QPushButton *sqlopenbtn, *exesqlbtn, *dropcrtbtn;
+    QWidget *sentencesPage, *importPage;
     // "Scenarios"
     QPlainTextEdit *pretrainpostMemo;
     QLabel *scenarioL;
@@ -62,6 +77,24 @@ class TCRTform : public vesk::kit::TaskForm {
     void relatedbuttonMouseDown(vesk::kit::MouseButton button);
     void savegamebtnClick();
     void PlaybuttonClick();
+    void loadbtnClick();
+    void summaryDBGridDblClick(int row);
+    void deletegamebtnClick();
+    void expgamebtnClick();
+    void sdefaultlocbtnClick();
+    void impgamebtnClick();
+    void getimportgameClick(const vesk::crt::GameFile &file);
+    void sendgamebtnClick();
+    void getgamebtnClick();
+    // Staff access to the sentence and SQL pages.
+    void staffbtnClick();
+    bool staffAdmitted() const { return staffAdmitted_; }
+    void whattodoradioGClick();
+    void sqlbtnGItems0Click();
+    void exesqlbtnClick();
+    void dropcrtbtnClick();
+    const QString &lastGameFile() const { return lastGameFile_; }
+    const std::vector<vesk::crt::SavedGameRow> &savedRows() const { return savedRows_; }
 
     vesk::crt::Settings settings() const;
     const vesk::crt::Engine &engine() const { return *engine_; }
@@ -81,6 +114,10 @@ class TCRTform : public vesk::kit::TaskForm {
     void runEnded();
     void showScores(const vesk::crt::Game &game, const vesk::crt::TrialShown &trial);
     int programme() const;
+    void buildStaffPages();
+    void showStaffPages(bool on);
+    void startLoadedGame();
+    vesk::upload::Target serverTarget() const;
 
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<vesk::crt::Engine> engine_;
@@ -89,4 +126,9 @@ class TCRTform : public vesk::kit::TaskForm {
     bool setselected_ = false;
     bool savedgame_ = false;
     QString currentId_; // the sentence of the trial shown, for the recording
+    QString saveloc_;   // export folder chosen with "Save Game Location"
+    bool savedefaultlocation_ = false;
+    bool staffAdmitted_ = false;
+    QString lastGameFile_;
+    std::vector<vesk::crt::SavedGameRow> savedRows_;
 };

@@ -1,6 +1,9 @@
 #include "tasks/interpretation/crtstore.h"
 
+#include "data/database.h"
 #include "data/dataset.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -86,6 +89,45 @@ Game loadSummary(db::Dataset &t) {
         g.scenario[i] = f.isNull() ? QStringLiteral(" ") : f.asString();
     }
     return g;
+}
+
+std::vector<SavedGameRow> listSavedGames(db::Database &database, const QString &sid, const QString &sida,
+                                         QString *error) {
+    std::vector<SavedGameRow> rows;
+    db::Statement st(database,
+                     QStringLiteral("SELECT rowid, tdate, level, points, veskver, ntot FROM crtsummary "
+                                    "WHERE sid = ?1 AND sida = ?2"));
+    if (!st.ok()) {
+        if (error) *error = st.error();
+        return rows;
+    }
+    st.bind(1, sid.toLongLong()).bind(2, sida);
+    while (st.next()) {
+        SavedGameRow r;
+        r.rowId = st.value(0).toLongLong();
+        r.tdate = db::parseDateTimeText(st.value(1).toString());
+        r.level = st.value(2).toInt();
+        r.points = st.value(3).toInt();
+        r.veskver = st.value(4).toDouble();
+        r.ntot = st.value(5).toInt();
+        rows.push_back(r);
+    }
+    if (error && !st.error().isEmpty()) *error = st.error();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SavedGameRow &a, const SavedGameRow &b) { return a.tdate < b.tdate; });
+    return rows;
+}
+
+bool loadSavedGame(db::Dataset &t, qint64 rowId, Game &game) {
+    if (!t.isOpen() && !t.open()) return false;
+    if (!t.gotoRowId(rowId)) return false;
+    game = loadSummary(t);
+    return true;
+}
+
+bool deleteSavedGame(db::Dataset &t, qint64 rowId) {
+    if (!t.isOpen() && !t.open()) return false;
+    return t.gotoRowId(rowId) && t.remove();
 }
 
 } // namespace vesk::crt

@@ -6,6 +6,7 @@
 #include "app/rng.h"
 #include "app/settings.h"
 #include "curriculum/cdatexport.h"
+#include "curriculum/staffaccess.h"
 #include "curriculum/studyexport.h"
 #include "curriculum/thanks.h"
 #include "data/dataset.h"
@@ -13,13 +14,18 @@
 #include "data/sidedb.h"
 #include "support/taskfixture.h"
 #include "tasks/interpretation/crtform.h"
+#include "tasks/interpretation/crtgamefile.h"
 #include "tasks/interpretation/crtstore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,6 +90,7 @@ class CrtFormTest : public test::TaskTest {
                              {"MaxRT", "3000"},
                              {"alevelchange", "2"},
                              {"EEG", QString::number(eeg)},
+                             {"autosave", "1"},
                              {"inst", "Read each sentence."}});
     }
     // Launches, loads the scenario numbers and starts a new game.
@@ -251,4 +258,99 @@ TEST_F(CrtFormTest, AudioModePlaysTheSentencesRecording) {
     // the listening text gave way to the word
     EXPECT_TRUE(form()->Label1->text().startsWith("missed") || form()->Label1->text().startsWith("relaxed"))
         << form()->Label1->text().toStdString();
+}
+
+TEST_F(CrtFormTest, SavedGamesExportImportAndTheirRefusals) {
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
+    addSentences(2);
+    addCrt("CRT");
+    startGame("CRT", "\n1,2\n");
+    for (int i = 0; i < 4; ++i)
+        answer(true, 600);
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    const QString file = form()->lastGameFile();
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString(); // written at the end of the run
+    EXPECT_TRUE(file.endsWith("lev_1_lev.icgm")) << file.toStdString();
+    const crt::DecodedGameFile saved = crt::readGameFile(file);
+    ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+    EXPECT_EQ(saved.file.game.ntot, 4);
+    EXPECT_EQ(saved.file.game.totpoints, 12);
+    Thanks->hide();
+
+    // another participant's row is not listed
+    db::Dataset &sum = *DBform->ABSTable17;
+    ASSERT_TRUE(sum.open() && sum.append());
+    sum.fieldByName("sid").setInteger(99999999);
+    sum.fieldByName("sida").setString("ZZZ");
+    sum.fieldByName("points").setInteger(500);
+    ASSERT_TRUE(sum.post());
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    click(form()->loadbtn);
+    ASSERT_EQ(form()->savedRows().size(), 1u);
+    EXPECT_EQ(form()->savedRows()[0].points, 12);
+    EXPECT_TRUE(form()->summaryDBGrid->isVisible());
+
+    // a foreign, then a tampered file: refused, nothing started
+    signIn({.sid = 55555555, .sida = "XYZ", .programme = 600});
+    dialogs.clear();
+    dialogs.push(ui::Answer::withText(file));
+    click(form()->impgamebtn);
+    EXPECT_TRUE(dialogs.texts().join("|").contains("This game does not belong to your code"))
+        << dialogs.texts().join("|").toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray hex = f.readAll();
+    f.close();
+    hex[hex.size() - 8] = hex[hex.size() - 8] == 'a' ? 'b' : 'a';
+    const QString bad = home.file("bad.icgm");
+    QFile b(bad);
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write(hex);
+    b.close();
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
+    dialogs.push(ui::Answer::withText(bad));
+    click(form()->impgamebtn);
+    EXPECT_EQ(runCount(), 1);
+
+    // the own file carries the game on: points and trials continue
+    dialogs.push(ui::Answer::withText(file));
+    click(form()->impgamebtn);
+    ASSERT_EQ(runCount(), 2);
+    answer(true, 600);
+    const QStringList f1 = splitFields(trialLines().value(0));
+    ASSERT_EQ(f1.size(), 70);
+    EXPECT_EQ(f1[30], "15"); // 12 + 3
+    EXPECT_EQ(f1[33], "5");  // 4 earlier trials + this one
+}
+
+TEST_F(CrtFormTest, OnlyStaffReachTheSqlPages) {
+    addSentences(2);
+    addCrt("CRT");
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    QTabWidget *pages = form()->PageControl1;
+    const auto visible = [&](QWidget *page) { return pages->isTabVisible(pages->indexOf(page)); };
+    EXPECT_FALSE(visible(form()->sentencesPage));
+    EXPECT_FALSE(visible(form()->importPage));
+    // a participant guessing: refused, and the page's actions do nothing
+    dialogs.push(ui::Answer::withText("guess"));
+    click(form()->staffbtn);
+    EXPECT_FALSE(form()->staffAdmitted());
+    EXPECT_FALSE(visible(form()->importPage));
+    form()->sqlMemo->setPlainText("DELETE FROM CRT");
+    form()->exesqlbtnClick();
+    EXPECT_EQ(DBform->ABSTable5->recordCount(), 2);
+    // the experimenter's password opens them
+    dialogs.push(ui::Answer::withText(staff::reportPassword()));
+    click(form()->staffbtn);
+    EXPECT_TRUE(visible(form()->importPage));
+    form()->tablenameE->setText("CRT; DROP TABLE regs");
+    dialogs.clear();
+    form()->dropcrtbtnClick();
+    EXPECT_EQ(dialogs.texts(), QStringList{"There is no Table to drop"});
+    form()->exesqlbtnClick();
+    EXPECT_EQ(DBform->ABSTable5->recordCount(), 0);
+    // leaving the form closes the pages again
+    form()->hide();
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    EXPECT_FALSE(visible(form()->importPage));
 }
