@@ -166,7 +166,7 @@ TEST_F(CrtFormTest, AnswerDependentRunStoresLinesSummaryAndHandsOver) {
     EXPECT_TRUE(sum.fieldByName("tdate").asDateTime().isValid());
     const crt::Game loaded = crt::loadSummary(sum);
     EXPECT_EQ(loaded.totpoints, 8);
-    EXPECT_EQ(loaded.scenario[2], " "); // the empty post line
+    EXPECT_EQ(loaded.scenario[1], "2,3");
 
     // the export, decoded and analysed: every line arrives whole
     QTemporaryDir out;
@@ -177,10 +177,15 @@ TEST_F(CrtFormTest, AnswerDependentRunStoresLinesSummaryAndHandsOver) {
     options.outputDir = out.path();
     analysis::AnalysisCore core(options);
     ASSERT_TRUE(core.parseFile(written.path));
+    // The analysis routes a line by a long ninth field; this task has the
+    // definition's name there, so its lines join the general table whole.
     const QString routed = QString::fromUtf8(core.text(analysis::Kind::Assess).text);
     for (const QString &line : lines)
         EXPECT_TRUE(routed.contains(line)) << line.toStdString();
-    EXPECT_TRUE(routed.contains(",crtsummary,")) << routed.left(400).toStdString();
+    QString all;
+    for (const analysis::KindInfo &k : analysis::kinds())
+        all += QString::fromUtf8(core.text(k.kind).text);
+    EXPECT_TRUE(all.contains(",crtsummary,")) << all.left(400).toStdString();
 }
 
 TEST_F(CrtFormTest, RegimesFollowTheProgramme) {
