@@ -418,7 +418,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
     }
 
     // 1. Read and check every source before anything is written.
-    std::vector<SourceRecord> defaults, definitions, lessons, participants, pictures, sounds;
+    std::vector<SourceRecord> defaults, definitions, lessons, participants, pictures, sounds, sentences;
     if (!readSourceRecords(src.filePath(QStringLiteral("defaults.def")), defaults, error)) return false;
     const QStringList defFiles = QDir(src.filePath(QStringLiteral("definitions")))
                                      .entryList({QStringLiteral("*.def")}, QDir::Files, QDir::Name);
@@ -439,6 +439,9 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
     // Sounds are optional: a source folder without "sounds.txt" stores none.
     if (src.exists(QStringLiteral("sounds.txt")) &&
         !readSourceRecords(src.filePath(QStringLiteral("sounds.txt")), sounds, error))
+    // Sentences of the interpretation training ("CRT" rows), when the sources have them.
+    if (src.exists(QStringLiteral("sentences.txt")) &&
+        !readSourceRecords(src.filePath(QStringLiteral("sentences.txt")), sentences, error))
         return false;
     for (const SourceRecord &p : participants)
         for (const char *key : {"username", "password", "sid", "sida"})
@@ -449,6 +452,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         !checkRecords(definitions, QStringLiteral("EXP"), {}, error) ||
         !checkRecords(lessons, QStringLiteral("VESK"), {}, error) ||
         !checkRecords(participants, QStringLiteral("regs"), {QStringLiteral("password")}, error) ||
+        !checkRecords(sentences, QStringLiteral("CRT"), {}, error) ||
         !unique(definitions, QStringLiteral("name"), error) ||
         !unique(participants, QStringLiteral("username"), error) ||
         !unique(lessons, QStringLiteral("sid"), error) || !checkPictures(pictures, error) ||
@@ -473,7 +477,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
             return t;
         };
         auto exp = table("EXP"), vesk = table("VESK"), regs = table("regs"), pics = table("Veskpic2"),
-             media = table("veskmedia");
+             media = table("veskmedia"), crt = table("CRT");
         auto failed = [&](Dataset &t, const QString &what) {
             if (error) *error = QStringLiteral("%1: %2").arg(what, t.lastError());
             return false;
@@ -489,7 +493,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         };
         ok = db.connect();
         if (!ok && error) *error = db.lastError();
-        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), media.get()})
+        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), media.get(), crt.get()})
             if (ok && !t->open()) ok = failed(*t, t->tableName());
         for (const SourceRecord &d : definitions) {
             std::vector<const SourceRecord *> layers;
@@ -500,6 +504,8 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         }
         for (const SourceRecord &l : lessons)
             if (ok) ok = fill(*vesk, {&l}, l.file);
+        for (const SourceRecord &r : sentences)
+            if (ok) ok = fill(*crt, {&r}, r.file);
         for (const SourceRecord &p : participants) {
             const QString user = p.value(QStringLiteral("username")).trimmed();
             if (ok && regs->locate(QStringLiteral("username"), user)) {
@@ -523,7 +529,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
             if (ok) storeSound(*media, r);
             if (ok && !media->post()) ok = failed(*media, r.file);
         }
-        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), media.get()})
+        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), media.get(), crt.get()})
             t->close();
         db.disconnect();
     }

@@ -1,0 +1,81 @@
+#include "tasks/interpretation/crtsql.h"
+
+#include "data/database.h"
+
+namespace vesk::crt {
+
+namespace {
+struct Category {
+    const char *item;
+    const char *title;
+    const char *stype; // nullptr: by number or every row
+};
+const Category kCategories[] = {
+    {"Practice", "Load practice sentences", "Prac"},
+    {"Panic", "Load panic sentences", "PD"},
+    {"Social", "Load social sentences", "SP"},
+    {"OCD", "Load OCD sentences", nullptr},
+    {"OCDIdio", "Load OCDIdio sentences", "OCDIdio"},
+    {"PTSD", "Load PTSD sentences", "PTSD"},
+    {"GAD", "Load GAD sentences", "GAD"},
+    {"Neutral", "Load neutral sentences", "NEUT"},
+    {"My sentences", "Load my sentences", "subsent"},
+    {"All sentences", "Load all sentences", nullptr},
+};
+constexpr int kOcd = 3;
+constexpr int kAll = 9;
+constexpr int kFirstOcdNumber = 3; // the obsessive-compulsive categories are 3 ... 9
+constexpr int kLastOcdNumber = 9;
+
+bool fail(QString *error, const QString &text) {
+    if (error) *error = text;
+    return false;
+}
+} // namespace
+
+QStringList sentenceCategories() {
+    QStringList out;
+    for (const Category &c : kCategories)
+        out << QLatin1String(c.item);
+    return out;
+}
+
+QString addDialogTitle(int category) {
+    if (category < 0 || category > kAll) return {};
+    return QLatin1String(kCategories[category].title);
+}
+
+bool dropSentences(db::Database &database, int category, QString *error) {
+    if (category < 0 || category > kAll) return fail(error, QStringLiteral("No such group of sentences."));
+    const bool ok = [&] {
+        if (category == kAll) return db::Statement(database, QStringLiteral("DELETE FROM CRT")).run();
+        if (category == kOcd) {
+            db::Statement st(database, QStringLiteral("DELETE FROM CRT WHERE STYPEN >= ?1 AND STYPEN <= ?2"));
+            st.bind(1, kFirstOcdNumber).bind(2, kLastOcdNumber);
+            return st.run();
+        }
+        db::Statement st(database, QStringLiteral("DELETE FROM CRT WHERE STYPE = ?1"));
+        st.bind(1, QLatin1String(kCategories[category].stype));
+        return st.run();
+    }();
+    database.touch(QStringLiteral("CRT"));
+    return ok || fail(error, database.lastError());
+}
+
+bool executeScript(db::Database &database, const QString &sql, QString *error) {
+    const bool ok = database.exec(sql);
+    for (const QString &t : database.tableNames())
+        database.touch(t);
+    return ok || fail(error, database.lastError());
+}
+
+DropTable dropTable(db::Database &database, const QString &table, QString *error) {
+    // The name must be one of the database's tables, exactly; it never becomes SQL
+    // text of its own.
+    if (table.isEmpty() || !database.tableNames().contains(table)) return DropTable::Missing;
+    if (database.dropTable(table)) return DropTable::Dropped;
+    fail(error, database.lastError());
+    return DropTable::Failed;
+}
+
+} // namespace vesk::crt

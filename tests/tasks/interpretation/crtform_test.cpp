@@ -1,0 +1,361 @@
+// Sentence interpretation training run end to end: the hub's launch, the
+// scenario numbers, a whole run in virtual time per feedback regime, the stored
+// trial lines and saved-game row, and the study export read by the analysis.
+#include "analysis/analysiscore.h"
+#include "analysis/fields.h"
+#include "app/rng.h"
+#include "app/settings.h"
+#include "curriculum/cdatexport.h"
+#include "curriculum/staffaccess.h"
+#include "curriculum/studyexport.h"
+#include "curriculum/thanks.h"
+#include "data/dataset.h"
+#include "data/dbform.h"
+#include "data/sidedb.h"
+#include "support/taskfixture.h"
+#include "tasks/interpretation/crtform.h"
+#include "tasks/interpretation/crtgamefile.h"
+#include "tasks/interpretation/crtstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace {
+
+QStringList splitFields(const QString &line) {
+    analysis::Fields f;
+    f.split(line);
+    QStringList out;
+    for (int i = 0; i < f.size(); ++i)
+        out << f[i].toString();
+    return out;
+}
+
+class CrtFormTest : public test::TaskTest {
+  protected:
+    void SetUp() override {
+        TaskTest::SetUp();
+        pinSeed(5);
+    }
+    void TearDown() override {
+        unpinSeed();
+        TaskTest::TearDown();
+    }
+    TCRTform *form() { return TaskTest::form<TCRTform>("CRTform"); }
+
+    void addSentences(int n) {
+        db::Dataset &crt = *DBform->ABSTable5;
+        ASSERT_TRUE(crt.open());
+        for (int i = 1; i <= n; ++i) {
+            ASSERT_TRUE(crt.append());
+            const auto set = [&](const char *c, const QVariant &v) { crt.fieldByName(c).setValue(v); };
+            set("ID", 500 + i);
+            set("STYPE", "NEUT");
+            set("STYPEN", i == 1 ? 12 : 0);
+            set("SET", "Q");
+            set("AMBIG", QStringLiteral("At the station, sentence %1 waits for the late train").arg(i));
+            set("OPT1", QStringLiteral("missed%1").arg(i));
+            set("OPT2", QStringLiteral("relaxed%1").arg(i));
+            set("OPT3", "o3");
+            set("OPT4", "o4");
+            set("OPT5", "o5");
+            for (int q = 1; q <= 8; ++q)
+                set(QStringLiteral("QUES%1").arg(q).toLatin1().constData(), QStringLiteral("Ask %1?").arg(q));
+            set("SOA", 300);
+            ASSERT_TRUE(crt.post());
+        }
+    }
+    void addCrt(const QString &name, int eeg = 0) {
+        addDefinition(name, {{"whatisit", "2"},
+                             {"PrimeD", "800"},
+                             {"MaskD", "100"},
+                             {"PtTISI", "400"},
+                             {"fixt", "0"},
+                             {"randomize", "1"},
+                             {"break", "0"},
+                             {"Leaveon", "0"},
+                             {"InputDev", "1"},
+                             {"MinRT", "100"},
+                             {"MaxRT", "3000"},
+                             {"alevelchange", "2"},
+                             {"EEG", QString::number(eeg)},
+                             {"autosave", "1"},
+                             {"inst", "Read each sentence."}});
+    }
+    // Launches, loads the scenario numbers and starts a new game.
+    void startGame(const QString &definition, const QString &scenario) {
+        ASSERT_TRUE(launch(definition, "CRTform"));
+        ASSERT_EQ(visibleForm(), form());
+        EXPECT_EQ(form()->instMemo->toPlainText(), "Read each sentence.");
+        EXPECT_FALSE(form()->StartB->isVisible()); // only after a selection
+        form()->pretrainpostMemo->setPlainText(scenario);
+        click(form()->loadsentbtn);
+        ASSERT_TRUE(form()->StartB->isVisible());
+        click(form()->StartB);
+    }
+    // The answer that is desired (or not) for the word on screen.
+    void answer(bool desired, double afterMs) {
+        const bool threat = form()->engine().resprand() == 1;
+        press(form()->relatedbutton, threat == desired ? Qt::RightButton : Qt::LeftButton, afterMs);
+    }
+};
+
+} // namespace
+
+TEST_F(CrtFormTest, AnswerDependentRunStoresLinesSummaryAndHandsOver) {
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600, .session = 3});
+    addSentences(3);
+    addCrt("CRT");
+    startGame("CRT", "1\n2,3\n");
+    EXPECT_EQ(runCount(), 1);
+    EXPECT_TRUE(form()->relatedbutton->isVisible());
+    EXPECT_EQ(form()->relatedbutton->text(), "Ask 1? (related) / (unrelated)");
+    EXPECT_EQ(form()->finalsetL->text(), "1,2,3");
+
+    // pre "1": no feedback on the first two trials (2 choices x 1 sentence)
+    for (int i = 0; i < 6; ++i)
+        answer(i != 3, 700);
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    const QStringList lines = trialLines();
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(hubMemo(), lines);
+    EXPECT_EQ(form()->Memo4->toPlainText().split('\n'), lines);
+    QStringList feedback, points, levels;
+    for (const QString &line : lines) {
+        const QStringList f = splitFields(line);
+        ASSERT_EQ(f.size(), 70) << line.toStdString();
+        feedback << f[20];
+        points << f[30];
+        levels << f[31];
+        EXPECT_EQ(f.mid(3, 3), (QStringList{"12345678", "ABC", "3"}));
+        EXPECT_EQ(f[8], "CRT");
+        EXPECT_TRUE(f[11].startsWith("\"At the station, sentence")) << f[11].toStdString();
+        EXPECT_EQ(f[26], "600");
+    }
+    // feedback from the third trial on; the fourth answer is undesired
+    EXPECT_EQ(feedback.join(','), "1,1,2,2,2,2");
+    EXPECT_EQ(points.join(','), "0,0,3,2,5,8");
+    // desired pairs: 2nd, 3rd -> 2 = level 1 at the 3rd (with feedback)
+    EXPECT_EQ(levels.join(','), "0,0,1,1,1,1");
+    EXPECT_FALSE(runField("edate").isNull());
+
+    // the saved-game row of the participant
+    db::Dataset &sum = *DBform->ABSTable17;
+    ASSERT_TRUE(sum.open());
+    ASSERT_TRUE(sum.last());
+    EXPECT_EQ(sum.fieldByName("sid").asInteger(), 12345678);
+    EXPECT_EQ(sum.fieldByName("sida").asString(), "ABC");
+    EXPECT_EQ(sum.fieldByName("session").asInteger(), 3);
+    EXPECT_EQ(sum.fieldByName("points").asInteger(), 8);
+    EXPECT_EQ(sum.fieldByName("level").asInteger(), 1);
+    EXPECT_EQ(sum.fieldByName("ntot").asInteger(), 6); // the trials played, not one more
+    EXPECT_EQ(sum.fieldByName("CnegN").asInteger() + sum.fieldByName("CposY").asInteger(), 5);
+    EXPECT_EQ(sum.fieldByName("sentpre").asString(), "1");
+    EXPECT_EQ(sum.fieldByName("senttrain").asString(), "2,3");
+    EXPECT_TRUE(sum.fieldByName("tdate").asDateTime().isValid());
+    const crt::Game loaded = crt::loadSummary(sum);
+    EXPECT_EQ(loaded.totpoints, 8);
+    EXPECT_EQ(loaded.scenario[1], "2,3");
+
+    // the export, decoded and analysed: every line arrives whole
+    QTemporaryDir out;
+    const cdat::WrittenExport written = cdat::exportStudy(hub::readStudyExport(*DBform), "12345678", "ABC",
+                                                          QDateTime::currentDateTime(), out.path());
+    ASSERT_TRUE(written.ok()) << written.error.toStdString();
+    analysis::AnalysisOptions options;
+    options.outputDir = out.path();
+    analysis::AnalysisCore core(options);
+    ASSERT_TRUE(core.parseFile(written.path));
+    // The analysis routes a line by a long ninth field; this task has the
+    // definition's name there, so its lines join the general table whole.
+    const QString routed = QString::fromUtf8(core.text(analysis::Kind::Assess).text);
+    for (const QString &line : lines)
+        EXPECT_TRUE(routed.contains(line)) << line.toStdString();
+    QString all;
+    for (const analysis::KindInfo &k : analysis::kinds())
+        all += QString::fromUtf8(core.text(k.kind).text);
+    EXPECT_TRUE(all.contains(",crtsummary,")) << all.left(400).toStdString();
+}
+
+TEST_F(CrtFormTest, RegimesFollowTheProgramme) {
+    struct Case {
+        const char *definition;
+        int programme;
+        QString feedback;
+        int points;
+    } cases[] = {
+        {"CRTSPACT", 650, "2,2,2,2", 12}, {"CRTSPPLC", 651, "2,2,2,2", 0}, {"CRT", 300, "1,1,1,1", 0}};
+    addSentences(2);
+    for (const Case &c : cases) {
+        addCrt(c.definition);
+        signIn({.programme = c.programme});
+        startGame(c.definition, "\n1,2\n");
+        for (int i = 0; i < 4; ++i)
+            answer(true, 600);
+        ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks)) << c.definition;
+        QStringList fb;
+        for (const QString &line : trialLines())
+            fb << splitFields(line)[20];
+        EXPECT_EQ(fb.join(','), c.feedback) << c.definition;
+        EXPECT_EQ(form()->engine().game().totpoints, c.points) << c.definition;
+        Thanks->hide();
+    }
+}
+
+TEST_F(CrtFormTest, KeysAnswerAndEarlyPressesAreIgnored) {
+    signIn({.programme = 300});
+    addSentences(1);
+    addCrt("CRT");
+    startGame("CRT", "1\n\n\n");
+    press(form()->relatedbutton, Qt::LeftButton, 10); // under the floor
+    EXPECT_TRUE(trialLines().isEmpty());
+    key(Qt::Key_1, 400);
+    ASSERT_EQ(trialLines().size(), 1);
+    EXPECT_EQ(splitFields(trialLines()[0])[18], "0"); // left
+    EXPECT_EQ(splitFields(trialLines()[0])[28], "410");
+    key(Qt::Key_F2, 0);
+    EXPECT_TRUE(form()->summaryG->isVisible());
+    key(Qt::Key_2, 500);
+    ASSERT_EQ(trialLines().size(), 2);
+    EXPECT_EQ(splitFields(trialLines()[1])[18], "1");
+}
+
+TEST_F(CrtFormTest, ASelectionNamingNoSentenceStartsNothing) {
+    addSentences(2);
+    addCrt("CRT");
+    startGame("CRT", "8,9\n\n\n");
+    ASSERT_EQ(dialogs.log().size(), 1u);
+    EXPECT_TRUE(dialogs.log()[0].text.contains("None of the scenario numbers"))
+        << dialogs.texts().join("|").toStdString();
+    EXPECT_EQ(runCount(), 0);
+    EXPECT_TRUE(form()->StartB->isVisible());
+}
+
+TEST_F(CrtFormTest, AudioModePlaysTheSentencesRecording) {
+    signIn({.programme = 300});
+    addSentences(1);
+    addCrt("CRT");
+    db::SideDatabase side;
+    ASSERT_TRUE(side.create(homePath("vesksqlite.db"))) << side.lastError().toStdString();
+    ASSERT_TRUE(side.execute("INSERT INTO Veskwav (ID, Filename, fname) VALUES (7, '501', '501.wav')"));
+    ASSERT_TRUE(side.storeMedia(db::SideDatabase::Kind::Sounds, 7, QByteArray("RIFFdemo")));
+    side.close();
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    form()->audioRG->setItemIndex(1);
+    form()->soundRG->setItemIndex(1);
+    form()->pretrainpostMemo->setPlainText("1");
+    click(form()->loadsentbtn);
+    click(form()->StartB);
+    ASSERT_EQ(media.played.size(), 1u);
+    EXPECT_EQ(media.played[0].bytes, QByteArray("RIFFdemo"));
+    EXPECT_EQ(media.played[0].mode, kit::PlayMode::Background);
+    // the listening text gave way to the word
+    EXPECT_TRUE(form()->Label1->text().startsWith("missed") || form()->Label1->text().startsWith("relaxed"))
+        << form()->Label1->text().toStdString();
+}
+
+TEST_F(CrtFormTest, SavedGamesExportImportAndTheirRefusals) {
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
+    addSentences(2);
+    addCrt("CRT");
+    startGame("CRT", "\n1,2\n");
+    for (int i = 0; i < 4; ++i)
+        answer(true, 600);
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    const QString file = form()->lastGameFile();
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString(); // written at the end of the run
+    EXPECT_TRUE(file.endsWith("lev_1_lev.icgm")) << file.toStdString();
+    const crt::DecodedGameFile saved = crt::readGameFile(file);
+    ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+    EXPECT_EQ(saved.file.game.ntot, 4);
+    EXPECT_EQ(saved.file.game.totpoints, 12);
+    Thanks->hide();
+
+    // another participant's row is not listed
+    db::Dataset &sum = *DBform->ABSTable17;
+    ASSERT_TRUE(sum.open() && sum.append());
+    sum.fieldByName("sid").setInteger(99999999);
+    sum.fieldByName("sida").setString("ZZZ");
+    sum.fieldByName("points").setInteger(500);
+    ASSERT_TRUE(sum.post());
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    click(form()->loadbtn);
+    ASSERT_EQ(form()->savedRows().size(), 1u);
+    EXPECT_EQ(form()->savedRows()[0].points, 12);
+    EXPECT_TRUE(form()->summaryDBGrid->isVisible());
+
+    // a foreign, then a tampered file: refused, nothing started
+    signIn({.sid = 55555555, .sida = "XYZ", .programme = 600});
+    dialogs.clear();
+    dialogs.push(ui::Answer::withText(file));
+    click(form()->impgamebtn);
+    EXPECT_TRUE(dialogs.texts().join("|").contains("This game does not belong to your code"))
+        << dialogs.texts().join("|").toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray hex = f.readAll();
+    f.close();
+    hex[hex.size() - 8] = hex[hex.size() - 8] == 'a' ? 'b' : 'a';
+    const QString bad = home.file("bad.icgm");
+    QFile b(bad);
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write(hex);
+    b.close();
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
+    dialogs.push(ui::Answer::withText(bad));
+    click(form()->impgamebtn);
+    EXPECT_EQ(runCount(), 1);
+
+    // the own file carries the game on: points and trials continue
+    dialogs.push(ui::Answer::withText(file));
+    click(form()->impgamebtn);
+    ASSERT_EQ(runCount(), 2);
+    answer(true, 600);
+    const QStringList f1 = splitFields(trialLines().value(0));
+    ASSERT_EQ(f1.size(), 70);
+    EXPECT_EQ(f1[30], "15"); // 12 + 3
+    EXPECT_EQ(f1[33], "5");  // 4 earlier trials + this one
+}
+
+TEST_F(CrtFormTest, OnlyStaffReachTheSqlPages) {
+    addSentences(2);
+    addCrt("CRT");
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    QTabWidget *pages = form()->PageControl1;
+    const auto visible = [&](QWidget *page) { return pages->isTabVisible(pages->indexOf(page)); };
+    EXPECT_FALSE(visible(form()->sentencesPage));
+    EXPECT_FALSE(visible(form()->importPage));
+    // a participant guessing: refused, and the page's actions do nothing
+    dialogs.push(ui::Answer::withText("guess"));
+    click(form()->staffbtn);
+    EXPECT_FALSE(form()->staffAdmitted());
+    EXPECT_FALSE(visible(form()->importPage));
+    form()->sqlMemo->setPlainText("DELETE FROM CRT");
+    form()->exesqlbtnClick();
+    EXPECT_EQ(DBform->ABSTable5->recordCount(), 2);
+    // the experimenter's password opens them
+    dialogs.push(ui::Answer::withText(staff::reportPassword()));
+    click(form()->staffbtn);
+    EXPECT_TRUE(visible(form()->importPage));
+    form()->tablenameE->setText("CRT; DROP TABLE regs");
+    dialogs.clear();
+    form()->dropcrtbtnClick();
+    EXPECT_EQ(dialogs.texts(), QStringList{"There is no Table to drop"});
+    form()->exesqlbtnClick();
+    EXPECT_EQ(DBform->ABSTable5->recordCount(), 0);
+    // leaving the form closes the pages again
+    form()->hide();
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    EXPECT_FALSE(visible(form()->importPage));
+}

@@ -1,0 +1,209 @@
+// The interpretation-training game file: its 81 lines, the cipher round trip with
+// damaged, tampered and foreign files refused, and the exchange with the SSH
+// test server; the SQL maintenance with bound values.
+#include "app/settings.h"
+#include "curriculum/cdatcipher.h"
+#include "data/database.h"
+#include "support/sshserver.h"
+#include "support/testhome.h"
+#include "tasks/interpretation/crtgamefile.h"
+#include "tasks/interpretation/crtsql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace {
+
+crt::Game sampleGame() {
+    crt::Game g;
+    g.level = 4;
+    g.accuracy = 0.5;
+    g.ntot = 30;
+    g.totpoints = 41;
+    g.overallrt = 612.25;
+    g.overallrt2 = 401000.5;
+    g.mythreshold = 3;
+    int k = 1;
+    for (const crt::StatColumn &c : crt::statColumns(g.stats)) {
+        if (c.mean)
+            *c.mean = 100 + k * 1.5;
+        else
+            *c.count = k;
+        ++k;
+    }
+    g.scenario = QStringList{"1,2", "3,4,5", "6"};
+    return g;
+}
+
+const crt::GameFileHeader kHeader{"12345678", "ABC", "2", "13/12/2026 15:30:00", "15.56"};
+
+bool sameStats(crt::Stats a, crt::Stats b) {
+    const auto x = crt::statColumns(a), y = crt::statColumns(b);
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].mean ? *x[i].mean != *y[i].mean : *x[i].count != *y[i].count) return false;
+    return true;
+}
+
+} // namespace
+
+TEST(CrtGameFile, LinesInTheirPlacesAndBack) {
+    const crt::Game g = sampleGame();
+    const QStringList lines = crt::gameFileLines(kHeader, g, 6);
+    ASSERT_EQ(lines.size(), crt::kGameFileLines);
+    EXPECT_EQ(lines.mid(0, 5), (QStringList{"12345678", "ABC", "2", "13/12/2026 15:30:00", "15.56"}));
+    EXPECT_EQ(lines.mid(5, 7), (QStringList{"4", "0.5", "36", "41", "612.25", "401000.5", "3"}));
+    EXPECT_EQ(lines[12], QString::number(g.stats.rtY[crt::Pos])); // rtposY
+    EXPECT_EQ(lines[25], QString::number(g.stats.cN[crt::Neg]));  // CnegN
+    // rtposleft, rtnegleft, rtneuleft, rtnegleft, rtneuleft, rtunleft
+    EXPECT_EQ(lines[33], lines[35]);
+    EXPECT_EQ(lines[34], lines[36]);
+    EXPECT_EQ(lines[37], QString::number(g.stats.rtLeft[crt::Un]));
+    EXPECT_EQ(lines[77], QString::number(g.stats.cLeftRL[crt::Un]));
+    EXPECT_EQ(lines.mid(78), (QStringList{"1,2", "3,4,5", "6"}));
+
+    // reading takes the later copies of the repeated means
+    QStringList edited = lines;
+    edited[33] = "1";
+    edited[34] = "2";
+    edited[35] = "333";
+    edited[36] = "444";
+    crt::GameFile back;
+    ASSERT_TRUE(crt::parseGameFileLines(edited, back));
+    EXPECT_EQ(back.game.stats.rtLeft[crt::Neg], 333);
+    EXPECT_EQ(back.game.stats.rtLeft[crt::Neu], 444);
+    ASSERT_TRUE(crt::parseGameFileLines(lines, back));
+    EXPECT_EQ(back.header.sid, "12345678");
+    EXPECT_EQ(back.game.ntot, 36);
+    EXPECT_EQ(back.game.totpoints, 41);
+    EXPECT_TRUE(sameStats(back.game.stats, g.stats));
+    EXPECT_EQ(back.game.scenario, g.scenario);
+
+    QStringList shortFile = lines.mid(0, 80);
+    EXPECT_FALSE(crt::parseGameFileLines(shortFile, back));
+    QStringList notNumber = lines;
+    notNumber[20] = "many";
+    EXPECT_FALSE(crt::parseGameFileLines(notNumber, back));
+}
+
+class CrtGameFileIo : public test::HomeTest {};
+
+TEST_F(CrtGameFileIo, RoundTripAndRefusals) {
+    const QStringList lines = crt::gameFileLines(kHeader, sampleGame(), 0);
+    const QString path = crt::automaticGameFileName(home.path(), "12345678", "ABC", 4,
+                                                    QDateTime(QDate(2026, 12, 13), QTime(15, 30, 5)));
+    EXPECT_EQ(QFileInfo(path).fileName(), "12345678ABC13-12-26 15_30_05lev_4_lev.icgm");
+    ASSERT_TRUE(crt::writeGameFile(path, lines));
+    const crt::DecodedGameFile d = crt::readGameFile(path);
+    ASSERT_TRUE(d.ok()) << d.error.toStdString();
+    EXPECT_EQ(d.file.game.level, 4);
+    EXPECT_EQ(d.file.game.scenario, sampleGame().scenario);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray hex = f.readAll();
+    QByteArray tampered = hex;
+    const qsizetype at = tampered.size() - 10;
+    tampered[at] = tampered[at] == '0' ? '1' : '0';
+    struct Case {
+        const char *name;
+        QByteArray text;
+        QString passphrase;
+    } refused[] = {
+        {"tampered", tampered, crt::gamePassphrase()},
+        {"truncated", hex.left(hex.size() / 2), crt::gamePassphrase()},
+        {"another pass phrase", crt::encodeGameFile(lines, "not the game phrase"), crt::gamePassphrase()},
+        {"not a game file", QByteArray("hello"), crt::gamePassphrase()},
+        {"too few lines", crt::encodeGameFile(lines.mid(0, 40)), crt::gamePassphrase()},
+    };
+    for (const Case &c : refused)
+        EXPECT_FALSE(crt::decodeGameFile(c.text, c.passphrase).ok()) << c.name;
+    // the pass phrase is a setting
+    setSetting("interpretation/gamepassphrase", "our own phrase");
+    EXPECT_FALSE(crt::readGameFile(path).ok());
+    EXPECT_TRUE(crt::readGameFile(path, "gorm").ok());
+    EXPECT_TRUE(
+        crt::automaticGameFileName(home.path(), "1*", "ABC", 1, QDateTime::currentDateTime()).isEmpty());
+}
+
+TEST_F(CrtGameFileIo, SentenceMaintenanceBindsItsValues) {
+    db::Database database;
+    database.setFileName(home.file("plain.db"));
+    ASSERT_TRUE(database.connect(true));
+    ASSERT_TRUE(
+        database.exec("CREATE TABLE CRT (ID integer, STYPE text, STYPEN integer); "
+                      "INSERT INTO CRT VALUES (1, 'Prac', 0), (2, 'SP', 2), (3, 'x', 4), "
+                      "(4, 'x'' OR ''1''=''1', 9), (5, 'NEUT', 12); CREATE TABLE other (a integer);"));
+    const auto ids = [&] {
+        QStringList out;
+        db::Statement st(database, "SELECT ID FROM CRT ORDER BY ID");
+        while (st.next())
+            out << st.value(0).toString();
+        return out.join(',');
+    };
+    const QStringList cats = crt::sentenceCategories();
+    ASSERT_TRUE(crt::dropSentences(database, int(cats.indexOf("Practice"))));
+    EXPECT_EQ(ids(), "2,3,4,5");
+    ASSERT_TRUE(crt::dropSentences(database, int(cats.indexOf("OCD")))); // numbers 3 to 9
+    EXPECT_EQ(ids(), "2,5");
+    EXPECT_EQ(crt::addDialogTitle(int(cats.indexOf("Neutral"))), "Load neutral sentences");
+
+    EXPECT_EQ(crt::dropTable(database, "other; DROP TABLE CRT"), crt::DropTable::Missing);
+    EXPECT_EQ(ids(), "2,5");
+    EXPECT_EQ(crt::dropTable(database, "other"), crt::DropTable::Dropped);
+    EXPECT_EQ(crt::dropTable(database, "other"), crt::DropTable::Missing);
+    EXPECT_TRUE(crt::executeScript(database, "DELETE FROM CRT WHERE ID = 2;"));
+    EXPECT_EQ(ids(), "5");
+    QString error;
+    EXPECT_FALSE(crt::executeScript(database, "DELETE FROM nowhere", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// ---- Exchange with the SSH test server ----
+
+TEST_F(CrtGameFileIo, UploadAndDownloadOnlyThisParticipantsGames) {
+    const test::SshServer &server = test::sshServer();
+    if (!server.error.isEmpty()) {
+        if (geteuid() != 0) GTEST_SKIP() << server.error.toStdString();
+        FAIL() << server.error.toStdString();
+    }
+    upload::Target target;
+    target.server = "127.0.0.1";
+    target.port = server.port;
+    target.account = {server.user, server.password};
+    target.hostKeys = {server.hostKey};
+    target.timeoutMs = 20000;
+    const QString folder = "I" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    setSetting("interpretation/serverfolder", folder);
+    ASSERT_TRUE(upload::runRemote(target, {"mkdir", folder}).ok());
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QDir(path).removeRecursively(); }
+    } cleanup{QDir(server.home).filePath(folder)};
+
+    QDir().mkpath(home.file("out"));
+    const QDateTime when(QDate(2026, 12, 13), QTime(9, 0));
+    const QString mine = crt::automaticGameFileName(home.file("out"), "12345678", "ABC", 4, when);
+    const QString theirs = crt::automaticGameFileName(home.file("out"), "12345679", "ABC", 2, when);
+    ASSERT_TRUE(crt::writeGameFile(mine, crt::gameFileLines(kHeader, sampleGame(), 0)));
+    ASSERT_TRUE(crt::writeGameFile(theirs, crt::gameFileLines(kHeader, sampleGame(), 0)));
+    for (const QString &p : {mine, theirs}) {
+        const upload::Result up = crt::uploadGame(target, p);
+        ASSERT_TRUE(up.ok()) << up.message.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(QDir(server.home).filePath(folder + "/" + QFileInfo(mine).fileName())));
+
+    const crt::DownloadReport d = crt::downloadGames(target, "12345678", "ABC", home.file("in"));
+    ASSERT_TRUE(d.result.ok()) << d.result.message.toStdString();
+    EXPECT_EQ(d.files, QStringList{QFileInfo(mine).fileName()});
+    EXPECT_EQ(QDir(home.file("in")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+              d.files);
+    EXPECT_TRUE(crt::readGameFile(QDir(home.file("in")).filePath(d.files.value(0))).ok());
+
+    target.hostKeys = {"SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"};
+    EXPECT_FALSE(crt::uploadGame(target, mine).ok()); // a changed host key refuses the transfer
+}
