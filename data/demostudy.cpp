@@ -439,6 +439,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
     // Sounds are optional: a source folder without "sounds.txt" stores none.
     if (src.exists(QStringLiteral("sounds.txt")) &&
         !readSourceRecords(src.filePath(QStringLiteral("sounds.txt")), sounds, error))
+        return false;
     // Sentences of the interpretation training ("CRT" rows), when the sources have them.
     if (src.exists(QStringLiteral("sentences.txt")) &&
         !readSourceRecords(src.filePath(QStringLiteral("sentences.txt")), sentences, error))

@@ -241,7 +241,7 @@ TEST_F(QuarvFormTest, RunsFromTheHubWithSpaceAtFormLevelAndTheReminder) {
     EXPECT_EQ(dialogs.log().size(), 1u);
 
     // Export, decode and analyse: the lines reach the analysis's general table.
-    const auto written = cdat::exportStudy(hub::readStudyExport(*DBform), "12345678", "ABC",
+    const auto written = cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678", "ABC",
                                            QDateTime(QDate(2026, 12, 13), QTime(15, 4, 5)), home.path());
     ASSERT_TRUE(written.ok()) << written.error.toStdString();
     analysis::AnalysisOptions o;

@@ -110,7 +110,7 @@ TEST_F(VidRateTest, RatingsAreExportedDecodedAndAnalysed) {
         vr()->choiceG[size_t(q)]->button(q)->setChecked(true);
     vr()->whyE->setText("Useful tips");
     click(vr()->DoneB);
-    const cdat::WrittenExport w = cdat::exportStudy(hub::readStudyExport(*DBform), "12345678", "ABC",
+    const cdat::WrittenExport w = cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678", "ABC",
                                                     QDateTime::currentDateTime(), home.path());
     ASSERT_TRUE(w.ok()) << w.error.toStdString();
     analysis::AnalysisOptions o;

@@ -326,7 +326,7 @@ TEST_F(WmFormTest, RunsEquationsWithRecallToTheThanksFormAndIntoTheAnalysis) {
     EXPECT_FALSE(runField("edate").isNull());
 
     // Export, decode and analyse: both lines land in the working-memory table.
-    const auto written = cdat::exportStudy(hub::readStudyExport(*DBform), "12345678", "ABC",
+    const auto written = cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678", "ABC",
                                            QDateTime(QDate(2026, 12, 13), QTime(15, 4, 5)), home.path());
     ASSERT_TRUE(written.ok()) << written.error.toStdString();
     analysis::AnalysisOptions o;

@@ -460,7 +460,7 @@ TEST_F(GambleFormTest, ExportedRunsAreAnalysedIntoTheDoorsTable) {
         ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks)) << r.name;
     }
     const cdat::WrittenExport written =
-        cdat::exportStudy(hub::readStudyExport(*DBform), "12345678", "ABC",
+        cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678", "ABC",
                           QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)), home.path());
     ASSERT_TRUE(written.ok()) << written.error.toStdString();
     QDir().mkpath(home.file("out"));

@@ -219,7 +219,7 @@ TEST_F(RatingTest, RatingsAreExportedDecodedAndAnalysed) {
     rateTwentyWords();
     const QStringList stored = trialLines();
     ASSERT_EQ(stored.size(), 20);
-    const cdat::WrittenExport w = cdat::exportStudy(hub::readStudyExport(*DBform), "12345678", "ABC",
+    const cdat::WrittenExport w = cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678", "ABC",
                                                     QDateTime::currentDateTime(), home.path());
     ASSERT_TRUE(w.ok()) << w.error.toStdString();
     analysis::AnalysisOptions o;
