@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 using namespace vesk;
 
@@ -42,7 +43,10 @@ QLabel *makeLabel(const QString &name, const QFont &font, QWidget *parent) {
 QFont pixelFont(const QString &family, int pixels, bool script = false) {
     QFont f(family);
     f.setPixelSize(pixels);
-    if (script) f.setStyleHint(QFont::Cursive);
+    if (script) {
+        f.setFamilies({family, QStringLiteral("URW Chancery L"), QStringLiteral("Comic Sans MS")});
+        f.setStyleHint(QFont::Cursive);
+    }
     return f;
 }
 
@@ -213,9 +217,11 @@ void TImageform::beginStudy(QPushButton *launched) {
 
 void TImageform::studyDisplay(const char *characters, int perRow) {
     const int n = int(qstrlen(characters));
-    const int gap = 20, cellW = image::kGridWidth + gap, labelH = 60, rowH = labelH + image::kGridHeight + 10;
+    const int gap = 20, cellW = image::kGridWidth + gap, labelH = 55, rowH = labelH + image::kGridHeight + 8;
     const int rows = (n + perRow - 1) / perRow;
-    const int top = (height() - rows * rowH) / 2 - 30;
+    const int continueH = ContinueB->height() + 10;
+    const int top = std::max(5, (height() - rows * rowH - continueH) / 2);
+    ContinueB->move((width() - ContinueB->width()) / 2, top + rows * rowH + 5); // below the grids
     for (int i = 0; i < kStudyGrids; ++i) {
         ImageGrid *g = StudyGrids[size_t(i)];
         QLabel *l = StudyLabels[size_t(i)];

@@ -421,3 +421,19 @@ TEST_F(WmFormTest, PacedBeepsNeedTheirSoundAndRestartOnEachPress) {
     EXPECT_FALSE(form()->BeepTimer->isActive());
     EXPECT_EQ(runCount(), 0); // nothing recorded
 }
+
+TEST_F(WmFormTest, ClosingMidTrialKeepsOnlyTheFinishedTrials) {
+    addDefinition("WMLTR", {{"trials", trialLine(1, "L") + "\n" + trialLine(2, "L")}, {"PrimeD", "100"}});
+    ASSERT_TRUE(launch("WMLTR", "wmform"));
+    click(form()->StartB);
+    pressAnswer(Qt::LeftButton, 300);
+    click(form()->DoneB); // an empty recall is a recall too
+    pressAnswer(Qt::LeftButton, 300);
+    ASSERT_EQ(form()->engine()->phase(), wm::Phase::Processing);
+    form()->close();
+    EXPECT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    const QStringList lines = trialLines();
+    ASSERT_EQ(lines.size(), 1); // the trial in progress is not written
+    EXPECT_EQ(lines[0].split(',').mid(37, 2), (QStringList{"A", "0"}));
+    EXPECT_TRUE(runField("edate").isNull());
+}
