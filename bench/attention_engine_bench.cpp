@@ -30,6 +30,13 @@ class NullPresenter : public AttentionPresenter {
         since = vesk::clock().counter();
     }
     void appendTrialLine(const QString &line) override { bytes += line.size(); }
+    void wait(int ms) override { zutimems(ms); }
+    void openMarkerPort(int) override {}
+    void sendMarker(const MarkerCode &) override {}
+    void message(const PlayerMessage &) override {}
+    void saveGame(const SavedGame &) override {}
+    void exportGame(bool) override {}
+    void finished() override {}
     bool on = false;
     int interval = 0;
     int64_t since = 0;

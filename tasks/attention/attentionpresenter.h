@@ -69,16 +69,17 @@ class AttentionPresenter {
         (void)firstOffset, (void)secondOffset, (void)both;
     }
     virtual void setBackgroundRed(bool red) { (void)red; }
-    // A busy-wait of the presentation.
-    virtual void wait(int ms) { zutimems(ms); }
-    virtual void openMarkerPort(int eeg) { (void)eeg; }
-    virtual void sendMarker(const MarkerCode &code) { (void)code; }
+    // Calls that carry data are pure: every presenter says what it does with them.
+    // A busy-wait of the presentation (what was changed is on screen first).
+    virtual void wait(int ms) = 0;
+    virtual void openMarkerPort(int eeg) = 0;
+    virtual void sendMarker(const MarkerCode &code) = 0;
     // The trial timer: (re)started with an interval, or stopped.
-    virtual void setTrialTimer(bool enabled, int intervalMs) { (void)enabled, (void)intervalMs; }
+    virtual void setTrialTimer(bool enabled, int intervalMs) = 0;
     // One data line for the run record (posted at once).
-    virtual void appendTrialLine(const QString &line) { (void)line; }
+    virtual void appendTrialLine(const QString &line) = 0;
     // A blocking message; returns when the participant has read it.
-    virtual void message(const PlayerMessage &m) { (void)m; }
+    virtual void message(const PlayerMessage &m) = 0;
     virtual void setBreakMode(bool on) { (void)on; }
     virtual void playLevelTone(int level) { (void)level; }
     virtual void playBiasTones(double negbias, double posbias) { (void)negbias, (void)posbias; }
@@ -90,11 +91,11 @@ class AttentionPresenter {
     // the engine's state.
     virtual void trialScored() {}
     // Inserts a saved-games row.
-    virtual void saveGame(const SavedGame &game) { (void)game; }
+    virtual void saveGame(const SavedGame &game) = 0;
     // Writes the game file of the current state, and uploads it when asked.
-    virtual void exportGame(bool upload) { (void)upload; }
+    virtual void exportGame(bool upload) = 0;
     // The game or task is over: hand the run record over and leave the form.
-    virtual void finished() {}
+    virtual void finished() = 0;
 };
 
 } // namespace vesk::attention

@@ -285,4 +285,8 @@ void PosformPresenter::finished() {
     f_.handOverToThanks();
 }
 
+void PosformPresenter::wait(int ms) {
+    f_.presentAndWait(ms); // what the trial changed is drawn before the wait
+}
+
 } // namespace vesk::attention

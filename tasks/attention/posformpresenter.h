@@ -15,6 +15,7 @@ namespace vesk::attention {
 class PosformPresenter : public AttentionPresenter {
   public:
     explicit PosformPresenter(TPosform &form) : f_(form) {}
+    void wait(int ms) override;
 
     PanelGeometry geometry(const QString &word, const QString &probe) override;
     void layoutTrial(const TrialDisplay &display) override;

@@ -33,8 +33,10 @@ class Recorder : public AttentionPresenter {
     void showFeedback(const QString &text, QPoint) override { log(QStringLiteral("feedback ") + text); }
     void wait(int ms) override {
         waits.push_back(ms);
-        AttentionPresenter::wait(ms);
+        zutimems(ms);
     }
+    void openMarkerPort(int eeg) override { openedPort = eeg; }
+    int openedPort = -1;
     void sendMarker(const MarkerCode &code) override {
         markers.push_back(code);
         log(QStringLiteral("marker %1/%2").arg(code.text).arg(code.labJack));

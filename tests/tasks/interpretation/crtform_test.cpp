@@ -170,8 +170,8 @@ TEST_F(CrtFormTest, AnswerDependentRunStoresLinesSummaryAndHandsOver) {
 
     // the export, decoded and analysed: every line arrives whole
     QTemporaryDir out;
-    const cdat::WrittenExport written = cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678", "ABC",
-                                                          QDateTime::currentDateTime(), out.path());
+    const cdat::WrittenExport written = cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678",
+                                                          "ABC", QDateTime::currentDateTime(), out.path());
     ASSERT_TRUE(written.ok()) << written.error.toStdString();
     analysis::AnalysisOptions options;
     options.outputDir = out.path();
