@@ -108,6 +108,7 @@ TAATform::TAATform(QWidget *parent)
     instmemo = new QPlainTextEdit(this);
     instmemo->setObjectName(QStringLiteral("instmemo"));
     instmemo->setReadOnly(true);
+    instmemo->setFocusPolicy(Qt::NoFocus); // keys belong to the task
     instmemo->resize(600, 300);
     startb = new QPushButton(QStringLiteral("Start"), this);
     startb->setObjectName(QStringLiteral("startb"));
@@ -186,7 +187,7 @@ void TAATform::FormShow() {
         instmemo->setPlainText(QString::fromUtf8(file.readAll()));
     else
         instmemo->setPlainText(def.text(QStringLiteral("inst")));
-    const bool joystickMode = def.text(QStringLiteral("InputDev")).trimmed().toInt() >= 2;
+    const bool joystickMode = def.text(QStringLiteral("InputDev")).trimmed().toDouble() >= 2;
     newtrlbtn->setVisible(joystickMode);
 
     triallabel->setText(QStringLiteral("Reponse latency: \nAccuracy:        "));
@@ -217,6 +218,7 @@ void TAATform::startbClick() {
     }
     instmemo->hide();
     startb->hide();
+    setFocus();
     engine_ = std::make_unique<aat::Engine>(*presenter_, kit::Stamp::from(run().context()));
     engine_->start(def);
     if (joystickMode) pollTimer_->start();
