@@ -1,9 +1,11 @@
 // Approach-avoidance task: the engine's timed trace and scores, and the form run
 // end to end from the hub's launch with SDL's virtual joystick and in keyboard mode.
 #include "app/forms.h"
+#include "app/settings.h"
 #include "curriculum/lessons.h"
 #include "curriculum/thanks.h"
 #include "data/dbform.h"
+#include "markers/parport.h"
 #include "support/taskfixture.h"
 #include "support/tracerecorder.h"
 #include "tasks/dotprobe/aatengine.h"
@@ -395,4 +397,20 @@ TEST_F(AatFormTest, JoystickModeWithoutAJoystickStartsNothing) {
     EXPECT_TRUE(dialogs.log()[0].text.startsWith("No joystick found")) << dialogs.log()[0].text.toStdString();
     EXPECT_EQ(runCount(), 0);
     EXPECT_TRUE(form()->startb->isVisible());
+}
+
+// Serial and parallel ports write "1" for every marker of this task, whatever its code.
+TEST_F(AatFormTest, ParallelMarkersWriteOneForEveryCode) {
+    setSetting(QStringLiteral("markers/parallelPort"), QStringLiteral("simulated"));
+    addDefinition("AATALC", {{"trials", "a,2,2,P1\nb,3,1,P2"}, {"InputDev", "0"}, {"EEG", "2"}});
+    ASSERT_TRUE(launch("AATALC", "aatform"));
+    click(form()->startb);
+    markers::clearSimulatedParallelWrites();
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Down, 100);
+    key(Qt::Key_Space, 100); // response marker 11, then the onset marker 7
+    QList<int> data;
+    for (const auto &w : markers::simulatedParallelWrites())
+        if (w.reg == markers::TParPortReg::TPRData && w.value != 128) data << w.value;
+    EXPECT_EQ(data, (QList<int>{'1', '1'}));
 }
