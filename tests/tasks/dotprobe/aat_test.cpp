@@ -414,3 +414,24 @@ TEST_F(AatFormTest, ParallelMarkersWriteOneForEveryCode) {
         if (w.reg == markers::TParPortReg::TPRData && w.value != 128) data << w.value;
     EXPECT_EQ(data, (QList<int>{'1', '1'}));
 }
+
+TEST_F(AatFormTest, ClosingMidRunReleasesTheJoystickAndKeepsTheTrials) {
+    VirtualStick stick;
+    ASSERT_TRUE(stick.ok()) << SDL_GetError();
+    addDefinition("AATOCD", {{"trials", "a,1,1,P1\nb,2,2,P2"}, {"InputDev", "2"}, {"FixD", "0"}});
+    ASSERT_TRUE(launch("AATOCD", "aatform"));
+    click(form()->startb);
+    stick.button(true);
+    runFor(20);
+    stick.set(kMid, 0);
+    runFor(300);
+    ASSERT_EQ(trialLines().size(), 1);
+    form()->close();
+    EXPECT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    EXPECT_FALSE(form()->joystick().acquired());
+    EXPECT_TRUE(runField("edate").isNull());
+    EXPECT_EQ(hubMemo().size(), 1);
+    stick.set(kMid, kMid); // no poll runs any more: nothing moves
+    runFor(100);
+    EXPECT_EQ(form()->TrackBar1->value(), 1);
+}
