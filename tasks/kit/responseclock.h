@@ -3,6 +3,7 @@
 // response earlier than the floor after the clock started is ignored (a press
 // queued during the presentation arrives at a reaction time of about 0 and so is
 // never counted). Reads the replaceable clock.
+#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -30,11 +31,13 @@ class ResponseClock {
 
 // Keys as tasks see them: the key code, whether it came from the numeric keypad
 // (the keypad modifier tells "1" on the keypad from "1" on the main row), and
-// whether it is an auto-repeat of a held key.
+// whether it is an auto-repeat of a held key, and the text it types ("" for
+// keys that type nothing, such as Shift or Caps Lock alone).
 struct KeyPress {
     int key = 0;
     bool keypad = false;
     bool autoRepeat = false;
+    QString text = {};
     bool is(int k, bool onKeypad) const { return key == k && keypad == onKeypad; }
 };
 

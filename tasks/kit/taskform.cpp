@@ -25,7 +25,7 @@ bool isActivationKey(int key) {
 }
 
 KeyPress keyPress(const QKeyEvent &e) {
-    return {e.key(), e.modifiers().testFlag(Qt::KeypadModifier), e.isAutoRepeat()};
+    return {e.key(), e.modifiers().testFlag(Qt::KeypadModifier), e.isAutoRepeat(), e.text()};
 }
 
 MouseButton mouseButton(Qt::MouseButton b) {
