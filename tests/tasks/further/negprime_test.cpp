@@ -165,7 +165,7 @@ TEST_F(NegprimeFormTest, RunsFromTheHubToTheThanksFormWithTheAverages) {
     EXPECT_FALSE(runField("edate").isNull());
 
     // Exported, decoded and analysed: every line reaches the analysis intact.
-    const cdat::WrittenExport w = cdat::exportStudy(hub::readStudyExport(*DBform), "12345678", "ABC",
+    const cdat::WrittenExport w = cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678", "ABC",
                                                     QDateTime::currentDateTime(), home.path());
     ASSERT_TRUE(w.ok()) << w.error.toStdString();
     analysis::AnalysisOptions o;
