@@ -86,44 +86,27 @@ template <class F> F *sessionField(QWidget *parent, const char *name, typename F
 }
 
 // Each field writes its item of the session.
-vesk::Session edited() {
-    return vesk::session();
-}
-void writeSid(const QString &t) {
-    vesk::Session s = edited();
-    s.sid = t;
+template <QString vesk::Session::*Item> void writeItem(const QString &text) {
+    vesk::Session s = vesk::session();
+    s.*Item = text;
     vesk::setSession(s);
 }
-void writeSida(const QString &t) {
-    vesk::Session s = edited();
-    s.sida = t;
-    vesk::setSession(s);
-}
+
 void writeProgramme(const QString &t) {
     // The registration box may hold what a person typed; the session keeps its number.
     g_shownProgramme = t.trimmed().toInt();
     if (Signin && Signin->PROGt->QLineEdit::text() != t) Signin->PROGt->QLineEdit::setText(t);
     vesk::setProgramme(g_shownProgramme);
 }
-void writeWhere(const QString &t) {
-    vesk::Session s = edited();
-    s.userwhere = t;
-    vesk::setSession(s);
-}
-void writeVersion(const QString &t) {
-    vesk::Session s = edited();
-    s.version = t;
-    vesk::setSession(s);
-}
 
 } // namespace
 
 TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiteral("Vesk 15.56"), parent) {
     using Label = SessionField<QLabel>;
-    sidhold = sessionField<Label>(this, "sidhold", writeSid);
-    sidahold = sessionField<Label>(this, "sidahold", writeSida);
-    userwhere = sessionField<Label>(this, "userwhere", writeWhere);
-    Label1 = sessionField<Label>(this, "Label1", writeVersion);
+    sidhold = sessionField<Label>(this, "sidhold", writeItem<&vesk::Session::sid>);
+    sidahold = sessionField<Label>(this, "sidahold", writeItem<&vesk::Session::sida>);
+    userwhere = sessionField<Label>(this, "userwhere", writeItem<&vesk::Session::userwhere>);
+    Label1 = sessionField<Label>(this, "Label1", writeItem<&vesk::Session::version>);
     for (QLabel *l : {static_cast<QLabel *>(sidhold), static_cast<QLabel *>(sidahold),
                       static_cast<QLabel *>(userwhere), static_cast<QLabel *>(Label1)})
         l->setTextFormat(Qt::PlainText);
