@@ -27,7 +27,8 @@ RunContext RunContext::current() {
     return c;
 }
 
-RunRecord::RunRecord(Dataset *assess) : assess_(assess ? assess : (study() ? &study()->assess() : nullptr)) {}
+RunRecord::RunRecord(Dataset *assess)
+    : assess_(assess ? assess : (study() ? &study()->assess() : nullptr)), alive_(assess_) {}
 
 RunRecord::~RunRecord() = default;
 
@@ -149,7 +150,7 @@ bool RunRecord::addTrial(const QString &line, const QByteArray &resumeState) {
 }
 
 QString RunRecord::faces() {
-    if (!rowId_ || !assess_->database()) return {};
+    if (!rowId_ || !alive_ || !assess_->database()) return {};
     foldTrialJournal(*assess_->database(), rowId_);
     if (!onRowAnyState()) return {};
     return assess_->fieldByName(QStringLiteral("faces")).asString();

@@ -15,6 +15,7 @@
 #include "data/dataset.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 
 namespace vesk::db {
@@ -52,7 +53,7 @@ class RunRecord {
     // The run's "faces" as it will be stored (journal included).
     QString faces();
 
-    bool running() const { return rowId_ != 0 && !finished_; }
+    bool running() const { return alive_ && rowId_ != 0 && !finished_; }
     qint64 rowId() const { return rowId_; }
     int trialCount() const { return trials_; }
 
@@ -63,6 +64,7 @@ class RunRecord {
     bool onRow(); // the dataset's current row is this run's row
     bool onRowAnyState();
     Dataset *assess_;
+    QPointer<Dataset> alive_; // a run outliving its study (a closed test study) does nothing
     qint64 rowId_ = 0;
     int trials_ = 0;
     bool openedTable_ = false;
