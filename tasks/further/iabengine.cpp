@@ -1,0 +1,95 @@
+#include "tasks/further/iabengine.h"
+
+#include "app/rng.h"
+#include "tasks/trialorder.h"
+
+#include <QStringList>
+
+namespace vesk::iab {
+
+const kit::TaskSpec &spec() {
+    static const kit::TaskSpec s{.columns = {{QStringLiteral("randomize"),
+                                              kit::Integer,
+                                              -kit::kNoLimit,
+                                              kit::kNoLimit,
+                                              {},
+                                              QStringLiteral("0")}},
+                                 .trials = kit::TrialRules{.minFields = 11, .maxLines = 1000}};
+    return s;
+}
+
+Grid targetArrangement(const kit::CheckedLine &line, int target) {
+    Grid g;
+    for (int place = 1; place <= kPlaces; ++place)
+        g[static_cast<size_t>(place - 1)] = line.text(place + 1);
+    g[static_cast<size_t>(target - 1)] = line.text(1);
+    return g;
+}
+
+Grid shiftedArrangement(const kit::CheckedLine &line) {
+    Grid g;
+    for (int place = 1; place < kPlaces; ++place)
+        g[static_cast<size_t>(place - 1)] = line.text(place + 2);
+    g[kPlaces - 1] = line.text(2);
+    return g;
+}
+
+int keypadPlace(const kit::KeyPress &key) {
+    if (!key.keypad) return -1;
+    if (key.key >= Qt::Key_1 && key.key <= Qt::Key_9) return key.key - Qt::Key_0;
+    if (key.key == Qt::Key_0 || key.key == Qt::Key_Asterisk || key.key == Qt::Key_Plus) return 0;
+    return -1;
+}
+
+void Engine::start(const kit::Checked &definition) {
+    Randomize();
+    lines_ = definition.lines;
+    ra_ = trialOrder(definition.integer(QStringLiteral("randomize")) == 1 ? 1 : 0,
+                     static_cast<int>(lines_.size()), kSwaps);
+    running_ = true;
+    p_.wait(kStartWaitMs);
+    pi_ = 0;
+    begin();
+}
+
+void Engine::begin() {
+    p_.timer(true, kTickMs);
+    p_.showFixation(true);
+    p_.wait(kFixationMs);
+    p_.showFixation(false);
+    p_.setPlaces(Grid{});
+    p_.showGrid(true);
+    flip_ = true;
+    ran1_ = 1 + Random(kPlaces);
+    clock_.start();
+}
+
+void Engine::tick() {
+    if (!running_ || !clock_.running()) return;
+    p_.setPlaces(flip_ ? targetArrangement(line(), ran1_) : shiftedArrangement(line()));
+    flip_ = !flip_;
+}
+
+bool Engine::key(const kit::KeyPress &key) {
+    const int place = keypadPlace(key);
+    if (!running_ || place < 0) return false;
+    const auto rt = clock_.take();
+    if (!rt) return false;
+    p_.timer(false, 0);
+    p_.trialLine(QStringList{QString::number(pi_ + 1), stamp_.sid, stamp_.sida, stamp_.session,
+                             kit::nowText(), stamp_.version, line().joined(), QString::number(ran1_),
+                             QString::number(place), QString::number(*rt, 'f', 0)}
+                     .join(QLatin1Char(',')));
+    p_.showGrid(false);
+    ++pi_;
+    p_.wait(kGapMs);
+    if (pi_ < static_cast<int>(lines_.size())) {
+        begin();
+        return true;
+    }
+    running_ = false;
+    p_.finished();
+    return true;
+}
+
+} // namespace vesk::iab
