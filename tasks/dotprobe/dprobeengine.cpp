@@ -214,7 +214,7 @@ bool Engine::respond(Source source, int code) {
     lastCode_ = resp;
     lasttottime_ = pi_ == 0 ? s_.fixD + jittertime_ : runningtime_;
     runningtime_ = tickNow() - fmriconst_;
-    if (s_.framewidth > 0) pace(timedOut_);
+    if (s_.framewidth > 0) pace();
     if (timedOut_) p_.wait(kTimeoutExtraWaitMs);
     sendMarker(resp == kRespLeft      ? kMarkResponseLeft
                : resp == kRespRight   ? kMarkResponseRight
@@ -228,18 +228,15 @@ bool Engine::respond(Source source, int code) {
 }
 
 // Scanner pacing: a trial lasts at least `framewidth` from the previous response.
-double Engine::pace(bool timedOut) {
-    (void)timedOut;
-    double d = runningtime_ - lasttottime_;
+void Engine::pace() {
+    const double d = runningtime_ - lasttottime_;
     if (d < s_.framewidth) {
         setTimer(false);
         p_.hideProbe();
         p_.wait(static_cast<int>(s_.framewidth - d));
         runningtime_ = tickNow() - fmriconst_;
-        d = runningtime_ - lasttottime_;
     }
     setTimer(true);
-    return d;
 }
 
 void Engine::record(int code, double rt) {
@@ -334,6 +331,12 @@ Summary Engine::summary() const {
     s.stats.accuracy = s.accuracy;
     s.meanTickRt = pi_ > 0 ? meanrt_ / pi_ : 0.0;
     return s;
+}
+
+void Engine::stop() {
+    running_ = false;
+    clock_.stop();
+    setTimer(false);
 }
 
 void Engine::tick(unsigned buttons) {

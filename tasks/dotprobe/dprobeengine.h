@@ -139,6 +139,9 @@ class Engine {
     // The 5 ms poll: joystick buttons held now, then the timeout count.
     void tick(unsigned buttons);
 
+    // The form was left mid-run: nothing more is presented or scored.
+    void stop();
+
     bool running() const { return running_; }
     bool waiting() const { return running_ && clock_.running(); }
     bool timerOn() const { return timerOn_; }
@@ -160,7 +163,7 @@ class Engine {
     void showStimulusPair(const kit::CheckedLine &l);
     void showProbe(const kit::CheckedLine &l);
     int responseCode(Source source, int code) const;
-    double pace(bool timedOut);
+    void pace();
     void record(int code, double rt);
     void score(int code, double rt);
     void goodTrial(double rt);

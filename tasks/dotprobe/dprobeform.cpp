@@ -294,7 +294,10 @@ void TDPROBEform::layoutForMode(int mode) {
     const bool stretch = kit::TaskDefinition::current().text(QStringLiteral("stypes")).trimmed() == "1";
     const QColor back = dprobe::isSide(mode) ? QColor(Qt::black) : QColor(Qt::lightGray);
     const QColor fore = dprobe::isSide(mode) ? QColor(Qt::white) : QColor(Qt::black);
-    setBackground(this, dprobe::isSide(mode) ? QColor(Qt::black) : palette().color(QPalette::Button));
+    if (dprobe::isSide(mode))
+        setBackground(this, Qt::black);
+    else
+        setAutoFillBackground(false);
     setBackground(Panel1, back);
     setBackground(Panel_fix, back);
     if (dprobe::isSide(mode)) {
@@ -356,6 +359,7 @@ void TDPROBEform::showInstructions(int mode) {
 void TDPROBEform::FormShow() {
     savedgame = false;
     joystickErrorShown_ = false;
+    joystick_.close(); // a device plugged in since is found afresh
     engine_.reset();
     const kit::TaskDefinition d = kit::TaskDefinition::current();
     mode_ = d.text(QStringLiteral("whatisit")).trimmed().toInt();
@@ -392,8 +396,16 @@ void TDPROBEform::startbClick() {
     if (engine_ && engine_->running()) return; // key "3" never restarts a run
     kit::TaskDefinition d = kit::TaskDefinition::current();
     const int mode = d.text(QStringLiteral("whatisit")).trimmed().toInt();
-    if (mode == static_cast<int>(Mode::IdioWords) || mode == static_cast<int>(Mode::IdioPictures))
+    if (mode == static_cast<int>(Mode::IdioWords) || mode == static_cast<int>(Mode::IdioPictures)) {
+        // The participant's own list replaces the definition's.
+        if (Memo6->toPlainText().trimmed().isEmpty()) {
+            ui::ShowMessage(QStringLiteral("No idiographic list has been entered for \"%1\": enter it on the "
+                                           "\"Input Words\" page first.")
+                                .arg(d.name()));
+            return;
+        }
         d.set(QStringLiteral("trials"), Memo6->toPlainText());
+    }
     if (!checkDefinition(d, dprobe::spec())) return;
     if (!beginRun(definition().integer(QStringLiteral("EEG")))) return;
     mode_ = mode;
@@ -698,5 +710,5 @@ void TDPROBEform::TaskLeft() {
     Panel_fix->hide();
     letL->hide();
     DPROBEN->hide();
-    engine_.reset();
+    if (engine_) engine_->stop();
 }

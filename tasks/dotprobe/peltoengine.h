@@ -61,6 +61,11 @@ class Engine {
     // under the floor are ignored (false).
     bool press(kit::MouseButton button);
 
+    // The form was left mid-run: nothing more is presented.
+    void stop() {
+        running_ = false;
+        clock_.stop();
+    }
     bool running() const { return running_; }
     int pi() const { return pi_; }
     const std::vector<int16_t> &order() const { return ra_; }

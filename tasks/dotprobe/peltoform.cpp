@@ -174,7 +174,7 @@ bool TPeltoform::TaskMouse(QWidget *target, kit::MouseButton button) {
 }
 
 void TPeltoform::TaskLeft() {
-    engine_.reset();
+    if (engine_) engine_->stop();
 }
 
 bool TPeltoform::LoadFileToDB(const QString &path) {

@@ -42,7 +42,7 @@ struct Rec : test::TraceRecorder<dprobe::Presenter> {
 };
 
 kit::Checked checked(const QString &trials, QMap<QString, QString> columns = {}) {
-    QHash<QString, QString> c{{"trials", trials}, {"FixD", "500"}, {"PrimeD", "500"}, {"EEG", "3"}};
+    QHash<QString, QString> c{{"trials", trials}, {"fixd", "500"}, {"primed", "500"}, {"eeg", "3"}};
     for (auto it = columns.begin(); it != columns.end(); ++it)
         c.insert(it.key().toLower(), it.value());
     kit::Checked k = kit::check(kit::TaskDefinition("DPTRAIN", c), dprobe::spec());

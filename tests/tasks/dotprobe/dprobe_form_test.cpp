@@ -160,10 +160,13 @@ TEST_F(DprobeFormTest, RunsEveryPairTypeWithLabJackMarkersToTheSummaryAndThanks)
         values << QString::number(v);
     EXPECT_EQ(values.join(' '), "2 6 10 14 2 7 11 13 2 3 9 13 2 16 12 12");
     ASSERT_EQ(m.size(), 16u);
-    // fixation -> pair: two FixD waits; pair -> probe: PrimeD + soa
-    EXPECT_NEAR(m[1].first - m[0].first, 400, 2);
-    EXPECT_NEAR(m[2].first - m[1].first, 350, 2);
-    EXPECT_NEAR(m[7].first - m[6].first, 450, 2); // probe -> response: the reaction time
+    // Each LabJack marker is a pulse of the marker form's toggle time (5 ms) that
+    // the task waits for. Fixation -> pair: two FixD waits; pair -> probe: PrimeD
+    // + soa; probe -> response: the pulse, then the reaction time.
+    const double pulse = 5;
+    EXPECT_NEAR(m[1].first - m[0].first, 400 + pulse, 0.01);
+    EXPECT_NEAR(m[2].first - m[1].first, 350 + pulse, 0.01);
+    EXPECT_NEAR(m[7].first - m[6].first, pulse + 450, 0.01);
 }
 
 TEST_F(DprobeFormTest, KeysAnswerAndKeyThreeNeverRestartsARun) {
@@ -202,6 +205,9 @@ TEST_F(DprobeFormTest, ClosingSavesASummaryOnlyAfterTrialsWerePlayed) {
 
 TEST_F(DprobeFormTest, TheLevelStaysWithItsParticipant) {
     addDp("DPTRAIN", "a,b,1,1,2,0,1\na,b,1,1,2,0,1\n");
+    test::Participant first;
+    first.sid = 11112222; // no level from an earlier run of this program session
+    signIn(first);
     const auto play = [&] {
         start("DPTRAIN");
         press(form()->DPROBEN, Qt::RightButton, 400);
@@ -367,8 +373,9 @@ TEST_F(DprobeFormTest, StimulationPulsesTheDacBeforeEachPair) {
     QStringList dac;
     for (const auto &e : labjack::simulatedU3().events())
         if (e.channel < 0) dac << QString::number(e.level);
-    // per trial: DAC 0 to 4 V and back, then line 4 low (level 1) or high (level 2)
-    EXPECT_EQ(dac.join(' '), "4 0 4 0");
+    // per trial: DAC 0 to 4 V, then back to 0 V through a fresh open (whose pin
+    // reset already lowers it), then line 4 low (level 1) or high (level 2)
+    EXPECT_EQ(dac.join(' '), "4 0 0 4 0 0");
     EXPECT_EQ(labjack::simulatedU3().level(4), 1);
     EXPECT_FALSE(form()->errorMemo->isVisible());
 }

@@ -90,9 +90,9 @@ TEST(PeltoEngine, TracesTheMemoryPairProbeAndTestSteps) {
 TEST_F(PeltoTest, StoredPicturesAreFoundAndARunLogsEighteenFields) {
     setSetting(QStringLiteral("markers/labjack"), QStringLiteral("simulated"));
     labjack::simulatedU3().clearEvents();
-    addDefinition("PeltoP", {{"trials", "TOP,BOT,1,1,3,0,MEM,GONE,with,commas\n"
-                                        "TOP,BOT,2,2,4,0,MEM,TOP\n"
-                                        "BOT,TOP,1,2,2,0,MEM,MEM\n"},
+    addDefinition("PeltoP", {{"trials", "TOP,BOT,2,2,4,0,MEM,TOP\n"
+                                        "BOT,TOP,1,2,2,0,MEM,MEM\n"
+                                        "TOP,BOT,1,1,3,0,MEM,GONE,with,commas\n"},
                              {"FixD", "100"},
                              {"PrimeD", "200"},
                              {"break", "2"},
@@ -120,12 +120,13 @@ TEST_F(PeltoTest, StoredPicturesAreFoundAndARunLogsEighteenFields) {
     press(form()->DPROBEN, Qt::MiddleButton, 50); // not a response button: ignored
     EXPECT_EQ(form()->engine()->pi(), 0);
     press(form()->DPROBEN, Qt::LeftButton, 340);
-    // the missing test picture leaves its image empty, not the memory picture
-    EXPECT_TRUE(form()->testImage->pixmap().isNull());
-    EXPECT_FALSE(form()->memImage->pixmap().isNull());
+    EXPECT_FALSE(form()->testImage->pixmap().isNull()); // the second trial's "TOP"
     press(form()->DPROBEN, Qt::RightButton, 500);
     press(form()->DPROBEN, Qt::RightButton, 250);
     ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    // the last trial's test picture is missing: its image is empty, not the memory picture
+    EXPECT_TRUE(form()->testImage->pixmap().isNull());
+    EXPECT_FALSE(form()->memImage->pixmap().isNull());
 
     const QStringList lines = trialLines();
     ASSERT_EQ(lines.size(), 3);
@@ -144,7 +145,7 @@ TEST_F(PeltoTest, StoredPicturesAreFoundAndARunLogsEighteenFields) {
     EXPECT_EQ(rts, (QStringList{"400", "500", "250"}));
     EXPECT_EQ(resp, (QStringList{"1", "2", "2"}));
     EXPECT_EQ(answers, (QStringList{"6", "7", "6"}));
-    EXPECT_EQ(tests, (QStringList{"\"GONE,with,commas\"", "TOP", "MEM"}));
+    EXPECT_EQ(tests, (QStringList{"TOP", "MEM", "\"GONE,with,commas\""}));
     EXPECT_EQ(dialogs.texts().filter("Please get the experimenter.").size(), 1);
     EXPECT_EQ(dialogs.texts().filter("Was this the same picture?").size(), 3);
     EXPECT_TRUE(labjack::simulatedU3().events().empty()); // no marker, whatever EEG says
