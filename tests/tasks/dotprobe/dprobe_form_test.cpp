@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -398,4 +399,57 @@ TEST_F(DprobeFormTest, ExportedRunsAreAnalysedIntoTheDotProbeTable) {
     EXPECT_EQ(row[1], "12345678");
     EXPECT_EQ(row[3], "4");  // trials
     EXPECT_EQ(row[5], "75"); // accuracy in percent: 3 of 4
+}
+
+TEST_F(DprobeFormTest, ASavedGameContinuesWithItsStatistics) {
+    addDp("DPTRAIN", "a,b,1,1,2,0,1\na,b,2,2,3,0,1\n");
+    test::Participant p;
+    p.sid = 33334444;
+    signIn(p);
+    start("DPTRAIN");
+    press(form()->DPROBEN, Qt::RightButton, 400);
+    press(form()->DPROBEN, Qt::LeftButton, 600);
+    ASSERT_EQ(summaries()->recordCount(), 1);
+
+    ASSERT_TRUE(launch("DPTRAIN", "DPROBEform"));
+    dialogs.push(ui::Answer::withText(QString::number(TPosform::staffNumber(1, QDate::currentDate()))));
+    key(Qt::Key_F10);
+    ASSERT_TRUE(form()->inputwordspanel->isVisible());
+    ASSERT_EQ(form()->DBGrid1->rowCount(), 1); // this participant's saved games only
+    form()->DBGrid1DblClick(0);
+    EXPECT_FALSE(form()->inputwordspanel->isVisible());
+    press(form()->DPROBEN, Qt::RightButton, 500);
+    press(form()->DPROBEN, Qt::LeftButton, 500);
+    ASSERT_EQ(summaries()->recordCount(), 2);
+    EXPECT_EQ(summaryField("totn"), "4");
+    EXPECT_EQ(summaryField("totcorrect"), "4");
+    EXPECT_EQ(summaryField("Nnnt"), "2");
+    EXPECT_EQ(summaryField("nnt"), "450");
+    EXPECT_EQ(summaryField("Ndnb"), "2");
+    EXPECT_EQ(summaryField("dnb"), "550");
+}
+
+TEST_F(DprobeFormTest, TheDirectionChoiceRewritesTheDefinitionAndSideModesRunFullScreen) {
+    addDp("DPNIMA", "L,R,1,1,2,0,1\n", {{"whatisit", "0"}});
+    ASSERT_TRUE(launch("DPNIMA", "DPROBEform"));
+    form()->direction_rgClick(2); // "Horizantal (N2pc) with joystick"
+    EXPECT_EQ(dialogs.texts().filter("Please restart vesk to make the changes take effect").size(), 1);
+    auto exp = openTable(QStringLiteral("EXP"));
+    ASSERT_TRUE(exp->locate(QStringLiteral("name"), QStringLiteral("DPNIMA")));
+    EXPECT_EQ(exp->fieldByName("whatisit").asString(), "6");
+    EXPECT_EQ(exp->fieldByName("framewidth").asString(), "3500");
+    EXPECT_EQ(exp->fieldByName("fixt").asString(), "500");
+    EXPECT_EQ(exp->fieldByName("InputDev").asString(), "0");
+
+    form()->direction_rgClick(1); // mouse and keys: InputDev stays as it is
+    form()->close();              // the new layout applies at the next showing
+    ASSERT_TRUE(launch("DPNIMA", "DPROBEform"));
+    EXPECT_TRUE(form()->isFullScreen());
+    EXPECT_TRUE(form()->windowFlags() & Qt::FramelessWindowHint);
+    click(form()->startb);
+    key(Qt::Key_2, 300);
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    EXPECT_FALSE(form()->isFullScreen()); // always restored
+    EXPECT_FALSE(form()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(field(trialLines(), 18), QStringList{"3500"});
 }
