@@ -317,3 +317,25 @@ TEST(DprobeOrder, EveryListLengthAndBlockSizeGivesAPermutation) {
     EXPECT_EQ(std::set<int>(blocks.begin() + 25, blocks.begin() + 30), (std::set<int>{25, 26, 27, 28, 29}));
     unpinSeed();
 }
+
+TEST_F(DprobeEngine, AHeldButtonInTheScannerPacedModeStillWaitsOutEachFrame) {
+    engine.start(checked("a,b,1,1,2,0,1\na,b,2,1,2,0,1\na,b,1,2,2,0,1",
+                         {{"whatisit", "6"}, {"InputDev", "0"}, {"framewidth", "3500"}, {"fixt", "500"}}),
+                 {}, false);
+    while (engine.running()) {
+        clock->advanceMs(dprobe::kTimerIntervalMs);
+        engine.tick(dprobe::kJoyButtonRight);
+    }
+    std::vector<double> responses;
+    for (const auto &m : rec.only("marker"))
+        if (m.detail == "14") responses.push_back(m.atMs);
+    ASSERT_EQ(responses.size(), 3u);
+    ASSERT_EQ(rec.lines.size(), 3);
+    EXPECT_EQ(field(rec.lines, 12), (QStringList{"2", "2", "2"}));
+    EXPECT_EQ(field(rec.lines, 14), (QStringList{"20", "20", "20"}));
+    // from one response marker to the next: at least the frame
+    for (size_t i = 1; i < responses.size(); ++i)
+        EXPECT_GE(responses[i] - responses[i - 1], 3500) << i;
+    for (const QString &d : field(rec.lines, 19))
+        EXPECT_GE(d.toInt(), 3500);
+}
