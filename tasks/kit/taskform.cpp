@@ -56,7 +56,11 @@ std::function<void(TaskForm &, int)> &TaskForm::waitObserver() {
 }
 
 bool TaskForm::checkDefinition(const TaskSpec &spec) {
-    checked_ = check(TaskDefinition::current(), spec);
+    return checkDefinition(TaskDefinition::current(), spec);
+}
+
+bool TaskForm::checkDefinition(const TaskDefinition &definition, const TaskSpec &spec) {
+    checked_ = check(definition, spec);
     if (checked_.ok()) return true;
     showTaskMessage(*this, checked_.message);
     return false;

@@ -36,6 +36,8 @@ class TaskForm : public VForm {
     // Checks the definition of the hub's launch against `spec`. A failure shows
     // one message and returns false: no run row, no marker, no display.
     bool checkDefinition(const TaskSpec &spec);
+    // The same for a definition the form adjusted (e.g. a trial list of its own).
+    bool checkDefinition(const TaskDefinition &definition, const TaskSpec &spec);
     // Begins the run row and the marker port of the definition's `eeg` value.
     bool beginRun(int eeg);
     // A busy-wait with every change made so far drawn first.
