@@ -16,7 +16,8 @@ class CrtDemo : public test::HomeTest {};
 
 TEST_F(CrtDemo, SentencesAndDefinitionsArePlayable) {
     QString error;
-    ASSERT_TRUE(db::createDemoStudy(home.path(), VESK_SOURCE_DIR "/assets/demo", &error)) << error.toStdString();
+    ASSERT_TRUE(db::createDemoStudy(home.path(), VESK_SOURCE_DIR "/assets/demo", &error))
+        << error.toStdString();
     db::Database database;
     database.setFileName(QDir(home.path()).filePath(QLatin1String(db::kMainFile)));
     database.setPassword(db::databasePassword());
