@@ -40,6 +40,7 @@ std::vector<StatColumn> statColumns(Stats &s) {
 void Game::clearForNewGame() {
     stats = Stats{};
     level = 0;
+    levelchange = 0; // progress toward the next level belongs to the old game
     accuracy = 0;
     ntot = 0;
     totpoints = 0;
@@ -56,7 +57,10 @@ QString fixedText(double value, int precision, int decimals) {
     const int integerDigits = magnitude < 1 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
     if (integerDigits > precision) return QString::number(rounded, 'g', precision).toUpper();
     QString text = QString::number(rounded, 'f', decimals);
-    if (rounded == 0 && text.startsWith(QLatin1Char('-'))) text.remove(0, 1);
+    // A value that rounds to zero is written without a sign.
+    if (text.startsWith(QLatin1Char('-')) &&
+        text.count(QLatin1Char('0')) + text.count(QLatin1Char('.')) == text.size() - 1)
+        text.remove(0, 1);
     return text;
 }
 

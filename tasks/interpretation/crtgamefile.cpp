@@ -162,7 +162,7 @@ bool writeGameFile(const QString &path, const QStringList &lines, QString *error
 QString automaticGameFileName(const QString &folder, const QString &sid, const QString &sida, int level,
                               const QDateTime &when) {
     if (!isSafeCodePart(sid) || !isSafeCodePart(sida)) return {};
-    return QDir(folder).filePath(sid + sida + when.toString(QStringLiteral("dd-MM-yy hh_mm_ss")) +
+    return QDir(folder).filePath(sid + sida + when.toString(QStringLiteral("dd-MM-yy_hh_mm_ss")) +
                                  QStringLiteral("lev_") + QString::number(level) +
                                  QStringLiteral("_lev.icgm"));
 }

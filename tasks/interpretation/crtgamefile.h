@@ -45,7 +45,7 @@ DecodedGameFile readGameFile(const QString &path, const QString &passphrase = ga
 // Writes the file whole or not at all.
 bool writeGameFile(const QString &path, const QStringList &lines, QString *error = nullptr);
 
-// folder / number letters moment ("dd-MM-yy hh_mm_ss") "lev_" level "_lev.icgm";
+// folder / number letters moment ("dd-MM-yy_hh_mm_ss") "lev_" level "_lev.icgm";
 // empty when the number or letters cannot be part of a file name.
 QString automaticGameFileName(const QString &folder, const QString &sid, const QString &sida, int level,
                               const QDateTime &when);

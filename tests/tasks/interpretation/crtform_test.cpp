@@ -12,6 +12,7 @@
 #include "data/dataset.h"
 #include "data/dbform.h"
 #include "data/sidedb.h"
+#include "markers/labjackud.h"
 #include "support/taskfixture.h"
 #include "tasks/interpretation/crtform.h"
 #include "tasks/interpretation/crtgamefile.h"
@@ -358,4 +359,41 @@ TEST_F(CrtFormTest, OnlyStaffReachTheSqlPages) {
     form()->hide();
     ASSERT_TRUE(launch("CRT", "CRTform"));
     EXPECT_FALSE(visible(form()->importPage));
+}
+
+TEST_F(CrtFormTest, MarkersReachTheSimulatedU3AtTheirTimes) {
+    setSetting("markers/labjack", "simulated");
+    labjack::simulatedU3().clearEvents();
+    signIn({.programme = 300});
+    addSentences(1); // STYPEN 12: sentence-onset code 8
+    addCrt("CRT", 3);
+    startGame("CRT", "1\n\n\n");
+    const bool threat = form()->engine().resprand() == 1;
+    answer(true, 600);
+    // Lines raised together form one code on EIO0-7 (channels 8-15); codes 16
+    // and up are wired as the trigger connector needs (17 -> 0x20, 21 -> 0x60).
+    const auto code = [](int mask) {
+        const int v = mask >> 8;
+        return v < 16 ? v : 15 + v / 0x10;
+    };
+    std::vector<std::pair<double, int>> pulses; // (start us, raised lines)
+    for (const labjack::LineEvent &e : labjack::simulatedU3().events()) {
+        if (e.channel < 0 || e.level != 1) continue;
+        if (pulses.empty() || pulses.back().first != e.us) pulses.push_back({e.us, 0});
+        pulses.back().second |= 1 << e.channel;
+    }
+    QStringList got;
+    for (const auto &[us, mask] : pulses)
+        got << QStringLiteral("%1@%2").arg(code(mask)).arg(qRound((us - pulses[0].first) / 1000.0));
+    // fixation (U3 code 2), onset after 400 ms, word after 800 + 100 ms, question
+    // after the 300 ms SOA, the answer 600 ms later, then SOA, the rest of the
+    // 2500 ms cycle, the 100 ms lead and the next fixation; each pulse lasts 5 ms.
+    const QStringList expected = {"2@0",
+                                  "8@405",
+                                  QStringLiteral("%1@1310").arg(threat ? 11 : 12),
+                                  "21@1615",
+                                  QStringLiteral("%1@2220").arg(threat ? 16 : 17),
+                                  "2@4525"};
+    ASSERT_GE(got.size(), expected.size());
+    EXPECT_EQ(got.mid(0, int(expected.size())), expected) << got.join(' ').toStdString();
 }

@@ -96,7 +96,7 @@ TEST_F(CrtGameFileIo, RoundTripAndRefusals) {
     const QStringList lines = crt::gameFileLines(kHeader, sampleGame(), 0);
     const QString path = crt::automaticGameFileName(home.path(), "12345678", "ABC", 4,
                                                     QDateTime(QDate(2026, 12, 13), QTime(15, 30, 5)));
-    EXPECT_EQ(QFileInfo(path).fileName(), "12345678ABC13-12-26 15_30_05lev_4_lev.icgm");
+    EXPECT_EQ(QFileInfo(path).fileName(), "12345678ABC13-12-26_15_30_05lev_4_lev.icgm");
     ASSERT_TRUE(crt::writeGameFile(path, lines));
     const crt::DecodedGameFile d = crt::readGameFile(path);
     ASSERT_TRUE(d.ok()) << d.error.toStdString();
