@@ -380,6 +380,12 @@ void TOCASSESSF::FormShow() {
     eeg_ = d.text(QStringLiteral("EEG")).toInt();
     if (locationE->text().isEmpty()) locationE->setText(homeDir() + QLatin1Char('/'));
     RatingPages->setCurrentWidget(InstPage);
+    // A launch may ask for one page of the form alone (1-based).
+    const int only = hub::lastLaunch().options.symptomPage;
+    const int pages = PageControl1->count();
+    for (int i = 0; i < pages; ++i)
+        PageControl1->setTabVisible(i, only <= 0 || only > pages || i == only - 1);
+    PageControl1->setCurrentIndex(only > 0 && only <= pages ? only - 1 : 0);
 }
 
 // --- word rating ---------------------------------------------------------
@@ -406,6 +412,7 @@ void TOCASSESSF::StartBClick() {
                                       kit::Stamp::from(run_->context()));
     ratepanel->setVisible(checked.integer(QStringLiteral("whatisit")) != 0);
     showRatingPage();
+    PageControl1->setCurrentWidget(RatingPages);
     RatingPages->setCurrentWidget(RatePage);
 }
 

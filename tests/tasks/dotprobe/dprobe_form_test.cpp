@@ -388,7 +388,7 @@ TEST_F(DprobeFormTest, ExportedRunsAreAnalysedIntoTheDotProbeTable) {
         press(form()->DPROBEN, b, 500);
     ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
 
-    const cdat::ExportData data = hub::readStudyExport(*DBform);
+    const cdat::ExportData data = hub::readStudyExport(DBform->study());
     const QString inner = cdat::buildInnerText(data, cdat::lineKey());
     EXPECT_TRUE(inner.contains(",dpsummary,")) << inner.left(400).toStdString();
     analysis::AnalysisCore core;

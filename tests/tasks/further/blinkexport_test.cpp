@@ -42,8 +42,8 @@ TEST_F(BlinkExportTest, RunsAreExportedDecodedAndAnalysed) {
     lines << trialLines();
     ASSERT_EQ(lines.size(), 4);
 
-    const cdat::WrittenExport written = cdat::exportStudy(hub::readStudyExport(*DBform), "12345678", "ABC",
-                                                          QDateTime::currentDateTime(), home.path());
+    const cdat::WrittenExport written = cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678",
+                                                          "ABC", QDateTime::currentDateTime(), home.path());
     ASSERT_TRUE(written.ok()) << written.error.toStdString();
     analysis::AnalysisOptions o;
     o.outputDir = home.path();

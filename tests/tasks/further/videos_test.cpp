@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVideoSink>
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -181,6 +182,8 @@ TEST_F(VideosFormTest, PlaysTheRealVideosAndAppendsTheProtocolOfEachRun) {
     // The program's own player on GStreamer, not the fixture's recorder.
     kit::MediaPlayer *recorder = kit::setMediaPlayer(nullptr);
     ASSERT_TRUE(launch("Videos", "Videosform"));
+    int frames = 0;
+    QObject::connect(vf()->sink, &QVideoSink::videoFrameChanged, vf(), [&frames] { ++frames; });
     dialogs.push(ui::Answer::withText("Bo"));
     dialogs.push(ui::Answer::withText("7"));
     click(vf()->beginB);
@@ -196,6 +199,7 @@ TEST_F(VideosFormTest, PlaysTheRealVideosAndAppendsTheProtocolOfEachRun) {
                            "-------------------category list for this subject ---------------------------- \n"
                            "Clip1.webm\nclip2.WEBM\n \n \n";
     EXPECT_EQ(readFile(home.file("Bo.out")), header + "1,a ball\n2,bars\n \n");
+    EXPECT_GT(frames, 0); // the videos were decoded and drawn
     dialogs.clear();
     runSurvey({"again", "twice"});
     EXPECT_EQ(readFile(home.file("Bo.out")),

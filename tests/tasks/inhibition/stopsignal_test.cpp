@@ -317,8 +317,8 @@ TEST_F(StopSignalFormTest, RunsAreExportedDecodedAndAnalysed) {
     lines << trialLines();
     ASSERT_EQ(lines.size(), 5);
 
-    const cdat::WrittenExport written = cdat::exportStudy(hub::readStudyExport(*DBform), "12345678", "ABC",
-                                                          QDateTime::currentDateTime(), home.path());
+    const cdat::WrittenExport written = cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678",
+                                                          "ABC", QDateTime::currentDateTime(), home.path());
     ASSERT_TRUE(written.ok()) << written.error.toStdString();
     analysis::AnalysisOptions o;
     o.outputDir = home.path();

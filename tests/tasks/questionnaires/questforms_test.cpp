@@ -5,6 +5,7 @@
 #include "analysis/analysiscore.h"
 #include "app/settings.h"
 #include "curriculum/cdatexport.h"
+#include "curriculum/hublogic.h"
 #include "curriculum/lessons.h"
 #include "curriculum/studyexport.h"
 #include "curriculum/thanks.h"
@@ -218,7 +219,7 @@ TEST_F(RatingTest, TheFinalFileOfOneParticipantIsNotHandedToTheNext) {
 TEST_F(RatingTest, RatingsAreExportedDecodedAndAnalysed) {
     rateTwentyWords();
     const QStringList stored = trialLines();
-    ASSERT_EQ(stored.size(), 20);
+    ASSERT_EQ(stored.size(), 20) << dialogs.texts().join("|").toStdString() << " runs " << runCount();
     const cdat::WrittenExport w = cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678", "ABC",
                                                     QDateTime::currentDateTime(), home.path());
     ASSERT_TRUE(w.ok()) << w.error.toStdString();
@@ -242,8 +243,16 @@ TEST_F(RatingTest, EachSingleConditionStoresItsOwnRowAndDoneHandsOver) {
     img.fill(Qt::red);
     ASSERT_TRUE(img.save(home.file("p1.png")));
     ASSERT_TRUE(img.save(home.file("p2.png")));
-    ASSERT_TRUE(launch("PICAS", "OCASSESSF"));
-    oc()->PageControl1->setCurrentWidget(oc()->PicPage);
+    // As programme 9001 launches it: the third page alone.
+    lessons->show();
+    hub::LaunchRequest request;
+    request.definition = "PICAS";
+    request.form = "OCASSESSF";
+    request.options.symptomPage = 3;
+    ASSERT_TRUE(hub::launchByName(request, lessons));
+    EXPECT_EQ(oc()->PageControl1->currentWidget(), oc()->PicPage);
+    EXPECT_FALSE(oc()->PageControl1->isTabVisible(0));
+    EXPECT_FALSE(oc()->PageControl1->isTabVisible(1));
     oc()->locationE->setText(home.path() + "/");
     const int before = runCount();
     click(oc()->PicStartB);
@@ -264,7 +273,7 @@ TEST_F(RatingTest, EachSingleConditionStoresItsOwnRowAndDoneHandsOver) {
     click(oc()->emotionPos);
     EXPECT_EQ(runCount(), before + 3);
     EXPECT_EQ(trialLines().size(), 3);
-    EXPECT_EQ(trialLines()[2].section(',', 6), "PICAS,1,missing.png,1,0");
+    EXPECT_EQ(trialLines()[2].section(',', 6), "PICAS,2,missing.png,1,0");
 }
 
 // --- the questionnaire battery ---------------------------------------------
@@ -272,8 +281,10 @@ TEST_F(RatingTest, EachSingleConditionStoresItsOwnRowAndDoneHandsOver) {
 class AssessTest : public test::TaskTest {
   protected:
     TAssess *as() { return form<TAssess>("Assess"); }
+    // Added through the program's own "regs" dataset, as registration does.
     void addRegs(int sid, const QString &sida, int stage) {
-        auto regs = openTable("regs");
+        db::Dataset *regs = DBform->ABSTable7;
+        ASSERT_TRUE(regs->isOpen() || regs->open());
         ASSERT_TRUE(regs->append());
         regs->fieldByName("sid").setInteger(sid);
         regs->fieldByName("sida").setString(sida);
