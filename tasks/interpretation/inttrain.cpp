@@ -210,6 +210,10 @@ void TInttrain::StartBClick() {
     engine_->start(checked);
 }
 
+void TInttrain::TaskLeft() {
+    if (engine_) engine_->stop();
+}
+
 void TInttrain::FormKeyDown(const kit::KeyPress &key) {
     if (engine_) engine_->key(key);
 }

@@ -44,6 +44,7 @@ class TInttrain : public vesk::kit::TaskForm {
   protected:
     void FormShow() override;
     bool TaskKey(const vesk::kit::KeyPress &key) override;
+    void TaskLeft() override;
     void resizeEvent(QResizeEvent *event) override;
 
   private:

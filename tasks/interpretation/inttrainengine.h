@@ -109,6 +109,8 @@ class Engine {
     void start(const kit::Checked &definition);
     // A key of the form. False when the task did nothing with it.
     bool key(const kit::KeyPress &key);
+    // The form was left mid-run: nothing more happens.
+    void stop() { running_ = false; }
 
     int pi() const { return pi_; }
     bool running() const { return running_; }

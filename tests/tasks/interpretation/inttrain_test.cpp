@@ -354,6 +354,8 @@ TEST_F(InttrainFormTest, DefinitionRunFromTheHubsLaunchToTheThanksForm) {
 TEST_F(InttrainFormTest, ASecondRunStartsAgainAtItsFirstTrial) {
     playDefinitionRun();
     ASSERT_EQ(trialLines().size(), 3);
+    click(Thanks->ContinueB); // back to the hub
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(lessons));
     ASSERT_TRUE(launch("INTATrain", "Inttrain"));
     click(form()->StartB);
     key_(Qt::Key_Space, 100);
@@ -513,7 +515,8 @@ TEST_F(InttrainFormTest, ExportedRunIsFoundInTheAnalysisTableForThisTask) {
 TEST_F(InttrainFormTest, DemoDefinitionsPassTheChecksAtStart) {
     const QString dir = home.file("demo");
     QString error;
-    ASSERT_TRUE(db::createDemoStudy(dir, db::demoSourceFolder(), &error)) << error.toStdString();
+    ASSERT_TRUE(db::createDemoStudy(dir, QStringLiteral(VESK_SOURCE_DIR "/assets/demo"), &error))
+        << error.toStdString();
     db::Database demo;
     demo.setFileName(QDir(dir).filePath(QLatin1String(db::kMainFile)));
     demo.setPassword(db::databasePassword());
