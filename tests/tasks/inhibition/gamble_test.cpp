@@ -11,6 +11,7 @@
 #include "data/dbform.h"
 #include "support/taskfixture.h"
 #include "support/tracerecorder.h"
+#include "tasks/further/zuform.h"
 #include "tasks/inhibition/gambleengine.h"
 #include "tasks/inhibition/gambleform.h"
 
@@ -478,4 +479,35 @@ TEST_F(GambleFormTest, ExportedRunsAreAnalysedIntoTheDoorsTable) {
     const QString rest = QString::fromUtf8(core.text(analysis::Kind::Assess).text);
     EXPECT_EQ(rest.count("GAMBLEL"), 2);
     EXPECT_EQ(rest.count("GAMBFMRI"), 1);
+}
+
+// Closing mid-run keeps the played trials, stops the time limit and leads to the
+// thanks form; the form shows its start screen again. F10 shows the debug text
+// only in developer mode.
+TEST_F(GambleFormTest, ClosingMidRunKeepsTrialsAndRestoresTheStartScreen) {
+    addGamble("GAMBLE", kTenTrials, {{"FMRI", "1"}});
+    ASSERT_TRUE(launch("GAMBLE", "gambleForm"));
+    click(form()->startBTN);
+    key(Qt::Key_F10, 10, Qt::NoModifier, form());
+    EXPECT_FALSE(form()->debugL->isVisible());
+    static_cast<QWidget *>(zuform)->show();
+    key(Qt::Key_Right, 400, Qt::NoModifier, form());
+    key(Qt::Key_F10, 10, Qt::NoModifier, form());
+    EXPECT_TRUE(form()->debugL->isVisible());
+    EXPECT_TRUE(form()->debugL->text().endsWith("Resp : 2 Response from participant"));
+    static_cast<QWidget *>(zuform)->hide();
+    ASSERT_TRUE(form()->Timer1->isActive());
+    form()->close();
+    EXPECT_FALSE(form()->Timer1->isActive());
+    EXPECT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    EXPECT_EQ(trialLines().size(), 1);
+    EXPECT_TRUE(runField("edate").isNull());
+    runFor(10000); // no time limit fires after the close
+    EXPECT_EQ(trialLines().size(), 1);
+    Thanks->hide();
+    ASSERT_TRUE(launch("GAMBLE", "gambleForm"));
+    EXPECT_TRUE(form()->startBTN->isVisible());
+    EXPECT_TRUE(form()->instMemo->isVisible());
+    EXPECT_FALSE(form()->Image1->isVisible());
+    EXPECT_FALSE(form()->arrowL->isVisible());
 }
