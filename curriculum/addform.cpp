@@ -64,8 +64,8 @@ Taddform::Taddform(QWidget *parent)
 Taddform::~Taddform() = default;
 
 void Taddform::FormShow() {
-    const bool found =
-        session::openContent(*content_, lessons ? lessons->cusession : -1, lessons ? lessons->program() : 0);
+    const bool found = lessonrow::openContent(*content_, lessons ? lessons->cusession : -1,
+                                              lessons ? lessons->program() : 0);
     AddinfoMemo->setPlainText(found ? content_->fieldByName(QStringLiteral("Addinfo")).asString()
                                     : QString());
 }
@@ -76,7 +76,7 @@ void Taddform::ExitAClick() {
 
 void Taddform::GetFileAClick() {
     const QUrl address(settingText(QStringLiteral("web/addinfo"), QString()));
-    const session::Download got = session::download(address);
+    const lessonrow::Download got = lessonrow::download(address);
     if (!got.ok) {
         ui::ShowMessage(QStringLiteral("Error in file download."));
         return;

@@ -7,7 +7,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-namespace vesk::session {
+namespace vesk::lessonrow {
 
 bool allowedAddress(const QUrl &url) {
     if (!url.isValid() || url.host().isEmpty()) return false;
@@ -66,4 +66,4 @@ Download download(const QUrl &url, const DownloadLimits &limits) {
     return out;
 }
 
-} // namespace vesk::session
+} // namespace vesk::lessonrow

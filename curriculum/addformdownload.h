@@ -6,7 +6,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace vesk::session {
+namespace vesk::lessonrow {
 
 struct DownloadLimits {
     qint64 maxBytes = 8 * 1024 * 1024;
@@ -23,4 +23,4 @@ struct Download {
 bool allowedAddress(const QUrl &url);
 Download download(const QUrl &url, const DownloadLimits &limits = {});
 
-} // namespace vesk::session
+} // namespace vesk::lessonrow

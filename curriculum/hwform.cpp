@@ -35,8 +35,8 @@ THWForm::THWForm(QWidget *parent)
 THWForm::~THWForm() = default;
 
 void THWForm::FormShow() {
-    const bool found =
-        session::openContent(*content_, lessons ? lessons->cusession : -1, lessons ? lessons->program() : 0);
+    const bool found = lessonrow::openContent(*content_, lessons ? lessons->cusession : -1,
+                                              lessons ? lessons->program() : 0);
     HWMemo->setPlainText(found ? content_->fieldByName(QStringLiteral("hwr")).asString() : QString());
 }
 

@@ -82,7 +82,7 @@ void TLesson::FormShow() {
     FinishedB->hide();
     const int cusession = lessons ? lessons->cusession : -1;
     const int program = lessons ? lessons->program() : 0;
-    const bool found = session::openContent(*content_, cusession, program, true);
+    const bool found = lessonrow::openContent(*content_, cusession, program, true);
     LessonMemo->setPlainText(found ? content_->fieldByName(QStringLiteral("info")).asString() : QString());
 
     // The session's video-rating row, completed by the rating form.

@@ -1,10 +1,9 @@
 #include "curriculum/lessoncontent.h"
 
-#include "app/forms.h"
 #include "data/dataset.h"
-#include "data/dbform.h"
+#include "data/studytables.h"
 
-namespace vesk::session {
+namespace vesk::lessonrow {
 
 int contentSid(int s, int program, bool lessonScreen) {
     const auto in = [s](int from, int to) { return s >= from && s <= to; };
@@ -13,9 +12,9 @@ int contentSid(int s, int program, bool lessonScreen) {
 }
 
 bool openContent(db::Dataset &vesk, int cusession, int program, bool lessonScreen) {
-    if (!DBform || !DBform->ABSDatabase1->isConnected()) return false;
+    if (!db::study() || !db::study()->mainDatabase().isConnected()) return false;
     if (!vesk.isOpen()) {
-        vesk.setDatabase(DBform->ABSDatabase1);
+        vesk.setDatabase(&db::study()->mainDatabase());
         vesk.setTableName(QStringLiteral("VESK"));
         if (!vesk.open()) return false;
     }
@@ -24,4 +23,4 @@ bool openContent(db::Dataset &vesk, int cusession, int program, bool lessonScree
     return sid != program * 10 && vesk.locate(QStringLiteral("sid"), program * 10);
 }
 
-} // namespace vesk::session
+} // namespace vesk::lessonrow

@@ -5,7 +5,7 @@ namespace vesk::db {
 class Dataset;
 }
 
-namespace vesk::session {
+namespace vesk::lessonrow {
 
 // The "VESK" sid of the session's content: the session number itself when it is
 // one of 1-9, 11-19, 21-29 or 91-99 (the lesson screen also 51-59), otherwise
@@ -17,4 +17,4 @@ int contentSid(int cusession, int program, bool lessonScreen = false);
 // opened or neither row exists (the dataset then stands on no content).
 bool openContent(db::Dataset &vesk, int cusession, int program, bool lessonScreen = false);
 
-} // namespace vesk::session
+} // namespace vesk::lessonrow

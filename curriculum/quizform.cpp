@@ -64,7 +64,7 @@ void TQuizform::FormShow() {
     leaving_ = false;
     finishAnswers(); // a quiz left some other way still gets its end
     const int program = lessons ? lessons->program() : 0;
-    const bool found = session::openContent(*content_, lessons ? lessons->cusession : -1, program);
+    const bool found = lessonrow::openContent(*content_, lessons ? lessons->cusession : -1, program);
     QuizMemo->setPlainText(found ? content_->fieldByName(QStringLiteral("SQuiz")).asString() : QString());
     for (int i = 0; i < quiz::kQuestions; ++i) {
         const QVariant expected =

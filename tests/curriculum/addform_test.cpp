@@ -70,15 +70,15 @@ TEST(AddinfoDownload, WholeBodyWithSuccessStatusOnly) {
     };
     for (const Case &c : cases) {
         server.response = c.response;
-        const session::Download d = session::download(QUrl(server.url()), {c.cap, 5000});
+        const lessonrow::Download d = lessonrow::download(QUrl(server.url()), {c.cap, 5000});
         EXPECT_EQ(d.ok, c.ok) << c.what << ": " << d.reason.toStdString();
         EXPECT_EQ(d.body, c.ok ? kPage : QByteArray()) << c.what;
     }
     // Only HTTPS leaves the machine.
-    EXPECT_FALSE(session::allowedAddress(QUrl("http://192.0.2.1/page.html")));
-    EXPECT_FALSE(session::allowedAddress(QUrl("ftp://127.0.0.1/page.html")));
-    EXPECT_TRUE(session::allowedAddress(QUrl("https://192.0.2.1/page.html")));
-    EXPECT_FALSE(session::download(QUrl("file:///etc/passwd")).ok);
+    EXPECT_FALSE(lessonrow::allowedAddress(QUrl("http://192.0.2.1/page.html")));
+    EXPECT_FALSE(lessonrow::allowedAddress(QUrl("ftp://127.0.0.1/page.html")));
+    EXPECT_TRUE(lessonrow::allowedAddress(QUrl("https://192.0.2.1/page.html")));
+    EXPECT_FALSE(lessonrow::download(QUrl("file:///etc/passwd")).ok);
 }
 
 class AddinfoTest : public test::TaskTest {};

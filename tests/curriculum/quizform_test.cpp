@@ -25,7 +25,7 @@ TEST(LessonContent, SessionNumbersThatHaveTheirOwnRow) {
                  {29, false, 29}, {30, false, 1500}, {55, false, 1500},   {55, true, 55},
                  {91, false, 91}, {99, true, 99},    {1503, false, 1500}, {-1, false, 1500}};
     for (const Case &c : cases)
-        EXPECT_EQ(session::contentSid(c.cusession, 150, c.lessonScreen), c.sid) << c.cusession;
+        EXPECT_EQ(lessonrow::contentSid(c.cusession, 150, c.lessonScreen), c.sid) << c.cusession;
 }
 
 TEST(QuizRules, VerdictsAndStoredAnswers) {

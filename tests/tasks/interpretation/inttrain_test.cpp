@@ -497,8 +497,8 @@ TEST_F(InttrainFormTest, ExportedRunIsFoundInTheAnalysisTableForThisTask) {
     const QStringList lines = trialLines();
     ASSERT_EQ(lines.size(), 3);
 
-    const cdat::WrittenExport written = cdat::exportStudy(hub::readStudyExport(*DBform), "12345678", "ABC",
-                                                          QDateTime::currentDateTime(), home.path());
+    const cdat::WrittenExport written = cdat::exportStudy(hub::readStudyExport(DBform->study()), "12345678",
+                                                          "ABC", QDateTime::currentDateTime(), home.path());
     ASSERT_TRUE(written.ok()) << written.error.toStdString();
     analysis::AnalysisCore core;
     core.setDecoder([](const QByteArray &bytes, QString &text, QString &error) {
