@@ -7,6 +7,7 @@
 #include "tasks/attention/triallayout.h"
 
 #include "markers/radiogroup.h"
+#include "support/pty.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -28,38 +29,7 @@ QStringList storedLines(const QString &faces) {
     return faces.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
 }
 
-// A pseudo-terminal standing in for the serial marker port; the test reads the master.
-class Pty {
-  public:
-    Pty() {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = QString::fromLocal8Bit(name);
-    }
-    ~Pty() {
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-    QString path() const { return path_; }
-    // Everything that arrives until the line has been quiet for a while.
-    QByteArray readAll() const {
-        QByteArray out;
-        for (;;) {
-            pollfd pfd{master_, POLLIN, 0};
-            if (::poll(&pfd, 1, 300) <= 0) break;
-            char buf[256];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, n);
-        }
-        return out;
-    }
-
-  private:
-    int master_ = -1, slave_ = -1;
-    QString path_;
-};
+using vesk::test::Pty;
 
 } // namespace
 

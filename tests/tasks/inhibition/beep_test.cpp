@@ -14,6 +14,7 @@
 #include "data/study.h"
 #include "markers/labjackud.h"
 #include "markers/radiogroup.h"
+#include "support/pty.h"
 #include "support/taskfixture.h"
 #include "support/testhome.h"
 #include "support/tracerecorder.h"
@@ -202,36 +203,7 @@ TEST(BeepResting, MarkersFrameThePeriodsOnlyWithAMarkerKind) {
 
 namespace {
 
-class Pty {
-  public:
-    Pty() {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = QString::fromLocal8Bit(name);
-    }
-    ~Pty() {
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-    QString path() const { return path_; }
-    QByteArray read(int want, int timeoutMs = 1000) const {
-        QByteArray out;
-        while (out.size() < want) {
-            pollfd pfd{master_, POLLIN, 0};
-            if (::poll(&pfd, 1, timeoutMs) <= 0) break;
-            char buf[512];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, n);
-        }
-        return out;
-    }
-
-  private:
-    int master_ = -1, slave_ = -1;
-    QString path_;
-};
+using vesk::test::Pty;
 
 // The LabJack pulses seen by the simulated U3: the lines raised by each pulse, as
 // a number (line 8 = 1 ... line 15 = 128), with the time of its rise.

@@ -9,6 +9,7 @@
 #include "curriculum/studyexport.h"
 #include "curriculum/thanks.h"
 #include "data/dbform.h"
+#include "support/pty.h"
 #include "support/taskfixture.h"
 #include "support/tracerecorder.h"
 #include "tasks/further/zuform.h"
@@ -217,38 +218,7 @@ TEST(GambleEngine, ScannerPacedTrialsArePaddedToTheFrameWidth) {
 
 namespace {
 
-// A pseudo-terminal standing in for the serial marker port; the test reads the master.
-class Pty {
-  public:
-    Pty() {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = QString::fromLocal8Bit(name);
-    }
-    ~Pty() {
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-    QString path() const { return path_; }
-    // What arrives within the time limit, stopping once `want` bytes are in.
-    QByteArray read(int want, int timeoutMs = 1000) const {
-        QByteArray out;
-        while (out.size() < want) {
-            pollfd pfd{master_, POLLIN, 0};
-            if (::poll(&pfd, 1, timeoutMs) <= 0) break;
-            char buf[64];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, n);
-        }
-        return out;
-    }
-
-  private:
-    int master_ = -1, slave_ = -1;
-    QString path_;
-};
+using vesk::test::Pty;
 
 // A wait of the form as it was drawn when the wait began.
 struct Shown {
