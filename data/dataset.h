@@ -89,6 +89,13 @@ class Dataset : public QObject {
     // The same without any message (lastError() says why): for opening tables
     // at start-up, where a missing study is passed over silently.
     bool tryOpen();
+    // A quiet dataset reports nothing itself: its caller reads lastError() and
+    // reports once. Returns the previous setting.
+    bool setQuiet(bool quiet) {
+        const bool previous = quiet_;
+        quiet_ = quiet;
+        return previous;
+    }
     void close();
     bool isOpen() const { return state_ != DatasetState::Inactive; }
     bool active() const { return isOpen(); }
@@ -215,5 +222,18 @@ using ErrorReporter = void (*)(const QString &message);
 ErrorReporter setErrorReporter(ErrorReporter reporter);
 bool errorReporterInstalled();
 void reportError(const QString &message);
+
+// Keeps a dataset quiet for a scope (logic that returns its errors to the caller).
+class QuietScope {
+  public:
+    explicit QuietScope(Dataset &d) : d_(d), previous_(d.setQuiet(true)) {}
+    ~QuietScope() { d_.setQuiet(previous_); }
+    QuietScope(const QuietScope &) = delete;
+    QuietScope &operator=(const QuietScope &) = delete;
+
+  private:
+    Dataset &d_;
+    bool previous_;
+};
 
 } // namespace vesk::db

@@ -42,6 +42,7 @@ bool hasGameExtension(const QString &name) {
 // ---- Saved games ----
 
 bool saveGame(db::Dataset &summary, const SavedGame &game, QString *error) {
+    const db::QuietScope quiet(summary); // the form reports a failure once
     if (!summary.isOpen() && !summary.open()) {
         setError(error, summary.lastError());
         return false;

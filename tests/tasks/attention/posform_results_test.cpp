@@ -122,6 +122,19 @@ TEST_F(GameResultsForm, SavedGamesLoadTheChosenRowAndDeleteTheSelectedOne) {
     EXPECT_EQ(left[1].game.ntot, 300);
 }
 
+// A save that fails is told once, by the form, and nothing else speaks up.
+TEST_F(GameResultsForm, AFailedSaveIsReportedOnce) {
+    setGame(7, 700);
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE summary")));
+    dialogs.clear();
+    vesk::test::RecordedErrors::messages().clear();
+    form->SavegamebtnClick();
+    ASSERT_EQ(dialogs.log().size(), 1u) << dialogs.texts().join("|").toStdString();
+    EXPECT_TRUE(dialogs.log()[0].text.startsWith("The game could not be saved: "));
+    EXPECT_TRUE(vesk::test::RecordedErrors::messages().isEmpty())
+        << vesk::test::RecordedErrors::messages().join("|").toStdString();
+}
+
 TEST_F(GameResultsForm, ExportAsksForANameAndImportRefusesWhatIsNotOurs) {
     setGame(14, 1400);
     // autosave 0: a save dialog names the file; ".cgm" is added.
