@@ -58,13 +58,14 @@ bool Engine::press(kit::MouseButton button) {
     if (!running_) return false;
     const auto rt = clock_.take();
     if (!rt) return false;
+    const QString respondedAt = kit::nowText(); // the line records the moment of the response
     p_.showWord(QString());
     p_.enableResponse(false);
     p_.wait(kAfterResponseMs);
     const int code = button == kit::MouseButton::Left ? 1 : button == kit::MouseButton::Right ? 2 : 0;
     const kit::CheckedLine &line = lines_[static_cast<size_t>(ra_[static_cast<size_t>(pi_)])];
-    p_.trialLine(QStringList{QString::number(pi_ + 1), stamp_.sid, stamp_.sida, stamp_.session,
-                             kit::nowText(), stamp_.version, line.joined(), QString::number(code),
+    p_.trialLine(QStringList{QString::number(pi_ + 1), stamp_.sid, stamp_.sida, stamp_.session, respondedAt,
+                             stamp_.version, line.joined(), QString::number(code),
                              QString::number(*rt, 'f', 0), QString::number(ran1_)}
                      .join(QLatin1Char(',')));
     ++pi_;
