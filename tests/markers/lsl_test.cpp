@@ -206,7 +206,9 @@ TEST_F(LslTaskRun, EveryMarkerOfARunReachesAnInletInOrder) {
         EXPECT_LE(last, after);
         EXPECT_EQ(seen.size(), 302u);
         EXPECT_EQ(texts, expected);
-        if (c.mirror) EXPECT_EQ(QString::fromLatin1(pty.read(302)), expected);
+        if (c.mirror) {
+            EXPECT_EQ(QString::fromLatin1(pty.read(302)), expected);
+        }
     }
 }
 
