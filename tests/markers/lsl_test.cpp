@@ -155,7 +155,6 @@ TEST_F(LslTaskRun, EveryMarkerOfARunReachesAnInletInOrder) {
         const char *streamName; // nullptr: the default
         const char *definition;
     } cases[] = {{"4", false, nullptr, "REST"}, {"1", true, "Booth 2 markers", "RESTMIRROR"}};
-    signIn();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.eeg);
         test::Pty pty;
