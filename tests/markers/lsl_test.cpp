@@ -257,11 +257,17 @@ TEST_F(LslMarkerForm, StreamtapRecordsTheMarkersBesideTheEeg) {
     tap.setWorkingDirectory(homeDir());
     tap.start(streamtap, {"type", "EEG", "0", "0"});
     QByteArray output;
-    for (int i = 0; i < 600 && output.count('\n') < 200; ++i) { // recording has begun
+    const auto sampleLines = [&] { // lines of the recording (34 channels and 4 fields more)
+        int n = 0;
+        for (const QByteArray &line : output.split('\n'))
+            n += line.count(',') == 37;
+        return n;
+    };
+    for (int i = 0; i < 600 && sampleLines() < 50; ++i) { // recording has begun
         tap.waitForReadyRead(100);
         output += tap.readAllStandardOutput();
     }
-    ASSERT_GE(output.count('\n'), 200) << output.toStdString();
+    ASSERT_GE(sampleLines(), 50) << output.toStdString();
 
     const QStringList sent = {"11", "12", "21", "255", "3"};
     std::vector<double> stamps;
