@@ -96,7 +96,7 @@ const std::vector<EditorPage> &editorSettingsPages() {
          {{nullptr,
            {{"TMS", "TMS:", "TMS mode"},
             {"FMRI", "fMRI:", "fMRI mode"},
-            {"EEG", "EEG:", "event markers: 0 none, 1 serial, 2 parallel, 3 USB (LabJack)"}}}}},
+            {"EEG", "EEG:", "event markers: 0 none, 1 serial, 2 parallel, 3 USB (LabJack), 4 LSL"}}}}},
         {"Display",
          "DisplaySheet",
          {{nullptr,

@@ -4,6 +4,7 @@
 // form owns one instance for the life of the process and feeds it its settings.
 // Nothing here throws or shows a box: results go to the three log sinks.
 #include "markers/comport.h"
+#include "markers/lslmarkers.h"
 #include "markers/parport.h"
 
 #include <QString>
@@ -98,6 +99,9 @@ class MarkerPorts {
     // One batch: pins high, device-side wait, all eight lines low; reports the result.
     void squarePulse(const PinFlags &pins, int pinOffset, int toggleMs);
     void ErrorHandler(long code, int iteration);
+
+    // The LSL marker outlet, opened by the first run that sends to it.
+    LslMarkerOutlet lsl;
 
   private:
     void io(const QString &line) const {

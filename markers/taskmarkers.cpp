@@ -24,6 +24,21 @@ template <typename F> void guarded(const char *what, F &&f) {
 void labJackNote(MarkerPorts &p, const QString &line) {
     if (p.labjackLog) p.labjackLog(line);
 }
+
+void ioNote(MarkerPorts &p, const QString &line) {
+    if (p.ioLog) p.ioLog(line);
+}
+
+void openLsl() {
+    guarded("LSL open", [](MarkerPorts &p) {
+        if (p.lsl.open(currentLslDescription())) {
+            ioNote(p, QStringLiteral("LSL stream \"%1\" open").arg(p.lsl.description().name));
+        } else {
+            ioNote(p, p.lsl.error());
+            if (p.status) p.status(QStringLiteral("LSL unavailable"));
+        }
+    });
+}
 } // namespace
 
 MarkerKind markerKind(int eeg) {
@@ -34,12 +49,21 @@ MarkerKind markerKind(int eeg) {
         return MarkerKind::Parallel;
     case 3:
         return MarkerKind::LabJack;
+    case 4:
+        return MarkerKind::Lsl;
     default:
         return MarkerKind::None;
     }
 }
 
+TaskMarkers::TaskMarkers(int eeg) : kind_(markerKind(eeg)) {
+    mirror_ =
+        (kind_ == MarkerKind::Serial || kind_ == MarkerKind::Parallel || kind_ == MarkerKind::LabJack) &&
+        lslMirrorOn();
+}
+
 void TaskMarkers::start() const {
+    if (toLsl()) openLsl();
     switch (kind_) {
     case MarkerKind::Serial:
         guarded("open", [](MarkerPorts &p) {
@@ -56,6 +80,7 @@ void TaskMarkers::start() const {
     case MarkerKind::LabJack:
         guarded("set-up", [](MarkerPorts &p) { p.setupLabJack(); });
         break;
+    case MarkerKind::Lsl:
     case MarkerKind::None:
         break;
     }
@@ -66,6 +91,9 @@ void TaskMarkers::send(int code) const {
 }
 
 void TaskMarkers::send(const QString &code) const {
+    // The moment of sending, read before the port write so both carry the same time.
+    MarkerPorts *ports = toLsl() ? activePorts() : nullptr;
+    const double stamp = ports && ports->lsl.isOpen() ? ports->lsl.now() : 0.0;
     switch (kind_) {
     case MarkerKind::Serial:
         guarded("write", [&](MarkerPorts &p) { p.SendText(code, p.settings.includeCrLf); });
@@ -90,9 +118,14 @@ void TaskMarkers::send(const QString &code) const {
             p.squarePulse(pinsForValue(*value), *offset, *toggle);
         });
         break;
+    case MarkerKind::Lsl:
     case MarkerKind::None:
         break;
     }
+    if (ports && ports->lsl.isOpen())
+        guarded("LSL push", [&](MarkerPorts &p) {
+            if (!p.lsl.push(code, stamp)) ioNote(p, p.lsl.error());
+        });
 }
 
 } // namespace vesk::markers

@@ -8,24 +8,30 @@
 namespace vesk::markers {
 
 // Marker port kinds, as the definition's EEG field holds them.
-enum class MarkerKind { None = 0, Serial = 1, Parallel = 2, LabJack = 3 };
+enum class MarkerKind { None = 0, Serial = 1, Parallel = 2, LabJack = 3, Lsl = 4 };
 MarkerKind markerKind(int eeg);
 
 class TaskMarkers {
   public:
-    explicit TaskMarkers(int eeg = 0) : kind_(markerKind(eeg)) {}
+    // A port kind also sends to the LSL outlet when "markers/lslMirror" is on.
+    explicit TaskMarkers(int eeg = 0);
     MarkerKind kind() const { return kind_; }
     bool active() const { return kind_ != MarkerKind::None; }
+    bool toLsl() const { return kind_ == MarkerKind::Lsl || mirror_; }
 
     // At task start: serial opens the port and sets it up; parallel opens the port
-    // and runs the serial set-up too; LabJack sets the device up.
+    // and runs the serial set-up too; LabJack sets the device up; LSL (and a
+    // mirrored port) opens the outlet, described with the run's participant and
+    // definition.
     void start() const;
     // One marker with the given decimal code (or text, for serial and parallel).
+    // The LSL sample carries the time taken just before the port write.
     void send(int code) const;
     void send(const QString &code) const;
 
   private:
     MarkerKind kind_;
+    bool mirror_ = false;
 };
 
 } // namespace vesk::markers

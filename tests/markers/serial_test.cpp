@@ -18,10 +18,9 @@
 #include <unistd.h>
 
 using vesk::markers::TaskMarkers;
+using vesk::test::Pty;
 
 namespace {
-
-using vesk::test::Pty;
 
 class SerialMarkers : public vesk::test::MarkerFormTest {
   protected:

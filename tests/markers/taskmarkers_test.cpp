@@ -17,9 +17,9 @@ TEST(TaskMarkers, DefinitionValueSelectsTheKind) {
         int eeg;
         MarkerKind kind;
     };
-    for (const Case c :
-         {Case{0, MarkerKind::None}, Case{1, MarkerKind::Serial}, Case{2, MarkerKind::Parallel},
-          Case{3, MarkerKind::LabJack}, Case{4, MarkerKind::None}, Case{-1, MarkerKind::None}}) {
+    for (const Case c : {Case{0, MarkerKind::None}, Case{1, MarkerKind::Serial},
+                         Case{2, MarkerKind::Parallel}, Case{3, MarkerKind::LabJack},
+                         Case{4, MarkerKind::Lsl}, Case{5, MarkerKind::None}, Case{-1, MarkerKind::None}}) {
         EXPECT_EQ(TaskMarkers(c.eeg).kind(), c.kind) << c.eeg;
         EXPECT_EQ(TaskMarkers(c.eeg).active(), c.kind != MarkerKind::None) << c.eeg;
     }
@@ -40,7 +40,7 @@ TEST_F(NoMarkerKind, OpensNothingAndSendsNothing) {
     vesk::labjack::simulatedU3().clearEvents();
     const int goOnes = vesk::labjack::simulatedU3().goOneCalls();
 
-    for (int eeg : {0, 4, -1}) {
+    for (int eeg : {0, 5, -1}) {
         const double t0 = clock->nowMs();
         const TaskMarkers markers(eeg);
         markers.start();
