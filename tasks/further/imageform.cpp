@@ -196,9 +196,11 @@ void TImageform::FormShow() {
         return;
     }
     instMemo->show();
-    // The start button of the definition launched.
+    // The start button the hub asked for, else the one of the definition launched.
     const QString name = def.name();
-    if (name.startsWith(QLatin1String("IMAGENUM")))
+    if (launch.form == objectName() && launch.options.secondStartButton)
+        StartLetB->show();
+    else if (name.startsWith(QLatin1String("IMAGENUM")))
         StartNumB->show();
     else if (name.startsWith(QLatin1String("IMAGEWRD")) || name.startsWith(QLatin1String("IMGWPRAC")) ||
              def.text(QStringLiteral("whatisit")).trimmed() == QLatin1String("1"))

@@ -285,6 +285,22 @@ TEST_F(ImageFormTest, RunsALetterPerceptionRunWithItsGridOnScreen) {
     unpinSeed();
 }
 
+TEST_F(ImageFormTest, HubReadyButtonOfItsProgrammeShowsTheSecondStartButton) {
+    // The hub finds "IMAGELETW" for "IMAGELET" by its prefix; on its own, its `whatisit` 1 would
+    // show the words button: the programme's option decides.
+    addImage("IMAGELETW", "0,x,x,A,q,9,z,400,250\r\n", "1", "1");
+    test::Participant p;
+    p.programme = 8001;
+    signIn(p);
+    lessons->show();
+    lessons->ReadyBClick();
+    ASSERT_EQ(visibleForm(), form());
+    EXPECT_TRUE(hub::lastLaunch().options.secondStartButton);
+    EXPECT_TRUE(form()->StartLetB->isVisible());
+    EXPECT_FALSE(form()->StartNumB->isVisible());
+    EXPECT_FALSE(form()->StartWrdB->isVisible());
+}
+
 TEST_F(ImageFormTest, NumbersRunOneTrialWithTheTaskTypeUntouched) {
     addImage("IMAGENUM", "0,x,x,7,q,4,z,300,200");
     ASSERT_TRUE(launch("IMAGENUM", "Imageform"));
