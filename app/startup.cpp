@@ -3,6 +3,7 @@
 #include "analysis/analysiscli.h"
 #include "app/forms.h"
 #include "app/kelpounit.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "app/singleinstance.h"
 #include "app/timestampcounter.h"
@@ -35,6 +36,7 @@ void onSignal(int) {
 void printUsage() {
     std::fprintf(stdout,
                  "usage: vesk [--home DIR] [--quit-when-shown] [--create-study DIR] [--create-demo DIR]\n"
+                 "       vesk --analyze ...   |   vesk --version   |   vesk --help\n"
                  "  --home DIR          program folder holding the databases and vesk.ini\n"
                  "                      (default: $VESK_HOME, else the program's own folder)\n"
                  "  --quit-when-shown   exit as soon as the sign-in form is on screen\n"
@@ -102,8 +104,12 @@ int runVesk(int argc, char **argv) {
         if (std::string_view(argv[i]) == "--analyze") return runAnalyzeOption(argc, argv);
         if (std::strcmp(argv[i], "--create-study") == 0) return createStudyCommand(argc, argv, i, false);
         if (std::strcmp(argv[i], "--create-demo") == 0) return createStudyCommand(argc, argv, i, true);
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             printUsage();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("vesk %s\n", kProgramVersion);
             return 0;
         }
     }

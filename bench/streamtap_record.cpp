@@ -3,7 +3,7 @@
 // This program publishes a 34-channel float EEG stream (its first channel counts the samples) and
 // a marker stream, and has each reader record it for a few seconds at rising sample rates:
 // streamtap with print mode 1 and the output file (console lines to a file too), and a pylsl
-// inlet that only receives. A reader keeps up at a rate when it got every sample pushed, with no
+// inlet that pulls chunks and formats and writes the same console and file lines. A reader keeps up at a rate when it got every sample pushed, with no
 // gap (streamtap drops a chunk of 180 samples or more when it falls behind, and the inlet's 1 s
 // buffer drops the oldest when it overflows). It then reports the processor time each reader uses
 // while recording a 1000 Hz stream.
@@ -202,12 +202,8 @@ Trial runTrial(const Reader &reader, double rate, double seconds, const fs::path
     lsl_destroy_streaminfo(eegInfo);
     lsl_destroy_streaminfo(markerInfo);
 
-    if (reader.streamtap) {
-        countFile(dir / "vesk15_filtered_data.raw", trial);
-    } else {
-        std::istringstream summary(firstLine((dir / "stdout.txt").string()));
-        summary >> trial.received >> trial.first >> trial.last >> trial.gaps;
-    }
+    // Both readers write the same file lines: the counts in their first column show what arrived.
+    countFile(dir / "vesk15_filtered_data.raw", trial);
     fs::remove_all(dir);
     return trial;
 }
@@ -232,7 +228,7 @@ int main(int argc, char **argv) {
     const Reader readers[] = {{"streamtap", true}, {"pylsl inlet", false}};
     const double rates[] = {1000, 2000, 5000, 10000, 20000, 30000, 50000, 100000, 200000};
     std::printf("Highest sample rate of a 34-channel float stream each reader keeps up with for %.0f s "
-                "(every sample, no gap); streamtap with print mode 1, console lines and output file written "
+                "(every sample, no gap); both readers write print mode 1's console lines and file lines "
                 "to files. Network: %s.\n\n",
                 seconds, isolated ? "own namespace, loopback only" : "machine-scoped LSL configuration");
     std::printf("| rate (Hz) | streamtap samples | gaps | pylsl samples | gaps |\n|---|---|---|---|---|\n");

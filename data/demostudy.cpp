@@ -401,7 +401,8 @@ QString demoSourceFolder() {
     if (!env.isEmpty()) return QFileInfo(env).isDir() ? env : QString();
     const QDir app(QCoreApplication::applicationDirPath());
     for (const QString &candidate :
-         {app.filePath(QStringLiteral("assets/demo")), app.filePath(QStringLiteral("../assets/demo"))})
+         {app.filePath(QStringLiteral("assets/demo")), app.filePath(QStringLiteral("../assets/demo")),
+          app.filePath(QStringLiteral("../share/vesk/demo"))}) // beside the program, or installed
         if (QFileInfo(candidate).isDir()) return QDir::cleanPath(candidate);
     return {};
 }

@@ -6,6 +6,7 @@
 #include "data/study.h"
 #include "streamtap/lsl_api.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,12 @@ QString lastError(const LslApi &api) {
 } // namespace
 
 QString lslLibraryPath() {
-    return settingText(QStringLiteral("markers/lslLibrary"), QString::fromUtf8(VESK_LSL_LIBRARY));
+    // The library of the build, else the one an installed package ships beside the program.
+    QString fallback = QString::fromUtf8(VESK_LSL_LIBRARY);
+    const QString shipped =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/vesk/liblsl.so.2");
+    if (!QFileInfo::exists(fallback) && QFileInfo::exists(shipped)) fallback = QDir::cleanPath(shipped);
+    return settingText(QStringLiteral("markers/lslLibrary"), fallback);
 }
 
 QString lslSourceId(const QString &programFolder, const QString &studyFile) {
