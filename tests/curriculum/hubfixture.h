@@ -4,6 +4,7 @@
 // context labels), definitions added, and every dialog is scripted.
 #include "app/dialogs.h"
 #include "app/forms.h"
+#include "app/session.h"
 #include "curriculum/lesson.h"
 #include "curriculum/lessons.h"
 #include "curriculum/signin.h"
@@ -12,6 +13,7 @@
 #include "data/dbform.h"
 #include "data/definition.h"
 #include "data/study.h"
+#include "support/globalforms.h"
 #include "support/testhome.h"
 
 #include <QDateTime>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace vesk::test {
 
@@ -27,25 +30,15 @@ class HubTest : public HomeTest {
     void SetUp() override {
         QString error;
         ASSERT_TRUE(vesk::db::createStudy(home.path(), &error)) << error.toStdString();
-        vesk::createForms();
-        form_ = std::make_unique<TDBform>();
-        previous_ = DBform;
-        DBform = form_.get();
-        for (const auto &e : vesk::createdForms()) {
-            if (e.instance) e.instance->hide();
-        }
+        forms_.emplace();                  // the database form on this test's study
+        vesk::setSession(vesk::Session{}); // nobody signed in
         lessons->cusession = -1;
         lessons->showtab = 1;
         lessons->connectionTest = [] { return false; };
         Thanks->thnksuserwhere = 0;
         Thanks->endProgram = [this] { ++programEnds; };
     }
-    void TearDown() override {
-        for (const auto &e : vesk::createdForms()) {
-            if (e.instance && e.instance != static_cast<QWidget *>(DBform)) e.instance->hide();
-        }
-        DBform = previous_;
-    }
+    void TearDown() override { forms_.reset(); }
 
     vesk::db::Dataset &regs() {
         vesk::db::Dataset &t = *DBform->ABSTable7;
@@ -68,10 +61,16 @@ class HubTest : public HomeTest {
         for (const auto &[name, value] : fields)
             t.fieldByName(name).setValue(value);
         ASSERT_TRUE(t.post());
-        Signin->sidhold->setText(QString::number(sid));
-        Signin->sidahold->setText(sida);
-        Signin->PROGt->setText(QString::number(program));
-        Signin->Label1->setText("15.56");
+        signIn(sid, sida, program);
+    }
+    // The participant signed in, as sign-in does: the session value, mirrored by the sign-in form.
+    static void signIn(int sid, const QString &sida, int program) {
+        vesk::Session s;
+        s.sid = QString::number(sid);
+        s.sida = sida;
+        s.programme = program;
+        s.session = vesk::session().session;
+        vesk::setSession(s);
     }
 
     void addDefinition(const QString &name, const std::map<QString, QVariant> &fields = {}) {
@@ -104,8 +103,7 @@ class HubTest : public HomeTest {
     vesk::ui::ScriptedDialogs dialogs;
 
   private:
-    std::unique_ptr<TDBform> form_;
-    TDBform *previous_ = nullptr;
+    std::optional<ProgramForms> forms_;
 };
 
 } // namespace vesk::test

@@ -7,6 +7,7 @@
 #include "curriculum/signin.h"
 #include "data/dbform.h"
 #include "data/studyfixture.h"
+#include "support/globalforms.h"
 #include "tasks/further/zuform.h"
 
 #include <QLabel>
@@ -15,24 +16,6 @@
 #include <optional>
 
 namespace vesk::test {
-
-// Points a global form pointer at an instance for the life of the object.
-template <typename T> class GlobalForm {
-  public:
-    GlobalForm(T *&global, T *instance) : global_(global), previous_(global), form_(instance) {
-        global_ = instance;
-    }
-    ~GlobalForm() { global_ = previous_; }
-    GlobalForm(const GlobalForm &) = delete;
-    GlobalForm &operator=(const GlobalForm &) = delete;
-    T &operator*() const { return *form_; }
-    T *operator->() const { return form_.get(); }
-
-  private:
-    T *&global_;
-    T *previous_;
-    std::unique_ptr<T> form_;
-};
 
 // A hub that records the participant context it finds when it is shown.
 class RecordingHub : public Tlessons {

@@ -23,29 +23,16 @@ using vesk::db::DBNavigator;
 
 namespace {
 
-// Points the global forms the editor talks to at local ones for the test's life.
+// The global forms the editor talks to, local ones for the test's life.
 class EditorForms {
   public:
-    EditorForms() : oldDb_(DBform), oldPos_(posForm), oldSignin_(Signin) {
-        DBform = &db_;
-        posForm = &pos_;
-        Signin = &signin_;
-    }
-    ~EditorForms() {
-        DBform = oldDb_;
-        posForm = oldPos_;
-        Signin = oldSignin_;
-    }
-    TPosform &pos() { return pos_; }
-    TSignin &signin() { return signin_; }
+    TPosform &pos() { return *pos_; }
+    TSignin &signin() { return *signin_; }
 
   private:
-    TDBform db_;
-    TPosform pos_;
-    TSignin signin_;
-    TDBform *oldDb_;
-    TPosform *oldPos_;
-    TSignin *oldSignin_;
+    test::GlobalForm<TDBform> db_{DBform, new TDBform()};
+    test::GlobalForm<TPosform> pos_{posForm, new TPosform()};
+    test::GlobalForm<TSignin> signin_{Signin, new TSignin()};
 };
 
 void addDefinition(db::Dataset &exp, const QString &name, const QString &isi, const QString &password = {}) {

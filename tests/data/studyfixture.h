@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 #include "data/dbform.h"
 #include "data/study.h"
+#include "support/globalforms.h"
 #include "support/testhome.h"
 
 #include <QDir>
@@ -33,15 +34,10 @@ class RecordedErrors {
 };
 
 // The global DBform pointed at a form of this test's study for the life of the object.
-class StudyForm {
+class StudyForm : public GlobalForm<TDBform> {
   public:
-    StudyForm() : previous_(DBform) { DBform = &form_; }
-    ~StudyForm() { DBform = previous_; }
-    TDBform &form() { return form_; }
-
-  private:
-    TDBform form_;
-    TDBform *previous_;
+    StudyForm() : GlobalForm(DBform, new TDBform()) {}
+    TDBform &form() { return **this; }
 };
 
 class StudyTest : public HomeTest {

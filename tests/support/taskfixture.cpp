@@ -22,12 +22,7 @@ namespace vesk::test {
 void TaskTest::SetUp() {
     StudyTest::SetUp();
     if (HasFatalFailure()) return;
-    vesk::createForms();
-    previousDbform_ = DBform;
-    dbform_ = new TDBform(); // on this test's study
-    DBform = dbform_;
-    for (const auto &e : vesk::createdForms())
-        if (e.instance) e.instance->hide();
+    forms_.emplace(); // the database form on this test's study
     lessons->connectionTest = [] { return false; };
     Thanks->thnksuserwhere = 0;
     Thanks->endProgram = [] {};
@@ -39,10 +34,7 @@ void TaskTest::TearDown() {
     // A run still going ends as a close would, while its study is still open.
     for (const auto &e : vesk::createdForms())
         if (auto *f = dynamic_cast<kit::TaskForm *>(e.instance); f && f->run().running()) f->leaveRun();
-    for (QWidget *w : QApplication::topLevelWidgets())
-        w->hide();
-    DBform = previousDbform_;
-    delete dbform_;
+    forms_.reset();
 }
 
 void TaskTest::signIn(const Participant &p) {

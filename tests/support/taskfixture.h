@@ -15,12 +15,14 @@
 #include "app/clock.h"
 #include "app/dialogs.h"
 #include "data/studyfixture.h"
+#include "support/globalforms.h"
 #include "tasks/kit/mediaplayer.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 class TDBform;
@@ -93,8 +95,7 @@ class TaskTest : public StudyTest {
 
   private:
     void moveTo(double afterMs);
-    TDBform *previousDbform_ = nullptr;
-    TDBform *dbform_ = nullptr;
+    std::optional<ProgramForms> forms_;
 };
 
 } // namespace vesk::test

@@ -5,16 +5,18 @@
 #include "app/clock.h"
 #include "app/dialogs.h"
 #include "app/forms.h"
+#include "app/session.h"
 #include "attentiontesting.h"
 #include "curriculum/lessons.h"
 #include "curriculum/signin.h"
-#include "curriculum/signinfixture.h"
 #include "curriculum/thanks.h"
 #include "data/dbform.h"
 #include "data/definition.h"
+#include "data/studyfixture.h"
 #include "markers/eegform.h"
 #include "tasks/attention/attentionengine.h"
 #include "tasks/attention/posform.h"
+#include "tasks/further/zuform.h"
 #include "tasks/inhibition/soundfrm.h"
 
 #include <QApplication>
@@ -39,11 +41,12 @@ class PosformTest : public StudyTest {
         thanks_.emplace(Thanks, new TThanks());
         sound_.emplace(soundfrm, new Tsoundfrm());
         markerForm_.emplace(EEGform, new TEEGform());
-        Signin->sidhold->setText(QStringLiteral("12"));
-        Signin->sidahold->setText(QStringLiteral("ABC"));
-        Signin->PROGt->setText(QStringLiteral("155"));
-        Signin->Label1->setText(QStringLiteral("15.56"));
-        lessons->cusession = 3;
+        Session signedIn;
+        signedIn.sid = QStringLiteral("12");
+        signedIn.sida = QStringLiteral("ABC");
+        signedIn.programme = 155;
+        signedIn.session = 3;
+        setSession(signedIn); // mirrored by the sign-in form's labels
         form_.emplace(posForm, new TPosform());
         form = posForm;
     }
