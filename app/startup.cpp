@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/singleinstance.h"
 #include "app/timestampcounter.h"
+#include "curriculum/dryrun.h"
 #include "curriculum/signin.h"
 #include "data/demostudy.h"
 #include "data/study.h"
@@ -46,6 +47,7 @@ void printUsage() {
                  "                      and the participant \"demo\") in DIR from assets/demo\n"
                  "                      (or $VESK_DEMO_SOURCES), and exit\n");
     std::fputs(analysis::analyzeUsage(), stdout);
+    std::fputs(dryrun::usage(), stdout);
 }
 
 // "vesk --analyze ...": the data-file analysis without a window or calibration.
@@ -97,6 +99,18 @@ int createStudyCommand(int argc, char **argv, int at, bool demo) {
     std::printf("created %s in %s\n", demo ? "the demo study" : "an empty study", qPrintable(homeDir()));
     return 0;
 }
+
+// "--dry-run ...": simulated participants through a programme, on a copy of the study. The forms
+// run in virtual time on the offscreen platform, so nothing shows on the experimenter's screen.
+int dryRunCommand(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VESK"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QStringList args = QApplication::arguments();
+    initHomeDir(args);
+    return dryrun::command(args.mid(args.indexOf(QStringLiteral("--dry-run")) + 1));
+}
 } // namespace
 
 int runVesk(int argc, char **argv) {
@@ -104,6 +118,7 @@ int runVesk(int argc, char **argv) {
         if (std::string_view(argv[i]) == "--analyze") return runAnalyzeOption(argc, argv);
         if (std::strcmp(argv[i], "--create-study") == 0) return createStudyCommand(argc, argv, i, false);
         if (std::strcmp(argv[i], "--create-demo") == 0) return createStudyCommand(argc, argv, i, true);
+        if (std::strcmp(argv[i], "--dry-run") == 0) return dryRunCommand(argc, argv);
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             printUsage();
             return 0;

@@ -90,7 +90,18 @@ void TaskMarkers::send(int code) const {
     if (active()) send(QString::number(code));
 }
 
+namespace {
+MarkerObserver g_observer;
+} // namespace
+
+MarkerObserver setMarkerObserver(MarkerObserver observer) {
+    MarkerObserver previous = std::move(g_observer);
+    g_observer = std::move(observer);
+    return previous;
+}
+
 void TaskMarkers::send(const QString &code) const {
+    if (g_observer && active()) g_observer(kind_, code);
     // The moment of sending, read before the port write so both carry the same time.
     MarkerPorts *ports = toLsl() ? activePorts() : nullptr;
     const double stamp = ports && ports->lsl.isOpen() ? ports->lsl.now() : 0.0;

@@ -4,6 +4,7 @@
 // the task or shows a box: a port that is missing or fails leaves the task running
 // without markers, and what happened is in the marker form's logs.
 #include <QString>
+#include <functional>
 
 namespace vesk::markers {
 
@@ -33,5 +34,9 @@ class TaskMarkers {
     MarkerKind kind_;
     bool mirror_ = false;
 };
+
+// Told of every marker a task sends (the whole-programme dry run counts them).
+using MarkerObserver = std::function<void(MarkerKind kind, const QString &code)>;
+MarkerObserver setMarkerObserver(MarkerObserver observer);
 
 } // namespace vesk::markers
