@@ -20,6 +20,7 @@
 #include "markers/taskmarkers.h"
 #include "tasks/attention/attentionengine.h"
 #include "tasks/attention/posform.h"
+#include "tasks/kit/scriptedinput.h"
 #include "tasks/kit/taskform.h"
 
 #include <QAbstractButton>
@@ -123,22 +124,9 @@ bool copyStudy(const QString &from, const QString &to, QString *error) {
     return true;
 }
 
-// Sends a key press and release as the platform would: to the focused control of the form.
+// A key as the platform delivers it: to the focused control of the form.
 void sendKey(QWidget *form, int key) {
-    QWidget *target = form->focusWidget() ? form->focusWidget() : form;
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &up);
-}
-
-void clickOn(QWidget *target, Qt::MouseButton button = Qt::LeftButton) {
-    const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QMouseEvent down(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button, Qt::NoModifier);
-    QApplication::sendEvent(target, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(target, &up);
+    kit::sendKey(form->focusWidget() ? form->focusWidget() : form, key);
 }
 
 // A task form in the middle of its run answers keys; elsewhere a participant presses buttons.
@@ -459,7 +447,7 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
     // During a run (or with nothing to press): an answer by key, now and then by mouse.
     if (who_.chance(0.15)) {
         QWidget *target = form->focusWidget() ? form->focusWidget() : form;
-        clickOn(target, who_.chance(0.5) ? Qt::LeftButton : Qt::RightButton);
+        kit::sendClick(target, who_.chance(0.5) ? Qt::LeftButton : Qt::RightButton);
         return;
     }
     const QList<int> keys = responseKeys(form->objectName());

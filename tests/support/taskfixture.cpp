@@ -9,6 +9,7 @@
 #include "data/dbform.h"
 #include "data/definition.h"
 #include "data/runrecord.h"
+#include "tasks/kit/scriptedinput.h"
 #include "tasks/kit/taskform.h"
 
 #include <QApplication>
@@ -83,21 +84,13 @@ void TaskTest::key(int k, double afterMs, Qt::KeyboardModifiers mods, QWidget *t
         target = form && form->focusWidget() ? form->focusWidget() : form;
     }
     ASSERT_NE(target, nullptr) << "no form is shown to take the key";
-    QKeyEvent down(QEvent::KeyPress, k, mods);
-    QApplication::sendEvent(target, &down);
-    QKeyEvent up(QEvent::KeyRelease, k, mods);
-    QApplication::sendEvent(target, &up);
+    kit::sendKey(target, k, mods);
 }
 
 void TaskTest::press(QWidget *target, Qt::MouseButton button, double afterMs) {
     moveTo(afterMs);
     ASSERT_NE(target, nullptr);
-    const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QMouseEvent down(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button, Qt::NoModifier);
-    QApplication::sendEvent(target, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(target, &up);
+    kit::sendClick(target, button);
 }
 
 void TaskTest::click(QWidget *button, double afterMs) {
