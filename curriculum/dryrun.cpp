@@ -62,6 +62,11 @@ constexpr double kLogSigma = 0.45;
 const QRegularExpression kGoOn(QStringLiteral("^\\s*(start|begin|continue|next|done|ok|okay|ready|go|"
                                               "finish|submit|click when ready|yes)"),
                                QRegularExpression::CaseInsensitiveOption);
+// On a page with nothing to answer, the way back a participant takes after reading it.
+const QRegularExpression kWayBack(QStringLiteral("^\\s*(back to|return to|close|finish|exit)"),
+                                  QRegularExpression::CaseInsensitiveOption);
+constexpr int kReadingPresses = 6; // presses on such a page before leaving it
+
 // Buttons a participant leaves alone (they leave the task or open tools).
 const QRegularExpression kLeaveAlone(QStringLiteral("(exit|quit|close|cancel|back|delete|reset|save|load|"
                                                     "export|download|upload|open|print|instructions|new set|"
@@ -180,6 +185,7 @@ class Walk {
     int markers_ = 0;
     std::set<QLineEdit *> filled_;
     std::map<QAbstractButton *, int> presses_;
+    std::map<QWidget *, int> idle_; // presses on a form with nothing to answer
     QStringList exportsSeen_;
 };
 
@@ -272,8 +278,8 @@ void Walk::participant(int k) {
             report_.sessions << s;
             break;
         }
-        if (curriculum && !lessons->SessionTabs[size_t(n - 1)]->isEnabled() &&
-            lessons->PageControl1->indexOf(lessons->SessionTabs[size_t(n - 1)]) < 0) {
+        if (curriculum && !lessons->PageControl1->isTabVisible(
+                              lessons->PageControl1->indexOf(lessons->SessionTabs[size_t(n - 1)]))) {
             closeHub(s);
             report_.sessions << s;
             break; // the programme opens no further session
@@ -337,6 +343,7 @@ TaskOutcome Walk::launch(const QString &button, const std::function<void()> &pre
     const double start = clock_->nowMs();
     filled_.clear();
     presses_.clear();
+    idle_.clear();
 
     press();
     QWidget *previous = lessons;
@@ -423,6 +430,7 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
             e->setText(QStringLiteral("word%1").arg(word));
     }
     const bool running = inRun(form);
+    const bool task = dynamic_cast<kit::TaskForm *>(form) != nullptr;
     if (!running) {
         // A choice first where one is asked for, then the button that goes on.
         QList<QRadioButton *> radios;
@@ -443,6 +451,16 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
             best->click();
             return;
         }
+    }
+    // A page with nothing left to answer: read it, then take the way back (or close its window).
+    if (!running && !task && ++idle_[form] > kReadingPresses) {
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+            if (shown(b) && kWayBack.match(b->text()).hasMatch()) {
+                b->click();
+                return;
+            }
+        form->close();
+        return;
     }
     // During a run (or with nothing to press): an answer by key, now and then by mouse.
     if (who_.chance(0.15)) {
