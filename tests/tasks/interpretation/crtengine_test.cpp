@@ -518,3 +518,40 @@ TEST_F(CrtEngine, ALoadedGameCarriesOnFromItsTotals) {
     EXPECT_EQ(fresh.engine.game().ntot, 0);
     EXPECT_EQ(fresh.engine.game().stats.cY[crt::Pos], 0);
 }
+
+TEST_F(CrtEngine, LinesOfEveryDefinitionRouteToTheInterpretationTable) {
+    for (const char *name : {"CRT", "CRTSPACT", "CRTSPPLC"}) {
+        GameRun run;
+        crt::Params p = params(650);
+        p.name = name;
+        auto sentences = table(1);
+        sentences[0].ambig = "At the party, everyone turned round, then laughed";
+        ASSERT_EQ(run.start(p, {"1", "", ""}, sentences), crt::Engine::Start::Started);
+        run.answerYesNo(true);
+        analysis::Fields f;
+        f.split(run.rec.lines.value(0));
+        EXPECT_EQ(f[8].toString(), name);
+        EXPECT_EQ(analysis::routeLine(f).kind, analysis::Kind::Interp) << name;
+    }
+}
+
+TEST_F(CrtEngine, BreaksComeEveryBreakTrials) {
+    GameRun run;
+    crt::Params p = params(300);
+    p.breakEvery = 2;
+    ASSERT_EQ(run.start(p, {"1,2,3", "", ""}, table(3)), crt::Engine::Start::Started);
+    for (int i = 0; i < 5; ++i)
+        run.answerYesNo(true);
+    const auto messages = run.rec.only("message");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].detail, crt::kBreakText);
+    // after the second and the fourth answer, before the next fixation
+    QStringList order;
+    for (const auto &e : run.rec.events)
+        if (e.what == "line" || e.what == "message" || (e.what == "fixation" && e.detail == "on"))
+            order << e.what;
+    // (three sentences, two passes: a sixth trial is on its way)
+    EXPECT_EQ(
+        order.join(' ').toStdString(),
+        "fixation line fixation line message fixation line fixation line message fixation line fixation");
+}

@@ -235,6 +235,30 @@ TEST_F(CrtFormTest, KeysAnswerAndEarlyPressesAreIgnored) {
     EXPECT_EQ(splitFields(trialLines()[1])[18], "1");
 }
 
+TEST_F(CrtFormTest, SpacePausesUntilOkay) {
+    signIn({.programme = 300});
+    addSentences(1);
+    addCrt("CRT");
+    startGame("CRT", "1\n\n\n");
+    struct Case {
+        ui::Answer answer;
+        bool shown;
+    } cases[] = {{ui::Answer::cancel(), false}, {ui::Answer::ok(), true}};
+    for (const Case &c : cases) {
+        dialogs.clear();
+        dialogs.push(c.answer);
+        key(Qt::Key_Space, 100);
+        EXPECT_EQ(dialogs.texts(), QStringList{"Press Okay to Contuine"});
+        EXPECT_EQ(form()->relatedbutton->isVisible(), c.shown);
+        if (!c.shown) { // while paused a press answers nothing
+            press(form()->relatedbutton, Qt::LeftButton, 300);
+            EXPECT_TRUE(trialLines().isEmpty());
+        }
+    }
+    press(form()->relatedbutton, Qt::LeftButton, 300);
+    EXPECT_EQ(trialLines().size(), 1);
+}
+
 TEST_F(CrtFormTest, ASelectionNamingNoSentenceStartsNothing) {
     addSentences(2);
     addCrt("CRT");
