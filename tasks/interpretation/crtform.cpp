@@ -6,9 +6,10 @@
 #include "curriculum/cdatexport.h"
 #include "curriculum/signin.h"
 #include "curriculum/staffaccess.h"
+#include "data/database.h"
 #include "data/dataset.h"
+#include "data/dbcontrols.h"
 #include "data/dbform.h"
-#include "data/sidedb.h"
 #include "tasks/further/zuform.h"
 #include "tasks/interpretation/crtsql.h"
 #include "tasks/interpretation/crtstore.h"
@@ -341,18 +342,43 @@ void TCRTform::buildStaffPages() {
     auto *buttons = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{sqlopenbtn, exesqlbtn, tablenameE, dropcrtbtn})
         buttons->addWidget(w);
+    sqlresultGrid = new QTableWidget(importPage);
+    sqlresultGrid->setObjectName(QStringLiteral("sqlresultGrid"));
+    sqlresultGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sqlstatusL = new QLabel(importPage);
+    sqlstatusL->setObjectName(QStringLiteral("sqlstatusL"));
+    sqlstatusL->setTextFormat(Qt::PlainText);
     il->addWidget(sqlMemo);
     il->addLayout(buttons);
+    il->addWidget(sqlresultGrid, 1);
+    il->addWidget(sqlstatusL);
     connect(sqlopenbtn, &QPushButton::clicked, this, &TCRTform::sqlbtnGItems0Click);
     connect(exesqlbtn, &QPushButton::clicked, this, &TCRTform::exesqlbtnClick);
     connect(dropcrtbtn, &QPushButton::clicked, this, &TCRTform::dropcrtbtnClick);
     PageControl1->addTab(importPage, QStringLiteral("Import tables"));
+
+    const auto gridPage = [&](const char *name, const QString &caption, QWidget *&page) {
+        page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        auto *grid = new db::DBGrid(page);
+        grid->setObjectName(QLatin1String(name));
+        layout->addWidget(grid);
+        PageControl1->addTab(page, caption);
+        return grid;
+    };
+    allsentGrid = gridPage("allsentGrid", QStringLiteral("All sentences"), allsentPage);
+    allsentGrid->setReadOnly(true);
+    sentGrid = gridPage("sentGrid", QStringLiteral("Sentences"), sentPage);
     showStaffPages(false);
 }
 
 void TCRTform::showStaffPages(bool on) {
-    for (QWidget *page : {sentencesPage, importPage})
+    for (QWidget *page : {sentencesPage, importPage, allsentPage, sentPage})
         PageControl1->setTabVisible(PageControl1->indexOf(page), on);
+    // The grids follow the sentence table only while staff can see them, so a
+    // run's reading of the table does not drive them.
+    for (db::DBGrid *grid : {allsentGrid, sentGrid})
+        grid->bind(on ? DBform->DataSource5 : nullptr);
 }
 
 void TCRTform::layoutControls() {
@@ -563,16 +589,15 @@ void TCRTform::savegamebtnClick() {
 }
 
 void TCRTform::PlaybuttonClick() {
-    db::SideDatabase side;
-    if (currentId_.isEmpty() || !side.open(homePath(QStringLiteral("vesksqlite.db")))) return;
-    for (const db::SideDatabase::Row &row : side.rows(db::SideDatabase::Kind::Sounds)) {
-        // Filename holds the file's name without its extension; older rows keep it.
-        if (row.filename != currentId_ && QFileInfo(row.filename).completeBaseName() != currentId_) continue;
-        const int mode = std::max(0, soundRG->itemIndex());
-        kit::media().play({side.media(db::SideDatabase::Kind::Sounds, row.id), row.fname,
-                           static_cast<kit::PlayMode>(mode), nullptr});
-        return;
-    }
+    const QString path = homePath(QStringLiteral("vesksqlite.db"));
+    if (currentId_.isEmpty() || !QFileInfo::exists(path)) return;
+    db::Database side;
+    side.setFileName(path);
+    if (!side.connect(false)) return;
+    const crt::Recording r = crt::findRecording(side, currentId_);
+    if (!r.found()) return; // a sentence without a recording plays nothing
+    const int mode = std::max(0, soundRG->itemIndex());
+    kit::media().play({r.bytes, r.name, static_cast<kit::PlayMode>(mode), nullptr});
 }
 
 void TCRTform::runEnded() {
@@ -768,9 +793,31 @@ void TCRTform::sqlbtnGItems0Click() {
 
 void TCRTform::exesqlbtnClick() {
     if (!staffAdmitted_) return;
-    QString error;
-    if (!crt::executeScript(*DBform->ABSDatabase1, sqlMemo->toPlainText(), &error)) ui::ShowMessage(error);
+    const crt::QueryResult r = crt::runQuery(*DBform->ABSDatabase1, sqlMemo->toPlainText());
+    showQueryResult(r);
     DBform->ABSTable5->refresh();
+    if (!r.ok()) ui::ShowMessage(r.error);
+}
+
+void TCRTform::showQueryResult(const crt::QueryResult &r) {
+    sqlresultGrid->clear();
+    sqlresultGrid->setColumnCount(static_cast<int>(r.columns.size()));
+    sqlresultGrid->setRowCount(static_cast<int>(r.rows.size()));
+    sqlresultGrid->setHorizontalHeaderLabels(r.columns);
+    for (int row = 0; row < static_cast<int>(r.rows.size()); ++row) {
+        const QVariantList &values = r.rows[static_cast<size_t>(row)];
+        for (int col = 0; col < values.size(); ++col) {
+            const QVariant &v = values[col];
+            const QString text = v.isNull()                        ? QString()
+                                 : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15)
+                                                                   : v.toString();
+            sqlresultGrid->setItem(row, col, new QTableWidgetItem(text));
+        }
+    }
+    QString status = r.columns.isEmpty() ? QStringLiteral("%1 row(s) changed").arg(r.changes)
+                                         : QStringLiteral("%1 row(s)").arg(r.rows.size());
+    if (r.truncated) status += QStringLiteral(", only the first %1 shown").arg(crt::kQueryRowCap);
+    sqlstatusL->setText(status);
 }
 
 void TCRTform::dropcrtbtnClick() {

@@ -2,6 +2,7 @@
 // Interpretation training (sentences): the form "CRTform", built on the task kit.
 #include "tasks/interpretation/crtengine.h"
 #include "tasks/interpretation/crtgamefile.h"
+#include "tasks/interpretation/crtsql.h"
 #include "tasks/interpretation/crtstore.h"
 #include "tasks/kit/taskform.h"
 
@@ -15,6 +16,9 @@ class QRadioButton;
 class QTabWidget;
 class QTableWidget;
 class QLineEdit;
+namespace vesk::db {
+class DBGrid;
+}
 
 // A titled group of radio buttons with the index of the chosen one.
 class TRadioGroup : public QGroupBox {
@@ -53,7 +57,11 @@ class TCRTform : public vesk::kit::TaskForm {
     QPlainTextEdit *sqlMemo;
     QLineEdit *tablenameE;
     QPushButton *sqlopenbtn, *exesqlbtn, *dropcrtbtn;
-    QWidget *sentencesPage, *importPage;
+    QTableWidget *sqlresultGrid; // the rows of "Execute SQL"
+    QLabel *sqlstatusL;
+    QWidget *sentencesPage, *importPage, *allsentPage, *sentPage;
+    // "All sentences" (read-only) and "Sentences": the sentence table.
+    vesk::db::DBGrid *allsentGrid, *sentGrid;
     // "Scenarios"
     QPlainTextEdit *pretrainpostMemo;
     QLabel *scenarioL;
@@ -93,6 +101,7 @@ class TCRTform : public vesk::kit::TaskForm {
     void sqlbtnGItems0Click();
     void exesqlbtnClick();
     void dropcrtbtnClick();
+    void showQueryResult(const vesk::crt::QueryResult &result);
     const QString &lastGameFile() const { return lastGameFile_; }
     const std::vector<vesk::crt::SavedGameRow> &savedRows() const { return savedRows_; }
 

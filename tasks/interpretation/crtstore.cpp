@@ -125,6 +125,20 @@ bool loadSavedGame(db::Dataset &t, qint64 rowId, Game &game) {
     return true;
 }
 
+Recording findRecording(db::Database &side, const QString &id) {
+    Recording r;
+    if (id.isEmpty()) return r;
+    db::Statement st(side, QStringLiteral("SELECT WAV, fname FROM Veskwav WHERE Filename = ?1 "
+                                          "OR lower(Filename) = lower(?2) ORDER BY rowid LIMIT 1"));
+    if (!st.ok()) return r;
+    st.bind(1, id).bind(2, id + QStringLiteral(".wav"));
+    if (st.next()) {
+        r.bytes = st.value(0).toByteArray();
+        r.name = st.value(1).toString();
+    }
+    return r;
+}
+
 bool deleteSavedGame(db::Dataset &t, qint64 rowId) {
     if (!t.isOpen() && !t.open()) return false;
     return t.gotoRowId(rowId) && t.remove();

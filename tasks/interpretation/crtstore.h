@@ -39,4 +39,14 @@ std::vector<SavedGameRow> listSavedGames(db::Database &database, const QString &
 bool loadSavedGame(db::Dataset &crtsummary, qint64 rowId, Game &game);
 bool deleteSavedGame(db::Dataset &crtsummary, qint64 rowId);
 
+// A sentence's recording in the side database's sound table: the first row whose
+// `Filename` reads as the sentence's `ID` (with or without ".wav"), looked up
+// with the value bound. Empty bytes when there is none.
+struct Recording {
+    QByteArray bytes;
+    QString name; // the row's `fname`, a format hint for the player
+    bool found() const { return !bytes.isEmpty(); }
+};
+Recording findRecording(db::Database &side, const QString &id);
+
 } // namespace vesk::crt

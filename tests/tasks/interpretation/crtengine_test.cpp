@@ -518,3 +518,180 @@ TEST_F(CrtEngine, ALoadedGameCarriesOnFromItsTotals) {
     EXPECT_EQ(fresh.engine.game().ntot, 0);
     EXPECT_EQ(fresh.engine.game().stats.cY[crt::Pos], 0);
 }
+
+TEST_F(CrtEngine, LinesOfEveryDefinitionRouteToTheInterpretationTable) {
+    for (const char *name : {"CRT", "CRTSPACT", "CRTSPPLC"}) {
+        GameRun run;
+        crt::Params p = params(650);
+        p.name = name;
+        auto sentences = table(1);
+        sentences[0].ambig = "At the party, everyone turned round, then laughed";
+        ASSERT_EQ(run.start(p, {"1", "", ""}, sentences), crt::Engine::Start::Started);
+        run.answerYesNo(true);
+        analysis::Fields f;
+        f.split(run.rec.lines.value(0));
+        EXPECT_EQ(f[8].toString(), name);
+        EXPECT_EQ(analysis::routeLine(f).kind, analysis::Kind::Interp) << name;
+    }
+}
+
+TEST_F(CrtEngine, BreaksComeEveryBreakTrials) {
+    GameRun run;
+    crt::Params p = params(300);
+    p.breakEvery = 2;
+    ASSERT_EQ(run.start(p, {"1,2,3", "", ""}, table(3)), crt::Engine::Start::Started);
+    for (int i = 0; i < 5; ++i)
+        run.answerYesNo(true);
+    const auto messages = run.rec.only("message");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].detail, crt::kBreakText);
+    // after the second and the fourth answer, before the next fixation
+    QStringList order;
+    for (const auto &e : run.rec.events)
+        if (e.what == "line" || e.what == "message" || (e.what == "fixation" && e.detail == "on"))
+            order << e.what;
+    // (three sentences, two passes: a sixth trial is on its way)
+    EXPECT_EQ(
+        order.join(' ').toStdString(),
+        "fixation line fixation line message fixation line fixation line message fixation line fixation");
+}
+
+TEST_F(CrtEngine, EachDisplayModePresentsItsWords) {
+    // {mode, choices, set code}; the expected trace from the end of the first
+    // fixation to the question, with T/B standing for the threatening and the
+    // benign word in the order the drawn word puts them.
+    struct Case {
+        const char *name;
+        int whatisit;
+        crt::Choices choices;
+        const char *set;
+        QStringList trace;
+        const char *leftMarker; // the answer marker of a left press ("" none)
+        int leftClass;
+    } cases[] = {
+        {"word first",
+         crt::kWordFirst,
+         crt::Choices::Two,
+         "Q",
+         {"label1=W", "wait=1000", "label1=S", "wait=500", "question=on"},
+         "",
+         -1},
+        {"two words, then the sentence",
+         crt::kTwoWordsFirst,
+         crt::Choices::Two,
+         "Q",
+         {"label1=L", "label2=R", "wait=1000", "label2=", "label1=S", "wait=500", "question=on"},
+         "",
+         -2},
+        {"sentence, then two words",
+         crt::kSentenceThenTwoWords,
+         crt::Choices::Two,
+         "Q",
+         {"label1=S", "wait=1000", "label1=L", "label2=R", "wait=500", "question=on"},
+         "",
+         -2},
+        {"one word, threatening set",
+         crt::kSentenceFirst,
+         crt::Choices::One,
+         "R",
+         {"label1=S", "marker=4", "wait=1000", "label1=", "wait=200", "label1=threat1", "marker=11",
+          "wait=500", "question=on"},
+         "19",
+         1},
+        {"one word, third-word set",
+         crt::kSentenceFirst,
+         crt::Choices::One,
+         "S",
+         {"label1=S", "marker=4", "wait=1000", "label1=", "wait=200", "label1=third1", "marker=13",
+          "wait=500", "question=on"},
+         "20",
+         0},
+        {"one word, unknown set",
+         crt::kSentenceFirst,
+         crt::Choices::One,
+         "none",
+         {"label1=S", "marker=4", "wait=1000", "label1=", "wait=200", "label1=", "wait=500", "question=on"},
+         "19",
+         0},
+        {"no presentation", 0, crt::Choices::Two, "Q", {"wait=500", "question=on"}, "", -1},
+    };
+    for (const Case &c : cases) {
+        GameRun run;
+        run.settings.choices = c.choices;
+        auto sentences = table(1);
+        sentences[0].set = c.set;
+        ASSERT_EQ(run.start(params(300, c.whatisit), {"1", "", ""}, sentences), crt::Engine::Start::Started)
+            << c.name;
+        const bool threat = run.engine.resprand() == 1;
+        QStringList expected;
+        for (QString e : c.trace) {
+            e.replace("=W", threat ? "=threat1" : "=benign1");
+            e.replace("=L", threat ? "=threat1" : "=benign1");
+            e.replace("=R", threat ? "=benign1" : "=threat1");
+            e.replace("=S", "=" + sentences[0].ambig);
+            expected << e;
+        }
+        QStringList got;
+        bool after = false;
+        for (const auto &e : run.rec.events) {
+            if (e.what == "fixation" && e.detail == "off") {
+                after = true;
+                continue;
+            }
+            if (!after || e.what == "caption") continue;
+            got << e.what + "=" + e.detail;
+            if (e.what == "question" && e.detail == "on") break;
+        }
+        EXPECT_EQ(got, expected) << c.name;
+
+        const size_t before = run.rec.events.size();
+        run.advance(600);
+        ASSERT_TRUE(run.engine.answer(kit::MouseButton::Left)) << c.name;
+        QStringList answerMarkers; // sent between the press and the trial line
+        for (size_t i = before; i < run.rec.events.size() && run.rec.events[i].what != "line"; ++i)
+            if (run.rec.events[i].what == "marker") answerMarkers << run.rec.events[i].detail;
+        const int cls = fields(run.rec.lines.value(0))[25].toInt() / 1000000;
+        if (c.leftClass == -2) { // two words: the left word's class
+            EXPECT_EQ(cls, threat ? 7 : 5) << c.name;
+            EXPECT_TRUE(answerMarkers.isEmpty()) << c.name;
+        } else if (c.leftClass == -1) { // yes to the word shown
+            EXPECT_EQ(cls, threat ? 1 : 4) << c.name;
+            EXPECT_EQ(answerMarkers.value(0), threat ? "14" : "17") << c.name;
+        } else {
+            EXPECT_EQ(cls, c.leftClass) << c.name;
+            EXPECT_EQ(answerMarkers.value(0), c.leftMarker) << c.name;
+        }
+    }
+}
+
+TEST_F(CrtEngine, MostAndLeastAsksOneQuestionPerRunAndSoaFollowsItsSetting) {
+    for (bool useSoa : {false, true}) {
+        GameRun run;
+        run.settings.mostAndLeast = true;
+        run.settings.useSoa = useSoa;
+        ASSERT_EQ(run.start(params(600, crt::kSentenceThenTwoWords), {"", "1,2", ""}, table(2)),
+                  crt::Engine::Start::Started);
+        const auto captions = run.rec.only("caption");
+        ASSERT_EQ(captions.size(), 1u);
+        const int quesrand = captions[0].detail == "Question 7?" ? 1 : 0;
+        EXPECT_EQ(captions[0].detail, quesrand ? "Question 7?" : "Question 4?");
+        for (int i = 0; i < 4; ++i) {
+            run.advance(700);
+            const int r = run.engine.resprand();
+            ASSERT_TRUE(run.engine.answer(kit::MouseButton::Right));
+            const QStringList f = fields(run.rec.lines.back());
+            EXPECT_EQ(f[19], QString::number(quesrand));
+            const int cls = f[25].toInt() / 1000000;
+            EXPECT_EQ(cls, 5 + 4 * quesrand + 2 * r + 1);
+            // the least related: choosing the threatening word is desired
+            EXPECT_EQ(f[29], (cls == 10 || cls == 8) ? "1" : "0");
+        }
+        // the SOA (500 ms) before the question: first trial always, later ones by the setting
+        int soaWaits = 0;
+        for (size_t i = 0; i + 1 < run.rec.events.size(); ++i)
+            if (run.rec.events[i].what == "wait" && run.rec.events[i].detail == "500" &&
+                run.rec.events[i + 1].what == "question" && run.rec.events[i + 1].detail == "on")
+                ++soaWaits;
+        EXPECT_EQ(soaWaits, useSoa ? 4 : 1) << useSoa;
+    }
+}

@@ -10,6 +10,7 @@
 #include "curriculum/studyexport.h"
 #include "curriculum/thanks.h"
 #include "data/dataset.h"
+#include "data/dbcontrols.h"
 #include "data/dbform.h"
 #include "data/sidedb.h"
 #include "markers/labjackud.h"
@@ -178,11 +179,13 @@ TEST_F(CrtFormTest, AnswerDependentRunStoresLinesSummaryAndHandsOver) {
     options.outputDir = out.path();
     analysis::AnalysisCore core(options);
     ASSERT_TRUE(core.parseFile(written.path));
-    // The analysis routes a line by a long ninth field; this task has the
-    // definition's name there, so its lines join the general table whole.
-    const QString routed = QString::fromUtf8(core.text(analysis::Kind::Assess).text);
-    for (const QString &line : lines)
-        EXPECT_TRUE(routed.contains(line)) << line.toStdString();
+    // The lines land whole in the interpretation table, and only there.
+    const QString routed = QString::fromUtf8(core.text(analysis::Kind::Interp).text);
+    EXPECT_EQ(core.text(analysis::Kind::Interp).lines, lines.size());
+    for (const QString &line : lines) {
+        EXPECT_TRUE(routed.contains(line + "\r\n")) << line.toStdString();
+        EXPECT_FALSE(QString::fromUtf8(core.text(analysis::Kind::Assess).text).contains(line));
+    }
     QString all;
     for (const analysis::KindInfo &k : analysis::kinds())
         all += QString::fromUtf8(core.text(k.kind).text);
@@ -230,6 +233,30 @@ TEST_F(CrtFormTest, KeysAnswerAndEarlyPressesAreIgnored) {
     key(Qt::Key_2, 500);
     ASSERT_EQ(trialLines().size(), 2);
     EXPECT_EQ(splitFields(trialLines()[1])[18], "1");
+}
+
+TEST_F(CrtFormTest, SpacePausesUntilOkay) {
+    signIn({.programme = 300});
+    addSentences(1);
+    addCrt("CRT");
+    startGame("CRT", "1\n\n\n");
+    struct Case {
+        ui::Answer answer;
+        bool shown;
+    } cases[] = {{ui::Answer::cancel(), false}, {ui::Answer::ok(), true}};
+    for (const Case &c : cases) {
+        dialogs.clear();
+        dialogs.push(c.answer);
+        key(Qt::Key_Space, 100);
+        EXPECT_EQ(dialogs.texts(), QStringList{"Press Okay to Contuine"});
+        EXPECT_EQ(form()->relatedbutton->isVisible(), c.shown);
+        if (!c.shown) { // while paused a press answers nothing
+            press(form()->relatedbutton, Qt::LeftButton, 300);
+            EXPECT_TRUE(trialLines().isEmpty());
+        }
+    }
+    press(form()->relatedbutton, Qt::LeftButton, 300);
+    EXPECT_EQ(trialLines().size(), 1);
 }
 
 TEST_F(CrtFormTest, ASelectionNamingNoSentenceStartsNothing) {
@@ -335,8 +362,9 @@ TEST_F(CrtFormTest, OnlyStaffReachTheSqlPages) {
     ASSERT_TRUE(launch("CRT", "CRTform"));
     QTabWidget *pages = form()->PageControl1;
     const auto visible = [&](QWidget *page) { return pages->isTabVisible(pages->indexOf(page)); };
-    EXPECT_FALSE(visible(form()->sentencesPage));
-    EXPECT_FALSE(visible(form()->importPage));
+    for (QWidget *page : {form()->sentencesPage, form()->importPage, form()->allsentPage, form()->sentPage})
+        EXPECT_FALSE(visible(page));
+    EXPECT_EQ(form()->allsentGrid->model()->rowCount(), 0); // not bound for a participant
     // a participant guessing: refused, and the page's actions do nothing
     dialogs.push(ui::Answer::withText("guess"));
     click(form()->staffbtn);
@@ -349,12 +377,42 @@ TEST_F(CrtFormTest, OnlyStaffReachTheSqlPages) {
     dialogs.push(ui::Answer::withText(staff::reportPassword()));
     click(form()->staffbtn);
     EXPECT_TRUE(visible(form()->importPage));
+    EXPECT_TRUE(visible(form()->allsentPage));
+    EXPECT_TRUE(visible(form()->sentPage));
+    // both sentence grids show the table; only the second one can be edited
+    ASSERT_EQ(form()->allsentGrid->model()->rowCount(), 2);
+    ASSERT_EQ(form()->sentGrid->model()->rowCount(), 2);
+    const int ambig = [&] {
+        for (int c = 0; c < form()->sentGrid->model()->columnCount(); ++c)
+            if (form()->sentGrid->model()->headerData(c, Qt::Horizontal).toString() == "AMBIG") return c;
+        return -1;
+    }();
+    ASSERT_GE(ambig, 0);
+    const QModelIndex cell = form()->sentGrid->model()->index(1, ambig);
+    EXPECT_FALSE(form()->allsentGrid->model()->flags(cell) & Qt::ItemIsEditable);
+    ASSERT_TRUE(form()->sentGrid->model()->setData(cell, "A new sentence, typed by staff", Qt::EditRole));
+    EXPECT_EQ(form()->allsentGrid->model()->index(1, ambig).data().toString(),
+              "A new sentence, typed by staff");
+
     form()->tablenameE->setText("CRT; DROP TABLE regs");
     dialogs.clear();
     form()->dropcrtbtnClick();
     EXPECT_EQ(dialogs.texts(), QStringList{"There is no Table to drop"});
+    // a typed query shows its rows in the result grid
+    form()->sqlMemo->setPlainText("SELECT ID, AMBIG FROM CRT ORDER BY ID");
+    form()->exesqlbtnClick();
+    QTableWidget *result = form()->sqlresultGrid;
+    ASSERT_EQ(result->rowCount(), 2);
+    ASSERT_EQ(result->columnCount(), 2);
+    EXPECT_EQ(result->horizontalHeaderItem(1)->text(), "AMBIG");
+    EXPECT_EQ(result->item(0, 0)->text(), "501");
+    EXPECT_EQ(result->item(1, 1)->text(), "A new sentence, typed by staff");
+    EXPECT_EQ(form()->sqlstatusL->text(), "2 row(s)");
+    form()->sqlMemo->setPlainText("DELETE FROM CRT");
     form()->exesqlbtnClick();
     EXPECT_EQ(DBform->ABSTable5->recordCount(), 0);
+    EXPECT_EQ(form()->sqlstatusL->text(), "2 row(s) changed");
+    EXPECT_EQ(form()->allsentGrid->model()->rowCount(), 0);
     // leaving the form closes the pages again
     form()->hide();
     ASSERT_TRUE(launch("CRT", "CRTform"));

@@ -8,6 +8,7 @@
 #include "support/testhome.h"
 #include "tasks/interpretation/crtgamefile.h"
 #include "tasks/interpretation/crtsql.h"
+#include "tasks/interpretation/crtstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,6 +162,58 @@ TEST_F(CrtGameFileIo, SentenceMaintenanceBindsItsValues) {
     QString error;
     EXPECT_FALSE(crt::executeScript(database, "DELETE FROM nowhere", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(CrtGameFileIo, TypedQueriesShowTheirLastRowsAndStopAtAnError) {
+    db::Database database;
+    database.setFileName(home.file("query.db"));
+    ASSERT_TRUE(database.connect(true));
+    ASSERT_TRUE(database.exec("CREATE TABLE CRT (ID integer, AMBIG text, SOA real, REC blob)"));
+
+    crt::QueryResult r =
+        crt::runQuery(database, "INSERT INTO CRT VALUES (1, 'one, two', 2.5, x'00ff'); "
+                                "INSERT INTO CRT VALUES (2, NULL, 3, NULL);\n"
+                                "SELECT ID FROM CRT; SELECT * FROM CRT ORDER BY ID; -- done");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.columns, (QStringList{"ID", "AMBIG", "SOA", "REC"}));
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0], (QVariantList{qint64(1), "one, two", 2.5, "(BLOB)"}));
+    EXPECT_TRUE(r.rows[1][1].isNull());
+    EXPECT_EQ(r.changes, 2);
+
+    // the cap keeps the first rows; a failing statement stops the rest
+    r = crt::runQuery(database, "SELECT ID FROM CRT ORDER BY ID", 1);
+    EXPECT_TRUE(r.truncated);
+    EXPECT_EQ(r.rows, (std::vector<QVariantList>{{qint64(1)}}));
+    r = crt::runQuery(database, "DELETE FROM CRT WHERE ID = 1; SELECT nothing FROM nowhere; DELETE FROM CRT");
+    EXPECT_FALSE(r.ok());
+    db::Statement count(database, "SELECT count(*) FROM CRT");
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 1);
+}
+
+TEST_F(CrtGameFileIo, RecordingsAreFoundByTheirBoundId) {
+    db::Database side;
+    side.setFileName(home.file("side.db"));
+    ASSERT_TRUE(side.connect(true));
+    ASSERT_TRUE(
+        side.exec("CREATE TABLE Veskwav (ID INTEGER PRIMARY KEY, WAV BLOB, fname text, Filename text); "
+                  "INSERT INTO Veskwav VALUES (1, x'0102', 'a.wav', '1');"
+                  "INSERT INTO Veskwav VALUES (2, x'0304', 'b.wav', '12.WAV');"
+                  "INSERT INTO Veskwav VALUES (3, x'0506', 'c.wav', '12');"));
+    struct Case {
+        const char *id;
+        QByteArray bytes;
+    } cases[] = {
+        {"1", QByteArray::fromHex("0102")},
+        {"12", QByteArray::fromHex("0304")}, // the first row in table order, with or without ".wav"
+        {"2", {}},
+        {"1' OR '1'='1", {}},
+        {"", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(crt::findRecording(side, c.id).bytes, c.bytes) << c.id;
+    EXPECT_EQ(crt::findRecording(side, "1").name, "a.wav");
 }
 
 // ---- Exchange with the SSH test server ----
