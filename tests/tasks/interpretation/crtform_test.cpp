@@ -356,6 +356,31 @@ TEST_F(CrtFormTest, SavedGamesExportImportAndTheirRefusals) {
     EXPECT_EQ(f1[33], "5");  // 4 earlier trials + this one
 }
 
+TEST_F(CrtFormTest, NewGameAfterTheSavedGamesListCarriesOnTheFormsTotals) {
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
+    addSentences(2);
+    addCrt("CRT");
+    startGame("CRT", "\n1,2\n");
+    for (int i = 0; i < 4; ++i)
+        answer(true, 600);
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    Thanks->hide();
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    click(form()->loadbtn);
+    ASSERT_EQ(form()->savedRows().size(), 1u);
+    EXPECT_EQ(form()->savedRows()[0].ntot, 4);
+    form()->pretrainpostMemo->setPlainText("\n1,2\n");
+    click(form()->loadsentbtn);
+    click(form()->StartB);
+    ASSERT_EQ(runCount(), 2);
+    answer(true, 600);
+    const QStringList f = splitFields(trialLines().value(0));
+    ASSERT_EQ(f.size(), 70);
+    EXPECT_EQ(f[30], "15"); // 12 + 3
+    EXPECT_EQ(f[31], "1");  // the level of the latest saved game
+    EXPECT_EQ(f[33], "5");  // the 4 trials of the first run and this one
+}
+
 TEST_F(CrtFormTest, OnlyStaffReachTheSqlPages) {
     addSentences(2);
     addCrt("CRT");
