@@ -4,6 +4,7 @@
 #include "analysis/analysiscore.h"
 #include "analysis/fields.h"
 #include "app/rng.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "curriculum/cdatexport.h"
 #include "curriculum/staffaccess.h"
@@ -354,6 +355,33 @@ TEST_F(CrtFormTest, SavedGamesExportImportAndTheirRefusals) {
     ASSERT_EQ(f1.size(), 70);
     EXPECT_EQ(f1[30], "15"); // 12 + 3
     EXPECT_EQ(f1[33], "5");  // 4 earlier trials + this one
+}
+
+TEST_F(CrtFormTest, AnotherParticipantsGameOpensOnlyInDeveloperMode) {
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
+    addSentences(2);
+    addCrt("CRT");
+    crt::Game game;
+    game.totpoints = 30;
+    game.ntot = 10;
+    game.scenario = QStringList{"", "1,2", ""};
+    const QString file = home.file("theirs.icgm");
+    ASSERT_TRUE(crt::writeGameFile(file, crt::gameFileLines({"87654321", "XYZ", "1", "", "15.56"}, game, 0)));
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    for (bool developer : {false, true}) {
+        setDeveloperMode(developer);
+        dialogs.clear();
+        dialogs.push(ui::Answer::withText(file));
+        click(form()->impgamebtn);
+        EXPECT_EQ(dialogs.texts().join('|').contains("This game does not belong to your code"), !developer);
+        EXPECT_EQ(runCount(), developer ? 1 : 0);
+    }
+    setDeveloperMode(false);
+    answer(true, 600);
+    const QStringList f = splitFields(trialLines().value(0));
+    ASSERT_EQ(f.size(), 70);
+    EXPECT_EQ(f[30], "33");
+    EXPECT_EQ(f[33], "11");
 }
 
 TEST_F(CrtFormTest, NewGameAfterTheSavedGamesListCarriesOnTheFormsTotals) {
