@@ -260,6 +260,33 @@ TEST_F(CrtFormTest, SpacePausesUntilOkay) {
     EXPECT_EQ(trialLines().size(), 1);
 }
 
+TEST_F(CrtFormTest, ScenarioNumbersLoadFromAFileAndBuildTheSelection) {
+    addSentences(3);
+    addCrt("CRT");
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    EXPECT_EQ(form()->pretrainpostMemo->toPlainText(), "1,2,3\n");
+    const QString path = home.file("numbers.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("3\n1, 2\n\n");
+    f.close();
+    dialogs.push(ui::Answer::withText(path));
+    click(form()->loadnumbtn);
+    ASSERT_FALSE(dialogs.log().empty());
+    EXPECT_EQ(dialogs.log()[0].title, "Load Scenario numbers ");
+    EXPECT_EQ(form()->pretrainpostMemo->toPlainText(), "3\n1, 2\n\n");
+    click(form()->loadsentbtn);
+    EXPECT_EQ(form()->finalsetL->text(), "3,1,2");
+    EXPECT_TRUE(form()->StartB->isVisible());
+    // a file that cannot be read leaves the numbers as they were
+    dialogs.clear();
+    dialogs.push(ui::Answer::withText(home.file("missing.txt")));
+    click(form()->loadnumbtn);
+    EXPECT_EQ(form()->pretrainpostMemo->toPlainText(), "3\n1, 2\n\n");
+    EXPECT_TRUE(dialogs.texts().join('|').contains("could not be read"))
+        << dialogs.texts().join('|').toStdString();
+}
+
 TEST_F(CrtFormTest, ASelectionNamingNoSentenceStartsNothing) {
     addSentences(2);
     addCrt("CRT");
