@@ -332,6 +332,7 @@ void TCRTform::buildStaffPages() {
     auto *il = new QVBoxLayout(importPage);
     sqlMemo = new QPlainTextEdit(importPage);
     sqlMemo->setObjectName(QStringLiteral("sqlMemo"));
+    sqlMemo->setMaximumHeight(110); // the rows below get the room
     tablenameE = new QLineEdit(importPage);
     tablenameE->setObjectName(QStringLiteral("tablenameE"));
     tablenameE->setPlaceholderText(QStringLiteral("Table"));
