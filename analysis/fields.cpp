@@ -67,8 +67,8 @@ Routing routeLine(const Fields &f) {
         return {Route::To, Kind::AAT};
     if (isAny(f[24], u"WMEMSP", u"WMPRAC", u"WMLTR")) return {Route::To, Kind::WM};
     if (is(f6, u"ANT")) return {Route::To, Kind::ANT};
-    // Interpretation training writes its definition's name in field 8.
-    if (f[8].size() > 19 || isAny(f[8], u"CRT", u"CRTSPACT", u"CRTSPPLC")) return {Route::To, Kind::Interp};
+    // Interpretation training writes its definition's name ("CRT", "CRTSPACT" ...) in field 8.
+    if (f[8].size() > 19 || f[8].startsWith(u"CRT")) return {Route::To, Kind::Interp};
     if (is(f14, u"100")) return {Route::To, Kind::OldFlanker};
     if (is(f[13], u"500")) return {Route::To, Kind::OldDP};
     return {Route::To, Kind::Assess};

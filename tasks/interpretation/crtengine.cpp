@@ -547,7 +547,11 @@ bool Engine::answer(kit::MouseButton mouse) {
     if (params_.breakEvery > 0 && npir_ % params_.breakEvery == 0) p_.message(QLatin1String(kBreakText));
     if (!nextPosition()) {
         running_ = false;
-        p_.finished();
+        p_.finished(); // saves and exports the game with this run's npir trials
+        // The run's trials now belong to the game's total, so a game carried on
+        // in this form later counts them once.
+        game_.ntot += npir_;
+        npir_ = 0;
         return true;
     }
     laterFixation(rt);

@@ -2,15 +2,14 @@
 
 #include "app/dialogs.h"
 #include "app/forms.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "curriculum/cdatexport.h"
-#include "curriculum/signin.h"
 #include "curriculum/staffaccess.h"
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/dbcontrols.h"
 #include "data/dbform.h"
-#include "tasks/further/zuform.h"
 #include "tasks/interpretation/crtsql.h"
 #include "tasks/interpretation/crtstore.h"
 #include "tasks/kit/mediaplayer.h"
@@ -333,6 +332,7 @@ void TCRTform::buildStaffPages() {
     auto *il = new QVBoxLayout(importPage);
     sqlMemo = new QPlainTextEdit(importPage);
     sqlMemo->setObjectName(QStringLiteral("sqlMemo"));
+    sqlMemo->setMaximumHeight(110); // the rows below get the room
     tablenameE = new QLineEdit(importPage);
     tablenameE->setObjectName(QStringLiteral("tablenameE"));
     tablenameE->setPlaceholderText(QStringLiteral("Table"));
@@ -422,7 +422,7 @@ void TCRTform::FormShow() {
 }
 
 int TCRTform::programme() const {
-    return Signin->PROGt->text().toInt();
+    return session().programme;
 }
 
 crt::Settings TCRTform::settings() const {
@@ -705,7 +705,7 @@ void TCRTform::impgamebtnClick() {
     }
     const db::RunContext c = db::RunContext::current();
     const bool own = d.file.header.sid == c.sid.toString() && d.file.header.sida == c.sida;
-    if (!own && !(zuform && zuform->isVisible())) {
+    if (!own && !session().developer) {
         ui::messageBox(this, QMessageBox::Information, QStringLiteral("Note"),
                        QStringLiteral("This game does not belong to your code"));
         return;

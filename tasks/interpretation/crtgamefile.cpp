@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <cmath>
@@ -23,8 +24,9 @@ bool isSafeCodePart(const QString &text) {
     return true;
 }
 
+// The shortest text that reads back as the same double.
 QString number(double v) {
-    return QString::number(v, 'g', 15);
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
 // The lines 12 to 77 in file order: yes/no means and counts, right/left means

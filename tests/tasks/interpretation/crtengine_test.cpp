@@ -520,7 +520,7 @@ TEST_F(CrtEngine, ALoadedGameCarriesOnFromItsTotals) {
 }
 
 TEST_F(CrtEngine, LinesOfEveryDefinitionRouteToTheInterpretationTable) {
-    for (const char *name : {"CRT", "CRTSPACT", "CRTSPPLC"}) {
+    for (const char *name : {"CRT", "CRTSPACT", "CRTSPPLC", "CRTDEPACT", "CRTPRAC"}) {
         GameRun run;
         crt::Params p = params(650);
         p.name = name;

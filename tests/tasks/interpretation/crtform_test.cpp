@@ -4,6 +4,7 @@
 #include "analysis/analysiscore.h"
 #include "analysis/fields.h"
 #include "app/rng.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "curriculum/cdatexport.h"
 #include "curriculum/staffaccess.h"
@@ -259,6 +260,33 @@ TEST_F(CrtFormTest, SpacePausesUntilOkay) {
     EXPECT_EQ(trialLines().size(), 1);
 }
 
+TEST_F(CrtFormTest, ScenarioNumbersLoadFromAFileAndBuildTheSelection) {
+    addSentences(3);
+    addCrt("CRT");
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    EXPECT_EQ(form()->pretrainpostMemo->toPlainText(), "1,2,3\n");
+    const QString path = home.file("numbers.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("3\n1, 2\n\n");
+    f.close();
+    dialogs.push(ui::Answer::withText(path));
+    click(form()->loadnumbtn);
+    ASSERT_FALSE(dialogs.log().empty());
+    EXPECT_EQ(dialogs.log()[0].title, "Load Scenario numbers ");
+    EXPECT_EQ(form()->pretrainpostMemo->toPlainText(), "3\n1, 2\n\n");
+    click(form()->loadsentbtn);
+    EXPECT_EQ(form()->finalsetL->text(), "3,1,2");
+    EXPECT_TRUE(form()->StartB->isVisible());
+    // a file that cannot be read leaves the numbers as they were
+    dialogs.clear();
+    dialogs.push(ui::Answer::withText(home.file("missing.txt")));
+    click(form()->loadnumbtn);
+    EXPECT_EQ(form()->pretrainpostMemo->toPlainText(), "3\n1, 2\n\n");
+    EXPECT_TRUE(dialogs.texts().join('|').contains("could not be read"))
+        << dialogs.texts().join('|').toStdString();
+}
+
 TEST_F(CrtFormTest, ASelectionNamingNoSentenceStartsNothing) {
     addSentences(2);
     addCrt("CRT");
@@ -354,6 +382,58 @@ TEST_F(CrtFormTest, SavedGamesExportImportAndTheirRefusals) {
     ASSERT_EQ(f1.size(), 70);
     EXPECT_EQ(f1[30], "15"); // 12 + 3
     EXPECT_EQ(f1[33], "5");  // 4 earlier trials + this one
+}
+
+TEST_F(CrtFormTest, AnotherParticipantsGameOpensOnlyInDeveloperMode) {
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
+    addSentences(2);
+    addCrt("CRT");
+    crt::Game game;
+    game.totpoints = 30;
+    game.ntot = 10;
+    game.scenario = QStringList{"", "1,2", ""};
+    const QString file = home.file("theirs.icgm");
+    ASSERT_TRUE(crt::writeGameFile(file, crt::gameFileLines({"87654321", "XYZ", "1", "", "15.56"}, game, 0)));
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    for (bool developer : {false, true}) {
+        setDeveloperMode(developer);
+        dialogs.clear();
+        dialogs.push(ui::Answer::withText(file));
+        click(form()->impgamebtn);
+        EXPECT_EQ(dialogs.texts().join('|').contains("This game does not belong to your code"), !developer);
+        EXPECT_EQ(runCount(), developer ? 1 : 0);
+    }
+    setDeveloperMode(false);
+    answer(true, 600);
+    const QStringList f = splitFields(trialLines().value(0));
+    ASSERT_EQ(f.size(), 70);
+    EXPECT_EQ(f[30], "33");
+    EXPECT_EQ(f[33], "11");
+}
+
+TEST_F(CrtFormTest, NewGameAfterTheSavedGamesListCarriesOnTheFormsTotals) {
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
+    addSentences(2);
+    addCrt("CRT");
+    startGame("CRT", "\n1,2\n");
+    for (int i = 0; i < 4; ++i)
+        answer(true, 600);
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    Thanks->hide();
+    ASSERT_TRUE(launch("CRT", "CRTform"));
+    click(form()->loadbtn);
+    ASSERT_EQ(form()->savedRows().size(), 1u);
+    EXPECT_EQ(form()->savedRows()[0].ntot, 4);
+    form()->pretrainpostMemo->setPlainText("\n1,2\n");
+    click(form()->loadsentbtn);
+    click(form()->StartB);
+    ASSERT_EQ(runCount(), 2);
+    answer(true, 600);
+    const QStringList f = splitFields(trialLines().value(0));
+    ASSERT_EQ(f.size(), 70);
+    EXPECT_EQ(f[30], "15"); // 12 + 3
+    EXPECT_EQ(f[31], "1");  // the level of the latest saved game
+    EXPECT_EQ(f[33], "5");  // the 4 trials of the first run and this one
 }
 
 TEST_F(CrtFormTest, OnlyStaffReachTheSqlPages) {

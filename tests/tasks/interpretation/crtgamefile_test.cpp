@@ -27,7 +27,7 @@ crt::Game sampleGame() {
     g.ntot = 30;
     g.totpoints = 41;
     g.overallrt = 612.25;
-    g.overallrt2 = 401000.5;
+    g.overallrt2 = 401000.5 + 1.0 / 3; // needs every digit to read back the same
     g.mythreshold = 3;
     int k = 1;
     for (const crt::StatColumn &c : crt::statColumns(g.stats)) {
@@ -57,7 +57,8 @@ TEST(CrtGameFile, LinesInTheirPlacesAndBack) {
     const QStringList lines = crt::gameFileLines(kHeader, g, 6);
     ASSERT_EQ(lines.size(), crt::kGameFileLines);
     EXPECT_EQ(lines.mid(0, 5), (QStringList{"12345678", "ABC", "2", "13/12/2026 15:30:00", "15.56"}));
-    EXPECT_EQ(lines.mid(5, 7), (QStringList{"4", "0.5", "36", "41", "612.25", "401000.5", "3"}));
+    EXPECT_EQ(lines.mid(5, 5), (QStringList{"4", "0.5", "36", "41", "612.25"}));
+    EXPECT_EQ(lines[11], "3");
     EXPECT_EQ(lines[12], QString::number(g.stats.rtY[crt::Pos])); // rtposY
     EXPECT_EQ(lines[25], QString::number(g.stats.cN[crt::Neg]));  // CnegN
     // rtposleft, rtnegleft, rtneuleft, rtnegleft, rtneuleft, rtunleft
@@ -81,6 +82,7 @@ TEST(CrtGameFile, LinesInTheirPlacesAndBack) {
     EXPECT_EQ(back.header.sid, "12345678");
     EXPECT_EQ(back.game.ntot, 36);
     EXPECT_EQ(back.game.totpoints, 41);
+    EXPECT_EQ(back.game.overallrt2, g.overallrt2);
     EXPECT_TRUE(sameStats(back.game.stats, g.stats));
     EXPECT_EQ(back.game.scenario, g.scenario);
 
