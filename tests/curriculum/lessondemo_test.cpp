@@ -13,9 +13,12 @@
 #include "data/studyfixture.h"
 #include "support/taskfixture.h"
 #include "tasks/further/vidrateform.h"
+#include "tasks/kit/mediaplayer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -95,4 +98,21 @@ TEST_F(LessonDemo, SessionParticipantReviewsHomeworkAndTakesTheQuiz) {
     EXPECT_TRUE(Quizform->QuizMemo->toPlainText().contains("Catastrophizing"));
     Quizform->ReturnB->click();
     EXPECT_TRUE(lessons->isVisible());
+}
+
+TEST_F(LessonDemo, TheProgramsPlayerDrawsTheStoredVideoOnTheLessonPanel) {
+    kit::MediaPlayer *recorder = kit::setMediaPlayer(nullptr); // GStreamer, not the recorder
+    signIn("1152", 152);
+    lessons->ReadyBClick();
+    ASSERT_TRUE(Lesson->isVisible());
+    Lesson->BeginB->click();
+    Lesson->ZuoListClick("lettinggo");
+    QElapsedTimer waited;
+    waited.start();
+    while ((!Lesson->VideoL->pixmap() || Lesson->VideoL->pixmap().isNull()) && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(Lesson->VideoL->pixmap().isNull()) << "a frame of the video was drawn";
+    Lesson->FinishedB->click();
+    EXPECT_FALSE(kit::media().playing());
+    kit::setMediaPlayer(recorder);
 }
