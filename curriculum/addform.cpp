@@ -7,6 +7,7 @@
 #include "curriculum/lesson.h"
 #include "curriculum/lessoncontent.h"
 #include "curriculum/lessons.h"
+#include "curriculum/lessontools.h"
 #include "data/dataset.h"
 
 #include <QAction>
@@ -41,6 +42,8 @@ Taddform::Taddform(QWidget *parent)
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ExitA = ToolBar1->addAction(QStringLiteral("Back to the lesson"));
     ExitA->setObjectName(QStringLiteral("ExitA"));
+    FontA = ToolBar1->addAction(QStringLiteral("Change fonts"));
+    FontA->setObjectName(QStringLiteral("FontA"));
     GetFileA = ToolBar1->addAction(QStringLiteral("Get file from internet"));
     GetFileA->setObjectName(QStringLiteral("GetFileA"));
     layout->addWidget(ToolBar1);
@@ -59,6 +62,7 @@ Taddform::Taddform(QWidget *parent)
     layout->addLayout(panes, 1);
     connect(ExitA, &QAction::triggered, this, &Taddform::ExitAClick);
     connect(GetFileA, &QAction::triggered, this, &Taddform::GetFileAClick);
+    connect(FontA, &QAction::triggered, this, &Taddform::FontAClick);
 }
 
 Taddform::~Taddform() = default;
@@ -83,4 +87,8 @@ void Taddform::GetFileAClick() {
     }
     WebPane->setHtml(QString::fromUtf8(got.body));
     ui::ShowMessage(QStringLiteral("Download successful."));
+}
+
+void Taddform::FontAClick() {
+    lessontools::changeFont(this, AddinfoMemo);
 }

@@ -30,12 +30,14 @@ class Taddform : public VForm {
 
     QToolBar *ToolBar1;
     QAction *ExitA;    // back to the lesson screen
+    QAction *FontA;    // "Change fonts"
     QAction *GetFileA; // "Get file from internet"
     QPlainTextEdit *AddinfoMemo;
     ClosedTextBrowser *WebPane;
 
     void ExitAClick();
     void GetFileAClick();
+    void FontAClick();
 
   protected:
     void FormShow() override;

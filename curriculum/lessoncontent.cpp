@@ -24,3 +24,31 @@ bool openContent(db::Dataset &vesk, int cusession, int program, bool lessonScree
 }
 
 } // namespace vesk::lessonrow
+
+namespace vesk::lessonrow {
+
+const std::vector<ConditionLaunch> &conditionLaunches() {
+    static const char *const kDotProbe = "DPROBEform";
+    static const char *const kInterpretation = "Inttrain";
+    static const char *const kApproach = "aatform";
+    static const std::vector<ConditionLaunch> list = {
+        {"DPTRAIN", kDotProbe},          {"DPTRAINN", kDotProbe},         {"IDEODP", kDotProbe},
+        {"TRAINA", kDotProbe},           {"PLACEBOA1", kDotProbe},        {"PLACEBOA2", kDotProbe},
+        {"TRAINB", kDotProbe},           {"PLACEBOB1", kDotProbe},        {"PLACEBOB2", kDotProbe},
+        {"PLACB1", kDotProbe},           {"INTTRN1", kInterpretation},    {"INTTRN2", kInterpretation},
+        {"INTATrain", kInterpretation},  {"INTBTrain", kInterpretation},  {"INTAPlac", kInterpretation},
+        {"INTBPlac", kInterpretation},   {"ATTRSPTRNA", kInterpretation}, {"ATTRSPTRNB", kInterpretation},
+        {"ATTRSPTSTA", kInterpretation}, {"ATTRSPTSTB", kInterpretation}, {"PDINTTRN1", kInterpretation},
+        {"PDINTTRN2", kInterpretation},  {"PDINTPLCA", kInterpretation},  {"PDINTPLCB", kInterpretation},
+        {"GINTACTA", kInterpretation},   {"GINTACTB", kInterpretation},   {"GINTPLCA", kInterpretation},
+        {"GINTPLCB", kInterpretation},   {"GATTTRA", kDotProbe},          {"GATTPLCA", kDotProbe},
+        {"GATTTRB", kDotProbe},          {"GATTPLCB", kDotProbe},         {"IDIOPIC", kDotProbe},
+        {"KINTATRN", kInterpretation},   {"KINTAPLC", kInterpretation},   {"KINTBTRN", kInterpretation},
+        {"KINTBPLC", kInterpretation},   {"KINTATST", kInterpretation},   {"KINTBTST", kInterpretation},
+        {"IDEODP2", kDotProbe},          {"ACAATOCD", kApproach},         {"PLAATOCD", kApproach},
+        {"ACA2OCDA", kApproach},         {"PLA2OCDA", kApproach},         {"ACA2OCDB", kApproach},
+        {"PLA2OCDB", kApproach}};
+    return list;
+}
+
+} // namespace vesk::lessonrow

@@ -1,6 +1,8 @@
 #pragma once
 // The lesson content row of a session ("VESK"): which row a session screen shows
-// and a dataset of the screen's own standing on it.
+// and a dataset of the screen's own standing on it; the lesson screen's condition list.
+#include <vector>
+
 namespace vesk::db {
 class Dataset;
 }
@@ -16,5 +18,13 @@ int contentSid(int cusession, int program, bool lessonScreen = false);
 // programme's row when the session has none. False when the table cannot be
 // opened or neither row exists (the dataset then stands on no content).
 bool openContent(db::Dataset &vesk, int cusession, int program, bool lessonScreen = false);
+
+// "What is the condition number?" on the lesson screen: position n (1-based)
+// launches the n-th definition on its task form, hiding the lesson screen.
+struct ConditionLaunch {
+    const char *definition;
+    const char *form; // instance name
+};
+const std::vector<ConditionLaunch> &conditionLaunches();
 
 } // namespace vesk::lessonrow

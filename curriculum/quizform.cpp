@@ -1,16 +1,20 @@
 #include "curriculum/quizform.h"
 
+#include "app/dialogs.h"
 #include "app/forms.h"
 #include "curriculum/lessoncontent.h"
 #include "curriculum/lessons.h"
+#include "curriculum/lessontools.h"
 #include "data/dataset.h"
 #include "data/runrecord.h"
 #include "markers/radiogroup.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 using namespace vesk;
@@ -20,6 +24,15 @@ TQuizform::TQuizform(QWidget *parent)
       content_(std::make_unique<db::Dataset>()) {
     resize(1000, 720);
     auto *layout = new QVBoxLayout(this);
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    LoadQuizA = ToolBar1->addAction(QStringLiteral("Load zuo quiz"));
+    LoadQuizA->setObjectName(QStringLiteral("LoadQuizA"));
+    PostQuizA = ToolBar1->addAction(QStringLiteral("Post to ZUO"));
+    PostQuizA->setObjectName(QStringLiteral("PostQuizA"));
+    FontA = ToolBar1->addAction(QStringLiteral("Change Font"));
+    FontA->setObjectName(QStringLiteral("FontA"));
+    layout->addWidget(ToolBar1);
     QuizMemo = new QPlainTextEdit(this);
     QuizMemo->setObjectName(QStringLiteral("QuizMemo"));
     QuizMemo->setReadOnly(true);
@@ -56,6 +69,9 @@ TQuizform::TQuizform(QWidget *parent)
     layout->addLayout(buttons);
     connect(ShowAnswersB, &QPushButton::clicked, this, &TQuizform::ShowAnswersBClick);
     connect(ReturnB, &QPushButton::clicked, this, &TQuizform::ReturnBClick);
+    connect(LoadQuizA, &QAction::triggered, this, &TQuizform::LoadQuizAClick);
+    connect(PostQuizA, &QAction::triggered, this, &TQuizform::PostQuizAClick);
+    connect(FontA, &QAction::triggered, this, &TQuizform::FontAClick);
 }
 
 TQuizform::~TQuizform() = default;
@@ -63,18 +79,36 @@ TQuizform::~TQuizform() = default;
 void TQuizform::FormShow() {
     leaving_ = false;
     finishAnswers(); // a quiz left some other way still gets its end
+    file_ = {};
+    fileRow_.clear();
+    LoadQuizA->setVisible(lessontools::experimenterTools());
+    PostQuizA->setVisible(lessontools::experimenterTools());
+    content_->close(); // the content as stored now
     const int program = lessons ? lessons->program() : 0;
-    const bool found = lessonrow::openContent(*content_, lessons ? lessons->cusession : -1, program);
-    QuizMemo->setPlainText(found ? content_->fieldByName(QStringLiteral("SQuiz")).asString() : QString());
-    for (int i = 0; i < quiz::kQuestions; ++i) {
-        const QVariant expected =
-            found ? content_->fieldByName(QStringLiteral("Qans%1").arg(i + 1)).value() : QVariant();
-        AnswerL[size_t(i)]->setText(QStringLiteral("%1) %2").arg(i + 1).arg(quiz::answerText(expected)));
-        AnswerL[size_t(i)]->hide();
-    }
+    found_ = lessonrow::openContent(*content_, lessons ? lessons->cusession : -1, program);
+    showQuiz();
     clearChoices();
     answers_ = std::make_unique<db::RunRecord>();
     if (!answers_->begin()) answers_.reset();
+}
+
+QVariant TQuizform::expected(int question) const {
+    const QString column = QStringLiteral("Qans%1").arg(question);
+    if (file_.isOpen()) return fileRow_.value(column);
+    return found_ && content_->isOpen() ? content_->fieldByName(column).value() : QVariant();
+}
+
+void TQuizform::showQuiz() {
+    const bool onRow = found_ && content_->isOpen();
+    QuizMemo->setPlainText(file_.isOpen() ? fileRow_.value(QStringLiteral("SQuiz")).toString()
+                           : onRow        ? content_->fieldByName(QStringLiteral("SQuiz")).asString()
+                                          : QString());
+    QuizMemo->setReadOnly(!file_.isOpen());
+    for (int i = 0; i < quiz::kQuestions; ++i) {
+        AnswerL[size_t(i)]->setText(
+            QStringLiteral("%1) %2").arg(i + 1).arg(quiz::answerText(expected(i + 1))));
+        AnswerL[size_t(i)]->hide();
+    }
 }
 
 void TQuizform::clearChoices() {
@@ -87,10 +121,7 @@ void TQuizform::clearChoices() {
 void TQuizform::QuizRGClick(int n) {
     const int chosen = QuizRG[size_t(n - 1)]->ItemIndex();
     if (chosen < 0) return;
-    const QVariant expected = content_->isOpen() && content_->recNo() > 0
-                                  ? content_->fieldByName(QStringLiteral("Qans%1").arg(n)).value()
-                                  : QVariant();
-    VerdictL[size_t(n - 1)]->setText(quiz::verdict(n, chosen, expected));
+    VerdictL[size_t(n - 1)]->setText(quiz::verdict(n, chosen, expected(n)));
     if (answers_) answers_->setField(QStringLiteral("QResp%1").arg(n), quiz::storedAnswer(n, chosen));
 }
 
@@ -117,4 +148,36 @@ void TQuizform::FormClose() {
     finishAnswers();
     clearChoices();
     if (lessons) lessons->show();
+}
+
+void TQuizform::LoadQuizAClick() {
+    if (!lessontools::chooseLessonFile(this, QStringLiteral("Load zuo quiz"), file_)) return;
+    const int program = lessons ? lessons->program() : 0;
+    const QVariantMap *row =
+        file_.contentRow(lessonrow::contentSid(lessons ? lessons->cusession : -1, program), program * 10);
+    if (!row) {
+        file_ = {};
+        ui::ShowMessage(QStringLiteral("The lesson file holds no rows."));
+        return;
+    }
+    fileRow_ = *row;
+    showQuiz();
+}
+
+void TQuizform::PostQuizAClick() {
+    if (!file_.isOpen()) return;
+    QVariantMap values{{QStringLiteral("SQuiz"), QuizMemo->toPlainText()}};
+    for (int i = 1; i <= quiz::kQuestions; ++i)
+        values.insert(QStringLiteral("Qans%1").arg(i), fileRow_.value(QStringLiteral("Qans%1").arg(i)));
+    if (!lessontools::postContent(fileRow_.value(QStringLiteral("sid")).toInt(), values)) return;
+    file_ = {};
+    fileRow_.clear();
+    content_->close();
+    found_ = lessonrow::openContent(*content_, lessons ? lessons->cusession : -1,
+                                    lessons ? lessons->program() : 0);
+    showQuiz();
+}
+
+void TQuizform::FontAClick() {
+    lessontools::changeFont(this, QuizMemo);
 }

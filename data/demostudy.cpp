@@ -407,6 +407,48 @@ QString demoSourceFolder() {
     return {};
 }
 
+// Media lessons ("zuos.txt"): tables of the second database copied from its
+// template "temp", one row each with the lesson text and the video file's bytes.
+bool storeMediaLessons(const QString &dir, const QDir &src, const std::vector<SourceRecord> &zuos,
+                       QString *error) {
+    if (zuos.empty()) return true;
+    Database zuodb;
+    zuodb.setFileName(QDir(dir).filePath(QLatin1String(kMediaFile)));
+    zuodb.setPassword(databasePassword());
+    if (!zuodb.connect()) {
+        if (error) *error = zuodb.lastError();
+        return false;
+    }
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,24}$"));
+    for (const SourceRecord &r : zuos) {
+        const QString name = r.value(QStringLiteral("name")).trimmed();
+        QFile video(src.filePath(r.value(QStringLiteral("video")).trimmed()));
+        QString why;
+        if (!shape.match(name).hasMatch() || zuodb.tableExists(name))
+            why = QStringLiteral("\"%1\" is not a free lesson name").arg(name);
+        else if (!video.open(QIODevice::ReadOnly))
+            why = QStringLiteral("%1: %2").arg(video.fileName(), video.errorString());
+        else if (!zuodb.copyTableStructure(QStringLiteral("temp"), name))
+            why = zuodb.lastError();
+        Dataset t;
+        if (why.isEmpty()) {
+            t.setDatabase(&zuodb);
+            t.setTableName(name);
+            if (t.open() && t.append()) {
+                t.fieldByName(QStringLiteral("info")).setString(r.value(QStringLiteral("info")));
+                t.fieldByName(QStringLiteral("infob")).setBytes(video.readAll());
+            }
+            if (!t.post()) why = t.lastError();
+            t.close();
+        }
+        if (!why.isEmpty()) {
+            if (error) *error = QStringLiteral("%1: %2").arg(where(r.file, r.line), why);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *error) {
     const QDir src(sourceFolder);
     if (sourceFolder.isEmpty() || !src.exists()) {
@@ -419,7 +461,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
     }
 
     // 1. Read and check every source before anything is written.
-    std::vector<SourceRecord> defaults, definitions, lessons, participants, pictures, sounds, sentences;
+    std::vector<SourceRecord> defaults, definitions, lessons, participants, pictures, sounds, sentences, zuos;
     if (!readSourceRecords(src.filePath(QStringLiteral("defaults.def")), defaults, error)) return false;
     const QStringList defFiles = QDir(src.filePath(QStringLiteral("definitions")))
                                      .entryList({QStringLiteral("*.def")}, QDir::Files, QDir::Name);
@@ -444,6 +486,10 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
     // Sentences of the interpretation training ("CRT" rows), when the sources have them.
     if (src.exists(QStringLiteral("sentences.txt")) &&
         !readSourceRecords(src.filePath(QStringLiteral("sentences.txt")), sentences, error))
+        return false;
+    // Media lessons with their videos, when the sources have them.
+    if (src.exists(QStringLiteral("zuos.txt")) &&
+        !readSourceRecords(src.filePath(QStringLiteral("zuos.txt")), zuos, error))
         return false;
     for (const SourceRecord &p : participants)
         for (const char *key : {"username", "password", "sid", "sida"})
@@ -535,6 +581,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
             t->close();
         db.disconnect();
     }
+    if (ok) ok = storeMediaLessons(dir, src, zuos, error);
     setErrorReporter(previous);
     // Files some tasks read from the program folder (lists, instructions, videos).
     const QDir files(src.filePath(QStringLiteral("files")));

@@ -2,6 +2,7 @@
 // server on the loopback: a success, a failing status, a body cut short and a
 // body over the cap, each leaving the pane as the result says.
 #include "app/settings.h"
+#include "cannedserver.h"
 #include "curriculum/addform.h"
 #include "curriculum/addformdownload.h"
 #include "curriculum/lessons.h"
@@ -9,46 +10,12 @@
 #include "support/taskfixture.h"
 
 #include <QPlainTextEdit>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace vesk;
+using vesk::test::CannedServer;
 
 namespace {
-
-// Answers every request with one canned response, then closes the connection.
-class CannedServer {
-  public:
-    CannedServer() {
-        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *s = server_.nextPendingConnection()) {
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    request_ += s->readAll();
-                    if (!request_.contains("\r\n\r\n")) return;
-                    s->write(response);
-                    s->flush();
-                    s->disconnectFromHost();
-                });
-                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url(const QString &path = "/addinfo.html") const {
-        return QString("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
-    }
-    static QByteArray reply(int status, const QByteArray &body, qint64 length = -1) {
-        return QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " X\r\nContent-Type: text/html\r\n" +
-               "Content-Length: " + QByteArray::number(length < 0 ? body.size() : length) +
-               "\r\nConnection: close\r\n\r\n" + body;
-    }
-    QByteArray response;
-
-  private:
-    QTcpServer server_;
-    QByteArray request_;
-};
 
 const QByteArray kPage = "<html><body><h1>Worry time</h1><p>Set aside ten minutes.</p></body></html>";
 

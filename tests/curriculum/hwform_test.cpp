@@ -3,6 +3,7 @@
 #include "curriculum/hwform.h"
 #include "curriculum/lessons.h"
 #include "data/dbform.h"
+#include "lessonfiles.h"
 #include "support/taskfixture.h"
 
 #include <QAction>
@@ -39,4 +40,29 @@ TEST_F(HomeworkTest, HubButtonShowsTheReviewTextAndBackReturns) {
     lessons->hide();
     HWForm->show();
     EXPECT_EQ(HWForm->HWMemo->toPlainText(), "Session five review");
+}
+
+TEST_F(HomeworkTest, ExperimenterTakesTheReviewFromALessonFileIntoTheStudy) {
+    Session s = session();
+    s.experimenter = true;
+    setSession(s);
+    const QString file = home.file("review.db");
+    ASSERT_TRUE(
+        test::writeLessonFile(file, QByteArray(test::kLessonTable) +
+                                        "INSERT INTO lesson (sid, hwr) VALUES (30030, 'Filed review');"));
+    lessons->show();
+    lessons->sessionButtonClick(0, 1);
+    ASSERT_TRUE(HWForm->GetZuoA->isVisible());
+    dialogs.push(ui::Answer::withText(file));
+    HWForm->GetZuoA->trigger();
+    EXPECT_EQ(dialogs.log().front().title, "Get zuo quiz file");
+    EXPECT_EQ(HWForm->HWMemo->toPlainText(), "Filed review");
+    EXPECT_FALSE(HWForm->HWMemo->isReadOnly());
+    HWForm->HWMemo->setPlainText("Filed review, checked");
+    HWForm->PostZuoA->trigger();
+    EXPECT_TRUE(HWForm->HWMemo->isReadOnly());
+    EXPECT_EQ(HWForm->HWMemo->toPlainText(), "Filed review, checked");
+    auto vesk = openTable("VESK");
+    ASSERT_TRUE(vesk->locate("sid", 30030));
+    EXPECT_EQ(vesk->fieldByName("hwr").asString(), "Filed review, checked");
 }

@@ -5,9 +5,11 @@
 #include "curriculum/quizform.h"
 #include "curriculum/quizformcore.h"
 #include "data/dbform.h"
+#include "lessonfiles.h"
 #include "markers/radiogroup.h"
 #include "support/taskfixture.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -110,4 +112,34 @@ TEST_F(QuizTest, SessionWithItsOwnRowShowsThatQuizAndClosingEndsTheRow) {
     EXPECT_TRUE(lessons->isVisible());
     EXPECT_EQ(runField("QResp2").toString(), "No");
     EXPECT_FALSE(runField("edate").isNull());
+}
+
+TEST_F(QuizTest, ExperimenterLoadsAQuizFileChecksItAndPostsItToTheStudy) {
+    Session s = session();
+    s.experimenter = true;
+    setSession(s);
+    addContent(30030, "Old quiz", {0, 0, 0, 0, 0, 0});
+    const QString file = home.file("quiz.db");
+    ASSERT_TRUE(test::writeLessonFile(
+        file, QByteArray(test::kLessonTable) +
+                  "INSERT INTO lesson (sid, SQuiz, Qans1, Qans2, Qans3, Qans4, Qans5, Qans6) VALUES "
+                  "(30030, 'New quiz', 1, 1, 1, 0, 0, 0);"));
+    lessons->show();
+    lessons->sessionButtonClick(4, 1);
+    ASSERT_TRUE(Quizform->LoadQuizA->isVisible());
+    dialogs.push(ui::Answer::withText(file));
+    Quizform->LoadQuizA->trigger();
+    EXPECT_EQ(Quizform->QuizMemo->toPlainText(), "New quiz");
+    EXPECT_FALSE(Quizform->QuizMemo->isReadOnly());
+    choose(1, quiz::kNo);
+    EXPECT_EQ(Quizform->VerdictL[0]->text(), "1) Thats right") << "checked against the file's answers";
+    Quizform->QuizMemo->setPlainText("New quiz, edited");
+    Quizform->PostQuizA->trigger();
+    EXPECT_TRUE(Quizform->QuizMemo->isReadOnly());
+    EXPECT_EQ(Quizform->QuizMemo->toPlainText(), "New quiz, edited");
+    auto vesk = openTable("VESK");
+    ASSERT_TRUE(vesk->locate("sid", 30030));
+    EXPECT_EQ(vesk->fieldByName("SQuiz").asString(), "New quiz, edited");
+    EXPECT_EQ(vesk->fieldByName("Qans1").asInteger(), 1);
+    EXPECT_EQ(vesk->fieldByName("Qans4").asInteger(), 0);
 }
