@@ -259,6 +259,14 @@ TEST_F(SeefTest, AnEmptyItems2GivesMissingValuesAndRecordsStepOnTheirOwn) {
     EXPECT_EQ(seef->SidL->text(), "sid: 101");
     EXPECT_EQ(shown(), missing);
     EXPECT_EQ(seef->ExpMemo->toPlainText(), "1,2,3");
+
+    // The "Exp data" text of the current "assess" row.
+    const QString expFile = home.file("exam/exp.txt");
+    dialogs.push(ui::Answer::withText(expFile));
+    click(seef->SaveExpB);
+    QFile exp(expFile);
+    ASSERT_TRUE(exp.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(exp.readAll()), "1,2,3");
 }
 
 TEST_F(SeefTest, AFileWithAnotherKeyGetsAClearMessage) {

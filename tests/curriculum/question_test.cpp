@@ -438,6 +438,25 @@ TEST_F(QuestionTest, DropDownNavigationAndAnEarlyCloseLeaveNoEndDate) {
     EXPECT_EQ(question->ItemL->text(), "Item number 1?");
 }
 
+TEST_F(QuestionTest, ASkipPastTheEndStoresTheAnswerAndEndsThePage) {
+    addItem(4, 264);
+    addItem(4, 265);
+    addItem(4, 266);
+    at("2026-03-02 11:00:00");
+    openFromHub();
+    click(question->BeginB);
+    choose(0);
+    at("2026-03-02 11:00:30");
+    choose(5); // item 265, sixth choice: the next 70 rows are skipped, past the end
+    EXPECT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    EXPECT_EQ(thanksShown.shows, 1);
+    auto items2 = answerRow("items2");
+    EXPECT_EQ(items2->fieldByName("q345").asInteger(), 0);
+    EXPECT_EQ(items2->fieldByName("q346").asInteger(), 5);
+    EXPECT_TRUE(items2->fieldByName("q347").isNull());
+    EXPECT_EQ(items2->fieldByName("edate").asString(), "02/03/2026 11:00:30");
+}
+
 TEST_F(QuestionTest, ABadBankRowIsNamedAndNothingIsStored) {
     addItem(1, 1);
     addItem(1, 0); // empty qnum
