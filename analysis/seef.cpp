@@ -221,7 +221,8 @@ void Tseef::SaveDbaseBClick() {
     QString error;
     for (size_t i = 0; i < file_.tables.size(); ++i) {
         const QString target =
-            i == ItemsTable ? path : stem + QLatin1Char('_') + QLatin1String(kTables[i]) + QStringLiteral(".csv");
+            i == ItemsTable ? path
+                            : stem + QLatin1Char('_') + QLatin1String(kTables[i]) + QStringLiteral(".csv");
         if (!writeText(target, exam::tableCsv(file_.tables[i]), &error)) {
             ui::ShowMessage(error);
             return;
