@@ -128,6 +128,7 @@ class ErpTest : public test::TaskTest {
         writeAll(root + "/b/c/P0300_100-800.pdf", "%PDF");
         writeAll(root + "/b/notes.txt", "x");
         writeAll(root + "/a/plot.pdf.bak", "x");
+        QFile::link(root, root + "/b/loop"); // a link back up is not followed
         return root;
     }
     QString golden(const char *name) const {
@@ -216,6 +217,15 @@ TEST(ErpParagraphs, MendedCasesAndEscaping) {
     EXPECT_FALSE(h.contains("<img"));
     EXPECT_TRUE(h.contains("&lt;script&gt;alert(1)&lt;/script&gt;</p>")) << h.toStdString();
     EXPECT_TRUE(h.contains(" , Errors = &quot;&amp;<br>")) << h.toStdString();
+}
+
+TEST(ErpPage, FileNamesAreEscapedWherePutIntoThePage) {
+    const QString page = erp::buildPage({"/data/P9<b>&\"x.pdf"}, "header\n9,1,1,0,0\n", {});
+    EXPECT_TRUE(page.contains("data=\".\\P9&lt;b&gt;&amp;&quot;x.pdf\" id=\"pdf_content\">"))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains("<div class=\"text\">P9&lt;b&gt;&amp;&quot;x.pdf</div>   \n"));
+    EXPECT_FALSE(page.contains("<b>&"));
+    EXPECT_TRUE(page.contains("<b>SID = </b>9 , Correct = 1 , Errors = 1<br>Accuracy = 50.00%"));
 }
 
 TEST_F(ErpTest, GoldenPagesForEachFormat) {
