@@ -1,8 +1,10 @@
 #include "analysis/analysiscli.h"
 
 #include "analysis/analysiscore.h"
+#include "analysis/erppage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace vesk::analysis {
@@ -13,7 +15,14 @@ const char *analyzeUsage() {
            "                     and session summaries go to OUTDIR; folders are searched with\n"
            "                     their sub-folders. N: 0 ANS (default), 3 txt, 10 Tolvik, 11 cdat-GAD,\n"
            "                     12 raw export (OUTDIR/raw.tot), 13 test cdats (bad files renamed\n"
-           "                     .BADcdat). Exit status 1 when a file could not be read.\n";
+           "                     .BADcdat). Exit status 1 when a file could not be read.\n"
+           "  --analyze --erp-page TABLE [--erp-format old|new|fn] [--erp-remove TEXT]\n"
+           "            [--erp-settings TEXT] OUTDIR FOLDER\n"
+           "                     the ERP slide page of the PDF files under FOLDER with the\n"
+           "                     paragraphs of the results table TABLE, to OUTDIR/erp_page.html\n"
+           "  --analyze --progress-list CODES --levels LEVELS OUTDIR\n"
+           "                     the training progress of each code of CODES from the levels\n"
+           "                     table LEVELS, to OUTDIR/progress_list.txt\n";
 }
 
 namespace {
@@ -21,14 +30,98 @@ void say(std::FILE *err, const QString &text) {
     std::fprintf(err, "%s\n", qPrintable(text));
     std::fflush(err);
 }
+
+// The ERP page and progress list options.
+struct ReportRequest {
+    QString erpTable, codes, levels;
+    erp::PageOptions page;
+    bool any() const { return !erpTable.isEmpty() || !codes.isEmpty() || !levels.isEmpty(); }
+};
+
+bool readText(const QString &path, QString &text, std::FILE *err) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        say(err, QStringLiteral("%1: %2").arg(path, f.errorString()));
+        return false;
+    }
+    text = QString::fromUtf8(f.readAll());
+    return true;
+}
+
+bool writeText(const QString &path, const QString &text, std::FILE *err) {
+    QFile f(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+        say(err, QStringLiteral("%1: %2").arg(path, f.errorString()));
+        return false;
+    }
+    say(err, QStringLiteral("wrote %1").arg(path));
+    return true;
+}
+
+// Writes what the analysis form's "Get pdf files" and "Process emails" show.
+int runReports(const ReportRequest &r, const QStringList &positional, std::FILE *err) {
+    const bool erpPage = !r.erpTable.isEmpty();
+    if (r.codes.isEmpty() != r.levels.isEmpty() || positional.size() != (erpPage ? 2 : 1)) {
+        std::fprintf(err, "usage: vesk\n%s", analyzeUsage());
+        return 2;
+    }
+    const QString outDir = positional.first();
+    if (!QDir().mkpath(outDir)) {
+        say(err, QStringLiteral("vesk --analyze: cannot create %1").arg(outDir));
+        return 2;
+    }
+    if (erpPage) {
+        QString table;
+        if (!readText(r.erpTable, table, err)) return 1;
+        const QFileInfo where(positional[1]);
+        if (!where.exists()) {
+            say(err, QStringLiteral("%1: no such file or folder").arg(positional[1]));
+            return 1;
+        }
+        const QString folder = where.isDir() ? where.absoluteFilePath() : where.absolutePath();
+        const QString page = erp::buildPage(findDataFiles(folder, QStringLiteral("pdf")), table, r.page);
+        if (!writeText(QDir(outDir).filePath(QStringLiteral("erp_page.html")), page, err)) return 1;
+    }
+    if (!r.codes.isEmpty()) {
+        QString codes, levels;
+        if (!readText(r.codes, codes, err) || !readText(r.levels, levels, err)) return 1;
+        if (!writeText(QDir(outDir).filePath(QStringLiteral("progress_list.txt")),
+                       erp::progressListText(codes, levels), err))
+            return 1;
+    }
+    return 0;
+}
 } // namespace
 
 int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
     AnalysisOptions options;
+    ReportRequest reports;
     QStringList positional;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
-        if (a == QLatin1String("--type") && i + 1 < arguments.size()) {
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == QLatin1String("--erp-page") && hasValue) {
+            reports.erpTable = arguments[++i];
+        } else if (a == QLatin1String("--erp-format") && hasValue) {
+            const QString f = arguments[++i].toLower();
+            const QStringList names = {QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("fn")};
+            if (!names.contains(f)) {
+                say(err, QStringLiteral("vesk --analyze: the ERP format must be old, new or fn, not \"%1\"")
+                             .arg(arguments[i]));
+                return 2;
+            }
+            reports.page.format = static_cast<erp::Format>(names.indexOf(f));
+        } else if (a == QLatin1String("--erp-remove") && hasValue) {
+            reports.page.removeFromName = true;
+            reports.page.remove = arguments[++i];
+        } else if (a == QLatin1String("--erp-settings") && hasValue) {
+            reports.page.settings = arguments[++i];
+        } else if (a == QLatin1String("--progress-list") && hasValue) {
+            reports.codes = arguments[++i];
+        } else if (a == QLatin1String("--levels") && hasValue) {
+            reports.levels = arguments[++i];
+        } else if (a == QLatin1String("--type") && hasValue) {
             bool ok = false;
             const int t = arguments[++i].toInt(&ok);
             const bool supported = ok && (t == 0 || t == 3 || t == 10 || t == 11 || t == 12 || t == 13);
@@ -49,6 +142,7 @@ int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
             positional << a;
         }
     }
+    if (reports.any()) return runReports(reports, positional, err);
     if (positional.size() < 2) {
         std::fprintf(err, "usage: vesk\n%s", analyzeUsage());
         return 2;

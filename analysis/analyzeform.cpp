@@ -2,6 +2,7 @@
 #include "app/session.h"
 
 #include "analysis/datadefinitions.h"
+#include "analysis/erppage.h"
 #include "app/dialogs.h"
 #include "app/forms.h"
 #include "app/settings.h"
@@ -12,6 +13,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +32,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 
 using namespace vesk::analysis;
@@ -102,7 +105,7 @@ Tanalyzeform::Tanalyzeform(QWidget *parent)
     buildGraphPage(addPage(QStringLiteral("GraphSheet"), QStringLiteral("Graph")));
     buildDefinitionsPage(addPage(QStringLiteral("DefinitionsSheet"), QStringLiteral("Data Definitions")));
     buildServerPage(addPage(QStringLiteral("ServerSheet"), QStringLiteral("See my files")));
-    addPage(QStringLiteral("ERPSheet"), QStringLiteral("Show ERP"));
+    buildErpPage(addPage(QStringLiteral("ERPSheet"), QStringLiteral("Show ERP")));
     resize(1100, 760);
 }
 
@@ -278,7 +281,102 @@ void Tanalyzeform::buildServerPage(QWidget *page) {
     tabs->addTab(levelmemo, QStringLiteral("Training Level"));
     tabs->addTab(filelistmemo, QStringLiteral("File list"));
     tabs->addTab(maxlevelsmemo, QStringLiteral("Max levels"));
+    auto *emails = new QWidget;
+    auto *el = new QVBoxLayout(emails);
+    emaillistMemo = new QPlainTextEdit(QStringLiteral("emaillistMemo"));
+    emaillistMemo->setObjectName(QStringLiteral("emaillistMemo"));
+    el->addWidget(emaillistMemo, 1);
+    auto *process = new QPushButton(QStringLiteral("Process emails"));
+    process->setObjectName(QStringLiteral("processemails"));
+    connect(process, &QPushButton::clicked, this, &Tanalyzeform::processemailsClick);
+    el->addWidget(process, 0, Qt::AlignLeft);
+    tabs->addTab(emails, QStringLiteral("send emails"));
     l->addWidget(tabs, 1);
+}
+
+void Tanalyzeform::buildErpPage(QWidget *page) {
+    auto *l = new QHBoxLayout(page);
+    auto *left = new QVBoxLayout;
+    l->addLayout(left);
+    auto button = [&](const QString &name, const QString &caption, void (Tanalyzeform::*handler)()) {
+        auto *b = new QPushButton(caption);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, handler);
+        left->addWidget(b);
+    };
+    button(QStringLiteral("geterpdatabtn"), QStringLiteral("Get data"), &Tanalyzeform::geterpdatabtnClick);
+    button(QStringLiteral("getfilebtn"), QStringLiteral("Get pdf files"), &Tanalyzeform::getfilebtnClick);
+    QStringList formats;
+    for (const char *f : erp::kFormatItems)
+        formats << QLatin1String(f);
+    left->addWidget(radioGroup(QStringLiteral("csv_format_RaddioG"),
+                               QStringLiteral("CSV Format (old vs new)"), formats, csvFormatGroup, this));
+    left->addWidget(new QLabel(QStringLiteral("What to remove from fname")));
+    removeeb = new QLineEdit(QLatin1String(erp::kDefaultRemove));
+    removeeb->setObjectName(QStringLiteral("removeeb"));
+    left->addWidget(removeeb);
+    left->addWidget(radioGroup(QStringLiteral("removeffRG"), QStringLiteral("Remove From File name"),
+                               {QStringLiteral("No"), QStringLiteral("Yes")}, removeFromNameGroup, this));
+    ernsettingeb = new QLineEdit(QLatin1String(erp::kDefaultSettings));
+    ernsettingeb->setObjectName(QStringLiteral("ernsettingeb"));
+    left->addWidget(ernsettingeb);
+    left->addStretch();
+
+    auto *texts = new QVBoxLayout;
+    l->addLayout(texts, 1);
+    topmemo = readOnlyMemo(QStringLiteral("topmemo"));
+    topmemo->setPlainText(erp::headTemplate());
+    resMemo = readOnlyMemo(QStringLiteral("resMemo"));
+    bottommemo = readOnlyMemo(QStringLiteral("bottommemo"));
+    bottommemo->setPlainText(erp::tailTemplate(3));
+    texts->addWidget(topmemo, 1);
+    texts->addWidget(resMemo, 3);
+    texts->addWidget(bottommemo, 1);
+}
+
+void Tanalyzeform::geterpdatabtnClick() {
+    decodedmemo->show();
+    const QString path =
+        vesk::ui::openFileName(this, QStringLiteral("Get data"), vesk::homeDir(),
+                               QStringLiteral("Comma-separated text (*.csv *.txt);;All files (*)"));
+    if (path.isEmpty()) return;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        vesk::ui::ShowMessage(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
+        return;
+    }
+    decodedmemo->clear();
+    decodedmemo->setPlainText(QString::fromUtf8(f.readAll()));
+}
+
+void Tanalyzeform::getfilebtnClick() {
+    resMemo->clear();
+    const QString chosen = vesk::ui::openFileName(this, QStringLiteral("Get pdf files"), vesk::homeDir(),
+                                                  QStringLiteral("All files (*)"));
+    if (chosen.isEmpty()) return;
+    const QStringList pdfs = findDataFiles(QFileInfo(chosen).absolutePath(), QStringLiteral("pdf"));
+    FileListBox1->clear();
+    FileListBox1->addItems(pdfs);
+    erp::PageOptions options;
+    options.format = static_cast<erp::Format>(std::max(0, csvFormatGroup->checkedId()));
+    options.settings = ernsettingeb->text();
+    options.removeFromName = removeFromNameGroup->checkedId() == 1;
+    options.remove = removeeb->text();
+    resMemo->setPlainText(erp::buildPage(pdfs, decodedmemo->toPlainText(), options));
+}
+
+void Tanalyzeform::processemailsClick() {
+    const QString path = vesk::ui::openFileName(this, QStringLiteral("Process emails"), vesk::homeDir(),
+                                                QStringLiteral("Text files (*.txt *.csv);;All files (*)"));
+    if (!path.isEmpty()) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            emaillistMemo->setPlainText(QString::fromUtf8(f.readAll()));
+        else
+            vesk::ui::ShowMessage(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
+    }
+    emaillistMemo->setPlainText(
+        erp::progressListText(emaillistMemo->toPlainText(), levelmemo->toPlainText()));
 }
 
 void Tanalyzeform::FormShow() {

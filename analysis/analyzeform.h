@@ -37,6 +37,10 @@ class Tanalyzeform : public VForm {
     void rawexportbtnClick();
     void whattogetClick(int item);
     void findbtnClick();
+    // "Show ERP" page and the "send emails" tab.
+    void geterpdatabtnClick();
+    void getfilebtnClick();
+    void processemailsClick();
 
     vesk::analysis::DataType dataType() const;
     const vesk::analysis::AnalysisCore &core() const { return *core_; }
@@ -53,6 +57,7 @@ class Tanalyzeform : public VForm {
     void buildGraphPage(QWidget *page);
     void buildDefinitionsPage(QWidget *page);
     void buildServerPage(QWidget *page);
+    void buildErpPage(QWidget *page);
     vesk::analysis::AnalysisOptions currentOptions() const;
     void prepareCore();
     void fileClicked(QListWidget *list);
@@ -90,6 +95,14 @@ class Tanalyzeform : public VForm {
     QPlainTextEdit *levelmemo = nullptr;
     QPlainTextEdit *filelistmemo = nullptr;
     QPlainTextEdit *maxlevelsmemo = nullptr;
+    QPlainTextEdit *emaillistMemo = nullptr;
+    QPlainTextEdit *topmemo = nullptr;
+    QPlainTextEdit *resMemo = nullptr;
+    QPlainTextEdit *bottommemo = nullptr;
+    QLineEdit *ernsettingeb = nullptr;
+    QLineEdit *removeeb = nullptr;
+    QButtonGroup *csvFormatGroup = nullptr;
+    QButtonGroup *removeFromNameGroup = nullptr;
     int chosenIndex = -1;
     int chartsType = -1;
 };

@@ -1,8 +1,17 @@
 #pragma once
-// Questionnaire instructions text: the form "INSTFORM".
+// Questionnaire instructions: the form "INSTFORM". A fixed text on how to answer
+// the assessment page; its OK button hides it.
 #include "app/vform.h"
+
+class QLabel;
+class QPushButton;
 
 class TINSTFORM : public VForm {
   public:
     explicit TINSTFORM(QWidget *parent = nullptr);
+
+    QLabel *InstL;
+    QPushButton *OKBtn; // "OK"
+
+    void OKBtnClick();
 };

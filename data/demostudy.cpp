@@ -461,7 +461,8 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
     }
 
     // 1. Read and check every source before anything is written.
-    std::vector<SourceRecord> defaults, definitions, lessons, participants, pictures, sounds, sentences, zuos;
+    std::vector<SourceRecord> defaults, definitions, lessons, participants, pictures, sounds, sentences, zuos,
+        questions;
     if (!readSourceRecords(src.filePath(QStringLiteral("defaults.def")), defaults, error)) return false;
     const QStringList defFiles = QDir(src.filePath(QStringLiteral("definitions")))
                                      .entryList({QStringLiteral("*.def")}, QDir::Files, QDir::Name);
@@ -491,6 +492,10 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
     if (src.exists(QStringLiteral("zuos.txt")) &&
         !readSourceRecords(src.filePath(QStringLiteral("zuos.txt")), zuos, error))
         return false;
+    // The assessment page's question bank ("newq" rows, in bank order), when the sources have one.
+    if (src.exists(QStringLiteral("questions.txt")) &&
+        !readSourceRecords(src.filePath(QStringLiteral("questions.txt")), questions, error))
+        return false;
     for (const SourceRecord &p : participants)
         for (const char *key : {"username", "password", "sid", "sida"})
             if (!require(p, QLatin1String(key), error)) return false;
@@ -501,6 +506,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         !checkRecords(lessons, QStringLiteral("VESK"), {}, error) ||
         !checkRecords(participants, QStringLiteral("regs"), {QStringLiteral("password")}, error) ||
         !checkRecords(sentences, QStringLiteral("CRT"), {}, error) ||
+        !checkRecords(questions, QStringLiteral("newq"), {}, error) ||
         !unique(definitions, QStringLiteral("name"), error) ||
         !unique(participants, QStringLiteral("username"), error) ||
         !unique(lessons, QStringLiteral("sid"), error) || !checkPictures(pictures, error) ||
@@ -525,7 +531,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
             return t;
         };
         auto exp = table("EXP"), vesk = table("VESK"), regs = table("regs"), pics = table("Veskpic2"),
-             media = table("veskmedia"), crt = table("CRT");
+             media = table("veskmedia"), crt = table("CRT"), newq = table("newq");
         auto failed = [&](Dataset &t, const QString &what) {
             if (error) *error = QStringLiteral("%1: %2").arg(what, t.lastError());
             return false;
@@ -541,7 +547,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         };
         ok = db.connect();
         if (!ok && error) *error = db.lastError();
-        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), media.get(), crt.get()})
+        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), media.get(), crt.get(), newq.get()})
             if (ok && !t->open()) ok = failed(*t, t->tableName());
         for (const SourceRecord &d : definitions) {
             std::vector<const SourceRecord *> layers;
@@ -554,6 +560,8 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
             if (ok) ok = fill(*vesk, {&l}, l.file);
         for (const SourceRecord &r : sentences)
             if (ok) ok = fill(*crt, {&r}, r.file);
+        for (const SourceRecord &r : questions)
+            if (ok) ok = fill(*newq, {&r}, r.file);
         for (const SourceRecord &p : participants) {
             const QString user = p.value(QStringLiteral("username")).trimmed();
             if (ok && regs->locate(QStringLiteral("username"), user)) {
@@ -577,7 +585,7 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
             if (ok) storeSound(*media, r);
             if (ok && !media->post()) ok = failed(*media, r.file);
         }
-        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), media.get(), crt.get()})
+        for (auto *t : {exp.get(), vesk.get(), regs.get(), pics.get(), media.get(), crt.get(), newq.get()})
             t->close();
         db.disconnect();
     }
