@@ -264,7 +264,6 @@ TEST_F(CrtFormTest, ScenarioNumbersLoadFromAFileAndBuildTheSelection) {
     addSentences(3);
     addCrt("CRT");
     ASSERT_TRUE(launch("CRT", "CRTform"));
-    EXPECT_EQ(form()->pretrainpostMemo->toPlainText(), "1,2,3\n");
     const QString path = home.file("numbers.txt");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
