@@ -349,6 +349,13 @@ TEST_F(CrtFormTest, SavedGamesExportImportAndTheirRefusals) {
     ASSERT_EQ(form()->savedRows().size(), 1u);
     EXPECT_EQ(form()->savedRows()[0].points, 12);
     EXPECT_TRUE(form()->summaryDBGrid->isVisible());
+    // "Delete game" removes the chosen row, and only it
+    form()->summaryDBGrid->setCurrentCell(0, 0);
+    click(form()->deletegamebtn);
+    EXPECT_EQ(form()->summaryDBGrid->rowCount(), 0);
+    ASSERT_TRUE(sum.first());
+    EXPECT_EQ(sum.recordCount(), 1);
+    EXPECT_EQ(sum.fieldByName("sid").asInteger(), 99999999);
 
     // a foreign, then a tampered file: refused, nothing started
     signIn({.sid = 55555555, .sida = "XYZ", .programme = 600});
