@@ -442,6 +442,27 @@ TEST_F(CrtFormTest, NewGameAfterTheSavedGamesListCarriesOnTheFormsTotals) {
     EXPECT_EQ(f[33], "5");  // the 4 trials of the first run and this one
 }
 
+TEST_F(CrtFormTest, SavedGamesAreListedInTheOrderOfTheirTimes) {
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
+    db::Dataset &sum = *DBform->ABSTable17;
+    const db::RunContext me = db::RunContext::current();
+    // saved out of order; "02/01/2027" sorts before "31/12/2026" as text
+    const QDateTime times[] = {QDateTime(QDate(2027, 1, 2), QTime(9, 0)),
+                               QDateTime(QDate(2026, 12, 31), QTime(9, 0)),
+                               QDateTime(QDate(2026, 12, 31), QTime(8, 59, 59))};
+    for (int i = 0; i < 3; ++i) {
+        crt::Game g;
+        g.totpoints = i;
+        ASSERT_TRUE(crt::saveSummary(sum, g, 0, me, times[i]));
+    }
+    const std::vector<crt::SavedGameRow> rows = crt::listSavedGames(*DBform->ABSDatabase1, "12345678", "ABC");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(std::vector<int>({rows[0].points, rows[1].points, rows[2].points}),
+              std::vector<int>({2, 1, 0}));
+    EXPECT_EQ(rows[0].tdate, times[2]);
+    EXPECT_TRUE(crt::listSavedGames(*DBform->ABSDatabase1, "12345678", "ABD").empty());
+}
+
 TEST_F(CrtFormTest, OnlyStaffReachTheSqlPages) {
     addSentences(2);
     addCrt("CRT");
