@@ -520,6 +520,11 @@ TEST_F(CrtFormTest, OnlyStaffReachTheSqlPages) {
     EXPECT_EQ(DBform->ABSTable5->recordCount(), 0);
     EXPECT_EQ(form()->sqlstatusL->text(), "2 row(s) changed");
     EXPECT_EQ(form()->allsentGrid->model()->rowCount(), 0);
+    // a typed statement may even drop the sentence table under the grids
+    form()->sqlMemo->setPlainText("DROP TABLE CRT");
+    form()->exesqlbtnClick();
+    EXPECT_FALSE(DBform->ABSDatabase1->tableExists("CRT"));
+    EXPECT_EQ(form()->sentGrid->model()->rowCount(), 0);
     // leaving the form closes the pages again
     form()->hide();
     ASSERT_TRUE(launch("CRT", "CRTform"));
