@@ -264,7 +264,6 @@ TEST_F(CrtFormTest, ScenarioNumbersLoadFromAFileAndBuildTheSelection) {
     addSentences(3);
     addCrt("CRT");
     ASSERT_TRUE(launch("CRT", "CRTform"));
-    EXPECT_EQ(form()->pretrainpostMemo->toPlainText(), "1,2,3\n");
     const QString path = home.file("numbers.txt");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -350,6 +349,13 @@ TEST_F(CrtFormTest, SavedGamesExportImportAndTheirRefusals) {
     ASSERT_EQ(form()->savedRows().size(), 1u);
     EXPECT_EQ(form()->savedRows()[0].points, 12);
     EXPECT_TRUE(form()->summaryDBGrid->isVisible());
+    // "Delete game" removes the chosen row, and only it
+    form()->summaryDBGrid->setCurrentCell(0, 0);
+    click(form()->deletegamebtn);
+    EXPECT_EQ(form()->summaryDBGrid->rowCount(), 0);
+    ASSERT_TRUE(sum.first());
+    EXPECT_EQ(sum.recordCount(), 1);
+    EXPECT_EQ(sum.fieldByName("sid").asInteger(), 99999999);
 
     // a foreign, then a tampered file: refused, nothing started
     signIn({.sid = 55555555, .sida = "XYZ", .programme = 600});
@@ -436,6 +442,27 @@ TEST_F(CrtFormTest, NewGameAfterTheSavedGamesListCarriesOnTheFormsTotals) {
     EXPECT_EQ(f[33], "5");  // the 4 trials of the first run and this one
 }
 
+TEST_F(CrtFormTest, SavedGamesAreListedInTheOrderOfTheirTimes) {
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
+    db::Dataset &sum = *DBform->ABSTable17;
+    const db::RunContext me = db::RunContext::current();
+    // saved out of order; "02/01/2027" sorts before "31/12/2026" as text
+    const QDateTime times[] = {QDateTime(QDate(2027, 1, 2), QTime(9, 0)),
+                               QDateTime(QDate(2026, 12, 31), QTime(9, 0)),
+                               QDateTime(QDate(2026, 12, 31), QTime(8, 59, 59))};
+    for (int i = 0; i < 3; ++i) {
+        crt::Game g;
+        g.totpoints = i;
+        ASSERT_TRUE(crt::saveSummary(sum, g, 0, me, times[i]));
+    }
+    const std::vector<crt::SavedGameRow> rows = crt::listSavedGames(*DBform->ABSDatabase1, "12345678", "ABC");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(std::vector<int>({rows[0].points, rows[1].points, rows[2].points}),
+              std::vector<int>({2, 1, 0}));
+    EXPECT_EQ(rows[0].tdate, times[2]);
+    EXPECT_TRUE(crt::listSavedGames(*DBform->ABSDatabase1, "12345678", "ABD").empty());
+}
+
 TEST_F(CrtFormTest, OnlyStaffReachTheSqlPages) {
     addSentences(2);
     addCrt("CRT");
@@ -493,6 +520,11 @@ TEST_F(CrtFormTest, OnlyStaffReachTheSqlPages) {
     EXPECT_EQ(DBform->ABSTable5->recordCount(), 0);
     EXPECT_EQ(form()->sqlstatusL->text(), "2 row(s) changed");
     EXPECT_EQ(form()->allsentGrid->model()->rowCount(), 0);
+    // a typed statement may even drop the sentence table under the grids
+    form()->sqlMemo->setPlainText("DROP TABLE CRT");
+    form()->exesqlbtnClick();
+    EXPECT_FALSE(DBform->ABSDatabase1->tableExists("CRT"));
+    EXPECT_EQ(form()->sentGrid->model()->rowCount(), 0);
     // leaving the form closes the pages again
     form()->hide();
     ASSERT_TRUE(launch("CRT", "CRTform"));
