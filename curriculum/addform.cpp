@@ -75,7 +75,13 @@ void Taddform::FormShow() {
 }
 
 void Taddform::ExitAClick() {
-    handOver(Lesson);
+    hide();
+    if (Lesson) Lesson->returnFromAddinfo();
+}
+
+void Taddform::FormClose() {
+    // Closing leads back to the lesson as the exit button does.
+    if (Lesson && !Lesson->isVisible()) Lesson->returnFromAddinfo();
 }
 
 void Taddform::GetFileAClick() {

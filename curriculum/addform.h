@@ -41,6 +41,7 @@ class Taddform : public VForm {
 
   protected:
     void FormShow() override;
+    void FormClose() override;
 
   private:
     std::unique_ptr<vesk::db::Dataset> content_;

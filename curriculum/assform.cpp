@@ -10,10 +10,10 @@
 #include "data/runrecord.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -140,7 +140,19 @@ void Tassform::InsertBClick() {
     DBGrid1->edit(first);
 }
 
+void Tassform::commitEditing() {
+    // A cell still being typed is stored before the record is printed or left.
+    QAbstractItemDelegate *delegate = DBGrid1->itemDelegate();
+    for (QWidget *editor : DBGrid1->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (editor->isHidden() || (!qobject_cast<QComboBox *>(editor) && !qobject_cast<QLineEdit *>(editor)))
+            continue; // closed editors wait hidden for their deletion
+        Q_EMIT delegate->commitData(editor);
+        Q_EMIT delegate->closeEditor(editor);
+    }
+}
+
 void Tassform::ExitBClick() {
+    commitEditing();
     leaving_ = true;
     model_->finishCurrent();
     model_->clear();
@@ -150,6 +162,7 @@ void Tassform::ExitBClick() {
 
 void Tassform::FormClose() {
     if (leaving_) return;
+    commitEditing();
     // Closing ends the record as "Exit homework" does; the lesson row stays untouched.
     model_->finishCurrent();
     model_->clear();
@@ -158,9 +171,7 @@ void Tassform::FormClose() {
 }
 
 bool Tassform::PrintAClick(const QString &pdfPath) {
-    // A cell being typed is committed when its editor loses the focus.
-    if (QWidget *w = QApplication::focusWidget(); w && w != DBGrid1 && DBGrid1->isAncestorOf(w))
-        DBGrid1->setFocus();
+    commitEditing();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     if (!pdfPath.isEmpty()) {

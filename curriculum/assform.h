@@ -53,6 +53,7 @@ class Tassform : public VForm {
 
   private:
     void showContent();
+    void commitEditing();
     std::unique_ptr<vesk::db::Dataset> content_;
     vesk::thoughtrecord::Model *model_;
     vesk::lessonfile::LessonFile file_;

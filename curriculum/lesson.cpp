@@ -143,6 +143,11 @@ bool TLesson::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TLesson::FormShow() {
+    if (backFromAddinfo_) { // the same lesson: its rating row, list and text stay
+        backFromAddinfo_ = false;
+        return;
+    }
+    inAddinfo_ = false;
     LessonMemo->show();
     ZuoList->hide();
     FinishedB->hide();
@@ -389,7 +394,16 @@ void TLesson::ExitAClick() {
 }
 
 void TLesson::AddInfoBClick() {
+    stopVideo();
+    inAddinfo_ = true;
     handOver(addform);
+}
+
+void TLesson::returnFromAddinfo() {
+    if (isVisible()) return;
+    backFromAddinfo_ = inAddinfo_;
+    inAddinfo_ = false;
+    show();
 }
 
 void TLesson::FormClose() {

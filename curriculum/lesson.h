@@ -57,6 +57,8 @@ class TLesson : public VForm {
     void FinishedBClick();
     void ExitAClick();
     void AddInfoBClick();
+    // The additional-information screen hands back: the lesson goes on where it was.
+    void returnFromAddinfo();
     void OptionsBClick();
     // Position 1-46 of the condition list.
     void ConditionListClick(int position);
@@ -92,6 +94,8 @@ class TLesson : public VForm {
     std::unique_ptr<vesk::db::Dataset> vidrate_;
     QVideoSink *sink_;
     qint64 vidrateRow_ = 0;
-    QString editTable_; // the media lesson whose text is being edited
+    bool inAddinfo_ = false;       // left for the additional information
+    bool backFromAddinfo_ = false; // the next showing continues this lesson
+    QString editTable_;            // the media lesson whose text is being edited
     vesk::lessonfile::LessonFile file_;
 };

@@ -61,6 +61,13 @@ TEST_F(AssignmentTest, HubAssignmentKeepsTheThoughtRecordAndEndsIt) {
 
     click(assform->InsertB);
     ASSERT_EQ(assform->DBGrid1->model()->rowCount(), 1);
+    // The new row opens its situation for typing; what is typed is stored.
+    auto *typing = assform->DBGrid1->viewport()->findChild<QComboBox *>();
+    ASSERT_NE(typing, nullptr);
+    typing->setCurrentText("On job interview");
+    ASSERT_TRUE(assform->PrintAClick(home.file("first.pdf")));
+    EXPECT_EQ(runField("sit").toString(), "On job interview");
+    EXPECT_TRUE(typing->isHidden()) << "the editor is closed";
     EXPECT_EQ(runField("sid").toInt(), 12345678);
     EXPECT_EQ(runField("sida").toString(), "ABC");
     EXPECT_EQ(runField("session").toInt(), 30032);

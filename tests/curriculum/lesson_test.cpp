@@ -206,6 +206,13 @@ TEST_F(LessonTest, ParticipantSeesNoToolsAndTheConditionListLaunchesAndHides) {
     EXPECT_TRUE(Lesson->ConditionG->isVisible());
     EXPECT_EQ(Lesson->ConditionList->count(), 46);
 
+    // Clicking the lesson text offers its font.
+    dialogs.clear();
+    press(Lesson->LessonMemo->viewport());
+    ASSERT_EQ(dialogs.log().size(), 1u);
+    EXPECT_EQ(dialogs.log()[0].kind, ui::Kind::Custom);
+    EXPECT_EQ(dialogs.log()[0].title, "Font");
+
     Lesson->ConditionListClick(2); // "DPTRAINN" is not in this study: nothing starts
     EXPECT_EQ(visibleForm(), static_cast<QWidget *>(Lesson));
     EXPECT_FALSE(Lesson->ConditionG->isVisible());

@@ -9,6 +9,7 @@
 #include "curriculum/lesson.h"
 #include "curriculum/lessons.h"
 #include "curriculum/quizform.h"
+#include "data/dbform.h"
 #include "data/demostudy.h"
 #include "data/studyfixture.h"
 #include "support/taskfixture.h"
@@ -82,9 +83,20 @@ TEST_F(LessonDemo, LessonParticipantWatchesAVideoReadsMoreAndRatesIt) {
     EXPECT_TRUE(addform->AddinfoMemo->toPlainText().startsWith("Attention is like a torch"));
     addform->ExitA->trigger();
     ASSERT_TRUE(Lesson->isVisible());
+    // Back from the information, the same lesson goes on: one rating row, with the video.
+    EXPECT_TRUE(Lesson->FinishedB->isVisible());
+    EXPECT_TRUE(Lesson->LessonMemo->toPlainText().startsWith("Lesson: noticing a worry."));
     Lesson->FinishedB->click();
     EXPECT_TRUE(vidrateform->isVisible());
     EXPECT_FALSE(media.playing());
+    db::Dataset vidrate;
+    vidrate.setDatabase(DBform->ABSDatabase1);
+    vidrate.setTableName("vidrate");
+    ASSERT_TRUE(vidrate.open());
+    ASSERT_EQ(vidrate.recordCount(), 1);
+    vidrate.first();
+    EXPECT_EQ(vidrate.fieldByName("whivid").asString().trimmed(), "noticing");
+    EXPECT_EQ(vidrate.fieldByName("sid").asInteger(), 1152);
 }
 
 TEST_F(LessonDemo, SessionParticipantReviewsHomeworkAndTakesTheQuiz) {

@@ -41,6 +41,19 @@ TEST_F(LessonFileTest, ReadsTheContentRowsOfAWellFormedFile) {
     EXPECT_EQ(QDir(home.path()).entryList({"session.db*"}, QDir::Files), QStringList{"session.db"});
 }
 
+TEST_F(LessonFileTest, ReadsAFileLeftInWriteAheadLogMode) {
+    const QString path = home.file("wal.db");
+    ASSERT_TRUE(writeLessonFile(path, QByteArray("PRAGMA journal_mode=WAL;") + kLessonTable +
+                                          "INSERT INTO lesson (sid, hwr) VALUES (3, 'Review three');"));
+    const QByteArray before = readAll(path);
+    lessonfile::LessonFile f;
+    ASSERT_TRUE(f.open(path)) << f.error().toStdString();
+    ASSERT_EQ(f.rows().size(), 1u);
+    EXPECT_EQ(f.rows().front().value("hwr").toString(), "Review three");
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(QDir(home.path()).entryList({"wal.db*"}, QDir::Files), QStringList{"wal.db"});
+}
+
 TEST_F(LessonFileTest, RefusesFilesThatAreNotOneLessonTable) {
     struct Case {
         const char *what;
