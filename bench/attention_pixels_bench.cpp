@@ -84,6 +84,20 @@ class NullPresenter : public AttentionPresenter {
     qsizetype bytes = 0;
 };
 
+// Notes when the stimulus panel (or an element on it) first paints after a response.
+class PaintWatch : public QObject {
+  public:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (armed && e->type() == QEvent::Paint) {
+            atUs = nowUs();
+            armed = false;
+        }
+        return false;
+    }
+    bool armed = false;
+    double atUs = 0;
+};
+
 int button(const AttentionEngine &e, int r) {
     const int direction = e.state().fields.value(5).toInt();
     return r < 90 ? direction : 3 - direction; // nine answers in ten right
@@ -143,7 +157,11 @@ int main(int argc, char **argv) {
         armed = false;
         atWait = stimulusPixels(f); // after the time is taken
     };
-    std::vector<double> toPixels;
+    PaintWatch paint;
+    f->Panel1->installEventFilter(&paint);
+    for (QWidget *w : f->Panel1->findChildren<QWidget *>())
+        w->installEventFilter(&paint); // a box over the probe's place paints instead of the panel
+    std::vector<double> toPixels, toPaint;
     int changed = 0;
     for (int r = 0; r < responses && f->isVisible() && f->engine().state().playing; ++r) {
         const QImage before = stimulusPixels(f); // the probe on screen
@@ -152,12 +170,14 @@ int main(int argc, char **argv) {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
                           which == 1 ? Qt::LeftButton : Qt::RightButton,
                           which == 1 ? Qt::LeftButton : Qt::RightButton, Qt::NoModifier);
-        armed = true;
+        armed = paint.armed = true;
         atWait = QImage();
         const double t0 = nowUs();
         QApplication::sendEvent(f->ANSupdownbtn, &press);
         if (armed) continue; // the game ended without another wait
         toPixels.push_back(firstWaitUs - t0);
+        if (!paint.armed) toPaint.push_back(paint.atUs - t0);
+
         changed += atWait != before;
     }
     kit::TaskForm::waitObserver() = nullptr;
@@ -186,13 +206,17 @@ int main(int argc, char **argv) {
 
     const double base = median(engineOnly);
     std::printf("Attention-training game \"%s\" (demo study), offscreen: from a response to its display "
-                "change being in the window's pixels at the start of the next wait (microseconds); "
+                "change being in the window's pixels (microseconds): the first repaint in the stimulus area, "
+                "and the start of the next wait, where the pixels are read; "
                 "baseline: the engine's own work over the same span with nothing drawn, same run. "
                 "Changed pixels confirmed after %d of %zu responses.\n\n",
                 qPrintable(f->engine().definition().name), changed, toPixels.size());
     std::printf("| measure | samples | median us | p99 us | median / baseline |\n|---|---|---|---|---|\n");
-    std::printf("| response to pixels on screen | %zu | %.1f | %.1f | %.1f |\n", toPixels.size(),
-                median(toPixels), p99(toPixels), base > 0 ? median(toPixels) / base : 0.0);
+    std::printf("| response to the stimulus area's first repaint | %zu | %.1f | %.1f | %.1f |\n",
+                toPaint.size(), median(toPaint), p99(toPaint), base > 0 ? median(toPaint) / base : 0.0);
+    std::printf(
+        "| response to pixels on screen at the next wait (trial stored) | %zu | %.1f | %.1f | %.1f |\n",
+        toPixels.size(), median(toPixels), p99(toPixels), base > 0 ? median(toPixels) / base : 0.0);
     std::printf("| engine only (baseline) | %zu | %.1f | %.1f | 1.0 |\n", engineOnly.size(), base,
                 p99(engineOnly));
     return changed == static_cast<int>(toPixels.size()) ? 0 : 2;
