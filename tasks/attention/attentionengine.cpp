@@ -264,6 +264,8 @@ void AttentionEngine::presentFromCue() {
     }
     s_.eofglobal = 0;
     s_.start = clock().counter();
+    // Without a trial length the simulated participant answers at its mean speed.
+    if (def_.simulate >= 1 && def_.framewidth < 1) p_.setTrialTimer(true, simulatedAnswerMs());
 }
 
 void AttentionEngine::mouseDown(int button) {
@@ -271,7 +273,8 @@ void AttentionEngine::mouseDown(int button) {
 }
 
 void AttentionEngine::timerFired() {
-    if (def_.name == QLatin1String("ANS")) score(true, 0);
+    // "ANS" times out a live participant; a simulated one answers in every game.
+    if (def_.name == QLatin1String("ANS") || def_.simulate >= 1) score(true, 0);
 }
 
 bool AttentionEngine::keyDown(Key key) {
@@ -281,7 +284,11 @@ bool AttentionEngine::keyDown(Key key) {
         if (s_.pi > 2) {
             s_.breakMode = !s_.breakMode;
             p_.setBreakMode(s_.breakMode);
-            if (s_.breakMode) {
+            if (!s_.breakMode && s_.playing) {
+                // The trial's probe is back on screen; time spent in break mode is no reaction time.
+                p_.show(Stimulus::Probe);
+                s_.start = clock().counter();
+            } else if (s_.breakMode) {
                 PlayerMessage m;
                 m.kind = PlayerMessage::BreakMode;
                 m.box = QStringLiteral("You are in break mode, press okay") + kBreak +

@@ -21,6 +21,10 @@
 
 namespace vesk::attention {
 
+// A simulated participant of a game without a trial length answers this long (at
+// least) after the probe, at its mean reaction time.
+constexpr int kMinSimulatedAnswerMs = 1;
+
 // Response codes of the trial lines.
 enum Response { NoAnswer = 0, Left = 1, Right = 2, TimedOut = 9, SimulatedLeft = 91, SimulatedRight = 92 };
 
@@ -141,6 +145,7 @@ class AttentionEngine {
     // Stops the trial timer for a message box.
     void pause(const PlayerMessage &m);
     int cueOffset() const { return options.uninformativeCue ? 6 : 0; }
+    int simulatedAnswerMs() const { return std::max(kMinSimulatedAnswerMs, def_.sim.meanRt); }
     int sdCutoff() const { return 2 + s_.sdCutoffIndex; }
 
     AttentionPresenter &p_;

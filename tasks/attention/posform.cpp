@@ -123,12 +123,33 @@ const char *const kResearcherKey = "attention/researcherSecret";
 const char *const kDefaultExperimenterSecret = "posform-experimenter";
 const char *const kDefaultResearcherSecret = "posform-researcher";
 
+// Tells the form when the application is about to close all its windows and quit.
+class QuitWatcher : public QObject {
+  public:
+    QuitWatcher(QObject *parent, std::function<void()> onQuit)
+        : QObject(parent), onQuit_(std::move(onQuit)) {}
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) onQuit_();
+        return false;
+    }
+
+  private:
+    std::function<void()> onQuit_;
+};
+
 } // namespace
 
 TPosform::TPosform(QWidget *parent) : TaskForm(QStringLiteral("posForm"), QStringLiteral("Posform"), parent) {
     buildControls();
     presenter_ = std::make_unique<PosformPresenter>(*this);
     engine_ = std::make_unique<AttentionEngine>(*presenter_, ParticipantContext{});
+    // The program's end (SIGTERM, the session's end, the last window) closes every
+    // window through the application's quit event: a game then saves itself without
+    // asking, and the form hands over to nothing.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(new QuitWatcher(this, [this] { programEnds(); }));
 #ifdef VESK_HAS_GAMESTORE
     setupResultsControls();
 #endif
@@ -369,9 +390,9 @@ void TPosform::buildControls() {
     leveledit->setGeometry(10, 580, 60, 25);
     leveledit->hide();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    // The kit's trial timer: on the replaceable clock, stopped whenever the form is left.
+    Timer1 = trialTimer();
+    connect(Timer1, &vesk::kit::TaskTimer::timeout, this, [this] { Timer1Timer(); });
 
     connect(StartB, &QPushButton::clicked, this, [this] { StartBClick(); });
     connect(Astartbtn, &QPushButton::clicked, this, [this] { AstartbtnClick(); });
@@ -422,6 +443,7 @@ void TPosform::FormShow() {
     const ParticipantContext ctx = participantContext();
     programme_ = ctx.programme;
     handedOver_ = false;
+    programEnding_ = false; // a quit that some window refused is over
     // A new participant starts from a fresh game; the same one continues where the
     // form was left (the state survives hiding and showing).
     auto fresh = std::make_unique<AttentionEngine>(*presenter_, ctx);
@@ -450,7 +472,11 @@ void TPosform::FormShow() {
 
     applyLaunchPresets();
     if (!readDefinition()) {
+        // The message was shown; an empty form is no place to stay: back to the hub
+        // once the showing is complete.
         whatexp_ = 0;
+        QMetaObject::invokeMethod(
+            this, [this] { leaveUnstarted(); }, Qt::QueuedConnection);
         return;
     }
     if (whatexp_ == 4 && !windowFlags().testFlag(Qt::FramelessWindowHint)) {
@@ -902,6 +928,7 @@ void TPosform::ANSstartbtnClick() {
     PageControl1->setVisible(def.simulate > 0);
     nextlevelBar->setRange(0, std::max(1, def.rlevelchange));
     refreshLabels();
+    ANSupdownbtn->setFocus(); // the answers' control, not "New Game" or a word box
 }
 
 void TPosform::ANSupdownbtnMouseDown(int button) {
@@ -1027,9 +1054,27 @@ bool TPosform::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 // Keys reach the form first (the kit's key preview): arrow keys answer instead of
-// moving the focus, and Space never clicks a focused button.
+// moving the focus, and Space never clicks a focused button. While a task runs no
+// key reaches a control of the form (Down never selects "New Set" in the choice group).
 bool TPosform::TaskKey(const vesk::kit::KeyPress &key) {
-    return KeyDown(key.key, key.keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    const bool used = KeyDown(key.key, key.keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    return used || taskRunning();
+}
+
+bool TPosform::eventFilter(QObject *watched, QEvent *event) {
+    const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    // The kit leaves text boxes their keys; during play (outside break mode) a word box
+    // that kept the focus must not swallow an arrow key either.
+    if (keyEvent && watched != this && taskRunning() && !engine_->state().breakMode &&
+        (qobject_cast<QLineEdit *>(watched) || qobject_cast<QPlainTextEdit *>(watched) ||
+         qobject_cast<QTextEdit *>(watched))) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::KeyPress)
+            TaskKey(
+                {ke->key(), ke->modifiers().testFlag(Qt::KeypadModifier), ke->isAutoRepeat(), ke->text()});
+        return true;
+    }
+    return TaskForm::eventFilter(watched, event);
 }
 
 bool TPosform::TaskMouse(QWidget *watched, vesk::kit::MouseButton which) {
@@ -1161,11 +1206,34 @@ void TPosform::handOverToThanks() {
         for (const QString &line : presenter_->sessionLines())
             lessons->Memo1->append(line);
     if (run_) {
-        run_->finish();
+        // A run the program's end cut short keeps its trials without an end.
+        if (programEnding_)
+            run_->abandon();
+        else
+            run_->finish();
         run_.reset();
     }
     restoreWindow(); // never leave a frameless full-screen window behind
-    handOver(Thanks);
+    if (programEnding_)
+        hide(); // nothing more is shown: the program is closing its windows
+    else
+        handOver(Thanks);
+}
+
+void TPosform::leaveUnstarted() {
+    if (!isVisible() || whatexp_ != 0) return;
+    handedOver_ = true;
+    if (run_) {
+        run_->abandon();
+        run_.reset();
+    }
+    restoreWindow();
+    handOver(lessons);
+}
+
+bool TPosform::taskRunning() const {
+    return (whatexp_ == 3 && engine_->state().playing) || (wordCue_ && wordCue_->running()) ||
+           (flanker_ && flanker_->running());
 }
 
 void TPosform::FormClose() {

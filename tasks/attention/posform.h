@@ -96,7 +96,7 @@ class TPosform : public vesk::kit::TaskForm {
     QLabel *diagL;        // developer diagnostics
     QLineEdit *leveledit; // developer level jump
     QProgressBar *ntotProgressBar, *nextlevelBar, *accuracyBar;
-    QTimer *Timer1;
+    vesk::kit::TaskTimer *Timer1; // the trial timer (the kit's, on the replaceable clock)
 
     // Handlers.
     void setupdisplaybtnClick();
@@ -130,6 +130,10 @@ class TPosform : public vesk::kit::TaskForm {
     // The session record of this showing.
     vesk::db::RunRecord *runRecord() { return run_.get(); }
     int whatexp() const { return whatexp_; }
+    // The program is ending (its windows are being closed to quit): a game still
+    // running saves under its automatic name, nothing asks, nothing else is shown.
+    void programEnds() { programEnding_ = true; }
+    bool programEnding() const { return programEnding_; }
     // The message shown when the last start refused (empty when it started).
     QString lastStartMessage() const { return lastStartMessage_; }
 
@@ -142,6 +146,7 @@ class TPosform : public vesk::kit::TaskForm {
     void FormClose() override;
     bool TaskKey(const vesk::kit::KeyPress &key) override;
     bool TaskMouse(QWidget *target, vesk::kit::MouseButton button) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     friend class vesk::attention::PosformPresenter;
@@ -159,6 +164,10 @@ class TPosform : public vesk::kit::TaskForm {
     void wordsFromEngine();
     void refreshLabels();
     void handOverToThanks();
+    // Back to the hub when the launch's definition could not be read.
+    void leaveUnstarted();
+    // A game or one of the other two tasks is between its start and its end.
+    bool taskRunning() const;
     // Saved games and game files through the game store when the build has it;
     // false when the action could not be carried out.
     enum class ResultsAction { Save, Load, Delete, Export, Download, Upload };
@@ -177,6 +186,7 @@ class TPosform : public vesk::kit::TaskForm {
     QString definitionName_;
     int programme_ = 0;
     bool handedOver_ = false;
+    bool programEnding_ = false; // the application is closing its windows to quit
     QColor formColour_, fixationColour_;
 
   public:
@@ -219,6 +229,9 @@ class TPosform : public vesk::kit::TaskForm {
     // Imports a game file: refused when it cannot be read, belongs to another
     // participant (outside developer mode) or does not start; the game stays as it was.
     bool importGameFile(const QString &path);
+    // A failure of saving or exporting: a message, or a warning on stderr while the
+    // program ends.
+    void reportResult(const QString &text);
     // Folder that downloaded game files land in ("cgmdownloads" in the program folder).
     static QString gameDownloadFolder();
     // The saved-games list, the summary charts and file list, the last summary.

@@ -198,7 +198,7 @@ void TPosform::SavegamebtnClick() {
     if (!DBform || !DBform->ABSTable16) return;
     QString error;
     if (!saveGame(*DBform->ABSTable16, engine_->savedGame(), &error))
-        vesk::ui::ShowMessage(QStringLiteral("The game could not be saved: %1").arg(error));
+        reportResult(QStringLiteral("The game could not be saved: %1").arg(error));
 }
 
 void TPosform::ANSloadbtnClick() {
@@ -285,15 +285,23 @@ void TPosform::DeletegamebtnClick() {
 
 // ---- Game files ----
 
+void TPosform::reportResult(const QString &text) {
+    if (programEnding_)
+        qWarning("%s", qPrintable(text)); // the program is closing: nobody to answer a box
+    else
+        vesk::ui::ShowMessage(text);
+}
+
 void TPosform::expgamesbtnClick() {
     const GameFile game = engine_->gameFile();
     const QString folder = exportFolder.isEmpty() ? vesk::homeDir() : exportFolder;
     QString path;
-    const bool automatic = engine_->definition().autosave != 0;
+    // At the program's end nobody may be there to answer a file dialog.
+    const bool automatic = engine_->definition().autosave != 0 || programEnding_;
     if (automatic) {
         path = automaticGameFileName(folder, game, QDateTime::currentDateTime());
         if (path.isEmpty()) {
-            vesk::ui::ShowMessage(
+            reportResult(
                 QStringLiteral("The game cannot be exported: the participant code cannot name a file."));
             return;
         }
@@ -309,10 +317,11 @@ void TPosform::expgamesbtnClick() {
     }
     QString error;
     if (!writeGameFile(path, game, &error)) {
-        vesk::ui::ShowMessage(error);
+        reportResult(error);
         return;
     }
     lastGameFile = path;
+    if (programEnding_) return; // no upload on the way out: it would hold the program's end
     if (!automatic || !choiceRGroup || choiceRGroup->itemText() != QLatin1String("Upload")) return;
     if (!vesk::upload::isOnline()) {
         vesk::ui::ShowMessage(kOffline);

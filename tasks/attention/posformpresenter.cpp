@@ -24,11 +24,16 @@ int textWidth(const QLabel *l, const QString &text) {
     return QFontMetrics(l->font()).horizontalAdvance(text);
 }
 
+// Every change is drawn at once, a removal as much as an appearance: what follows
+// (a wait, a message, the next response) meets the screen as the trial left it.
 void setVisibleNow(QWidget *w, bool on) {
     if (!w) return;
+    const bool wasVisible = w->isVisible();
     w->setVisible(on);
-    // Drawn before any wait that follows, so the waits time what is on the screen.
-    if (on && w->isVisible()) w->repaint();
+    if (on && w->isVisible())
+        w->repaint();
+    else if (!on && wasVisible && w->parentWidget() && w->parentWidget()->isVisible())
+        w->parentWidget()->repaint(w->geometry());
 }
 } // namespace
 
@@ -214,8 +219,14 @@ void PosformPresenter::message(const PlayerMessage &m) {
         f_.instmemo->setPlainText(
             inst.mid(m.instFirst - 1, m.instLast - m.instFirst + 1).join(QLatin1Char('\n')));
     }
-    if (!m.paragraph.isEmpty() || m.instFirst > 0) setVisibleNow(f_.instPanel, true);
-    if (!m.box.isEmpty()) zu_show_message(m.box, m.colour.isValid() ? m.colour : QColor(Qt::white));
+    const bool instructions = !m.paragraph.isEmpty() || m.instFirst > 0;
+    if (instructions) setVisibleNow(f_.instPanel, true);
+    if (!m.box.isEmpty()) {
+        zu_show_message(m.box, m.colour.isValid() ? m.colour : QColor(Qt::white));
+        // Read and acknowledged: the stimulus area is the participant's again before
+        // the game goes on (break mode keeps its panels until the space bar).
+        if (instructions && !f_.engine().state().breakMode) setVisibleNow(f_.instPanel, false);
+    }
     if (m.kind != PlayerMessage::BreakMode && m.kind != PlayerMessage::Break) f_.ANSupdownbtn->setFocus();
 }
 

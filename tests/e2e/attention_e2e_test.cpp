@@ -10,13 +10,31 @@
 #include "tasks/attention/posform.h"
 #include "tasks/inhibition/soundfrm.h"
 
+#include "app/forms.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "curriculum/lessons.h"
+#include "curriculum/signin.h"
+#include "data/dataset.h"
+#include "data/demostudy.h"
+#include "data/study.h"
+#include "markers/radiogroup.h"
+#include "support/testhome.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
+#include <csignal>
+#include <cstdio>
 
 using namespace vesk;
 
@@ -160,4 +178,95 @@ TEST_F(AttentionPath, RegisteredParticipantPlaysASimulatedGameToTheThanksForm) {
     EXPECT_GE(levelMax, 1) << "an accurate simulated participant climbs";
     for (const QString &l : lines)
         EXPECT_TRUE(hub->Memo1->toPlainText().contains(l));
+}
+
+// ---- The program's end during a game, in a process of its own ----------------
+//
+// The parent builds the demo study and starts this test program again as the
+// child, which runs the real program's pieces (every form, the termination-signal
+// handling, the event loop): it signs in as the demo participant, launches the demo
+// game with "Click when Ready" and starts it. The parent then sends SIGTERM. With
+// autosave 0 the game must be exported under its automatic name without asking
+// (every dialog of the child is logged), and the process must exit by itself.
+
+namespace {
+const char *const kChildVariable = "VESK_E2E_GAME_CHILD";
+} // namespace
+
+TEST(AttentionProgramEndChild, PlaysUntilTheProgramEnds) {
+    if (qEnvironmentVariableIsEmpty(kChildVariable)) GTEST_SKIP() << "the child of AttentionProgramEnd";
+    setHomeDir(qEnvironmentVariable("VESK_HOME"));
+    createForms();
+    quitOnTerminationSignals();
+    Signin->show();
+    Signin->UsernameE->setText(QStringLiteral("demo"));
+    Signin->PasswordE->setText(QStringLiteral("demo"));
+    Signin->ContinueB->click();
+    ASSERT_TRUE(lessons->isVisible());
+    lessons->ReadyB->click();
+    ASSERT_TRUE(posForm->isVisible());
+    const QStringList words{"happy", "love",  "peace", "joy",   "kiss",  "death", "fear", "pain",
+                            "war",   "shame", "chair", "table", "paper", "door",  "lawn"};
+    for (int i = 0; i < 15; ++i)
+        posForm->wordEdits[static_cast<size_t>(i)]->setText(words[i]);
+    posForm->donebtn->click();
+    posForm->choiceRGroup->button(1)->click(); // "New Game"
+    ASSERT_TRUE(posForm->engine().state().playing) << posForm->lastStartMessage().toStdString();
+    std::printf("playing %s\n", qPrintable(posForm->engine().definition().name));
+    std::fflush(stdout);
+    const int rc = QApplication::exec();
+    std::printf("program ended %d\n", rc);
+    std::fflush(stdout);
+}
+
+TEST(AttentionProgramEnd, SigtermDuringTheDemoGameSavesItAndExits) {
+    test::TempHome home;
+    QString error;
+    ASSERT_TRUE(db::createDemoStudy(home.path(), QStringLiteral(VESK_SOURCE_DIR "/assets/demo"), &error))
+        << error.toStdString();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
+    env.insert(QStringLiteral("VESK_HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VESK_DIALOG_ANSWERS"), QStringLiteral("ok")); // then defaults, all logged
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AttentionProgramEndChild.PlaysUntilTheProgramEnds")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    QElapsedTimer waited;
+    waited.start();
+    while (!out.contains("playing") && child.state() == QProcess::Running && waited.elapsed() < 60000)
+        if (child.waitForReadyRead(1000)) out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("playing GENANSCA"))
+        << out.toStdString() << child.readAllStandardError().toStdString();
+
+    ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+    const bool ended = child.waitForFinished(30000);
+    if (!ended) child.kill();
+    out += child.readAllStandardOutput();
+    const QString log = QString::fromLocal8Bit(child.readAllStandardError());
+    ASSERT_TRUE(ended) << "the program did not end on SIGTERM\n" << log.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << log.toStdString();
+    EXPECT_TRUE(out.contains("program ended 0")) << out.toStdString();
+    EXPECT_FALSE(log.contains(QLatin1String("dialog: Export Game"))) << log.toStdString();
+
+    const QStringList games = QDir(home.path()).entryList({QStringLiteral("*.cgm")}, QDir::Files);
+    ASSERT_EQ(games.size(), 1) << log.toStdString();
+    EXPECT_TRUE(games[0].startsWith(QLatin1String("1001DEM_"))) << games[0].toStdString();
+    EXPECT_GT(QFileInfo(QDir(home.path()).filePath(games[0])).size(), 0);
+
+    // The saved-games row is in the study the child left.
+    db::Database study;
+    study.setFileName(home.file(QLatin1String(db::kMainFile)));
+    study.setPassword(db::databasePassword());
+    ASSERT_TRUE(study.connect()) << study.lastError().toStdString();
+    db::Dataset summary;
+    summary.setDatabase(&study);
+    summary.setTableName(QStringLiteral("summary"));
+    ASSERT_TRUE(summary.open());
+    EXPECT_EQ(summary.recordCount(), 1);
 }

@@ -628,3 +628,50 @@ TEST_F(Game, NoRecalibrationPauseWithTheUninformativeCue) {
     EXPECT_EQ(e.state().pi, 15);
     EXPECT_EQ(e.state().biasreset, 0);
 }
+
+// A simulated participant answers in any game. Without a trial length it answers at
+// its mean speed: the timer starts with the probe, at `simmeanrt`, on every trial.
+TEST_F(Game, SimulatedParticipantWithoutATrialLengthAnswersAtItsMeanSpeed) {
+    for (const char *speed : {"1", "2"}) {
+        SCOPED_TRACE(speed);
+        rec.lines.clear();
+        rec.events.clear();
+        AttentionEngine &e = make({{"simulate", speed}, {"framewidth", "0"}, {"simmeanrt", "650"}},
+                                  sameLines(4, line(1, "egg", 3, 1, 3, 1)), "GENANSCA");
+        rec.restartTime();
+        ASSERT_EQ(e.startGame(), "");
+        for (int t = 0; t < 4; ++t) {
+            ASSERT_TRUE(rec.timerOn) << "trial " << t;
+            EXPECT_EQ(rec.timerInterval, 650);
+            const QStringList probes = rec.events.filter(QStringLiteral("show Probe"));
+            ASSERT_EQ(probes.size(), t + 1);
+            EXPECT_EQ(probes.last().section(' ', 0, 0).toDouble(), rec.timerSince)
+                << "started with the probe";
+            ASSERT_TRUE(rec.fireTimer(e));
+            ASSERT_EQ(rec.lines.size(), t + 1);
+            const QString response = lineFields(t)[14];
+            EXPECT_TRUE(response == "91" || response == "92" || response == "9") << response.toStdString();
+        }
+        EXPECT_FALSE(e.state().playing) << "four simulated answers end the four-trial game";
+    }
+}
+
+// Leaving break mode puts the trial's probe back and restarts the reaction-time
+// clock: the time spent in break mode (and its box) is no reaction time.
+TEST_F(Game, LeavingBreakModeRestartsTheClockWithTheProbeShown) {
+    AttentionEngine &e = make({}, sameLines(10, line(1, "egg", 3, 1, 3, 1)));
+    e.startGame();
+    for (int t = 0; t < 3; ++t)
+        rec.pressAfter(e, 400, 1);
+    clock->advanceMs(200);
+    e.keyDown(Key::Space);
+    ASSERT_TRUE(e.state().breakMode);
+    clock->advanceMs(60000);
+    rec.events.clear();
+    e.keyDown(Key::Space);
+    ASSERT_FALSE(e.state().breakMode);
+    EXPECT_EQ(rec.events.filter(QStringLiteral("show Probe")).size(), 1);
+    rec.pressAfter(e, 300, 1);
+    ASSERT_EQ(rec.lines.size(), 4);
+    EXPECT_EQ(lineFields(3)[27], "300");
+}
