@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/forms.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "curriculum/cdatexport.h"
 #include "curriculum/signin.h"
@@ -9,7 +10,6 @@
 #include "data/dataset.h"
 #include "data/dbform.h"
 #include "data/sidedb.h"
-#include "tasks/further/zuform.h"
 #include "tasks/interpretation/crtsql.h"
 #include "tasks/interpretation/crtstore.h"
 #include "tasks/kit/mediaplayer.h"
@@ -680,7 +680,7 @@ void TCRTform::impgamebtnClick() {
     }
     const db::RunContext c = db::RunContext::current();
     const bool own = d.file.header.sid == c.sid.toString() && d.file.header.sida == c.sida;
-    if (!own && !(zuform && zuform->isVisible())) {
+    if (!own && !vesk::session().developer) {
         ui::messageBox(this, QMessageBox::Information, QStringLiteral("Note"),
                        QStringLiteral("This game does not belong to your code"));
         return;
