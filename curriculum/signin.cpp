@@ -225,8 +225,9 @@ void TSignin::FormShow() {
     UsernameE->setFocus();
     usePointAsDecimalSeparator();
     // The experimenter (if it was one) has left: the next participant starts
-    // without experimenter mode.
-    if (zuform) zuform->hide();
+    // without developer mode.
+    vesk::setDeveloperMode(false);
+    if (zuform) zuform->followDeveloperMode();
 
     // The welcome page, ready for the next participant.
     for (QWidget *w : std::initializer_list<QWidget *>{RegCodeL, Code1E, Code2E, SiteE, PROGt, RegContinueB})
@@ -373,17 +374,13 @@ void TSignin::enterHub(const QString &sid, const QString &sida, const QString &p
     session.programme = program.trimmed().toInt();
     session.userwhere = where;
     session.experimenter = experimenter;
-    vesk::setSession(session); // the hidden fields mirror it
+    session.developer = experimenter; // only the experimenter account's sign-in sets it
+    vesk::setSession(session);        // the hidden fields mirror it
     signedInRow_ = rowId;
     for (QLineEdit *e : {PasswordE, Password2E})
         e->clear();
 
-    if (zuform) {
-        if (experimenter)
-            zuform->showMinimized();
-        else
-            zuform->hide();
-    }
+    if (zuform) zuform->followDeveloperMode();
     if (lessons) {
         lessons->show();
         if (vesk::session().developer) lessons->showAllTabs();

@@ -51,6 +51,12 @@ TEEGform::TEEGform(QWidget *parent) : VForm(QStringLiteral("EEGform"), QStringLi
     layout->addWidget(PageControl1);
     buildIoPage();
     buildLabjackPage();
+    buildBenchIo();
+    buildBenchLabjack();
+    buildSyncPage();
+    buildPlotPage();
+    buildDevicesPage();
+    buildTimingPage();
 
     ports.ioLog = [this](const QString &line) { ioLog(line); };
     ports.labjackLog = [this](const QString &line) { labjackLog(line); };
@@ -98,8 +104,14 @@ void TEEGform::buildIoPage() {
                                     portChoices(), -1, IOsettingsPage);
     Nportsetupbtn = new QPushButton(QStringLiteral("Setup com port"), IOsettingsPage);
     Nportsetupbtn->setObjectName(QStringLiteral("Nportsetupbtn"));
-    writeportRadioG = new RadioGroup(QStringLiteral("writeportRadioG"), QStringLiteral("Write to port"),
-                                     portChoices(), -1, IOsettingsPage);
+    // 0 and 1 are the marker writes; the others are the bench's test writes.
+    writeportRadioG = new RadioGroup(
+        QStringLiteral("writeportRadioG"), QStringLiteral("Write to port"),
+        portChoices() << QStringLiteral("Use inpout32 to par ") << QStringLiteral("Char #49(1) to par")
+                      << QStringLiteral("Use strtochar to par") << QStringLiteral("Using protout to par")
+                      << QStringLiteral("Send to LPT")
+                      << QStringLiteral("8)  Proc output (new inpout32.dll)"),
+        -1, IOsettingsPage);
     closeportRgroup = new RadioGroup(QStringLiteral("closeportRgroup"), QStringLiteral("Close port"),
                                      portChoices(), -1, IOsettingsPage);
     Memo1 = memo(IOsettingsPage, "Memo1");
@@ -159,7 +171,7 @@ void TEEGform::buildLabjackPage() {
         pins->addWidget(box, k / 3, k % 3);
         PinBoxes[static_cast<size_t>(k)] = box;
         if (k < 8) // "Pin 9" does nothing
-            connect(box, &QCheckBox::clicked, this, [this, k](bool on) { setPinFlag(k + 1, on); });
+            connect(box, &QCheckBox::clicked, this, [this, k](bool on) { PinBoxClick(k + 1, on); });
     }
     errormemo = memo(LabjackPage, "errormemo");
 
@@ -214,6 +226,7 @@ void TEEGform::writeportRadioGClick() {
         ports.writeParallelPort(EEGedit->text());
         break;
     default:
+        writeTestChoice(writeportRadioG->ItemIndex());
         break;
     }
 }
@@ -303,5 +316,6 @@ void TEEGform::FormShow() {
 }
 
 void TEEGform::FormClose() {
+    if (receiver.connected()) DisconnectBtnClick();
     if (lessons) lessons->show();
 }

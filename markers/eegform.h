@@ -3,9 +3,12 @@
 // of the process; tasks send their markers through it (see taskmarkers.h), and the
 // experimenter tries the ports by hand on its pages.
 #include "app/vform.h"
+#include "markers/joystickpoll.h"
 #include "markers/markerports.h"
+#include "markers/receiver.h"
 
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +19,14 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class RadioGroup;
+class QChart;
+class QChartView;
+class QLineSeries;
+class QValueAxis;
+class QProgressBar;
+namespace vesk::kit {
+class TaskTimer;
+}
 
 class TEEGform : public VForm {
     Q_OBJECT
@@ -33,10 +44,16 @@ class TEEGform : public VForm {
     vesk::markers::PinFlags Bitarray{};
     int64_t Frequency = 0; // counter frequency, read when the form is shown
 
-    // Pages; the hardware bench adds its own beside these two.
+    // Pages: the marker settings and the bench.
     QTabWidget *PageControl1;
     QWidget *IOsettingsPage;
     QWidget *LabjackPage;
+    QWidget *SyncPage;    // "Test Sync"
+    QWidget *PlotPage;    // "Plot"
+    QWidget *DevicesPage; // "Devices"
+    QWidget *EEGPage;
+    QWidget *CalibratePage;
+    QWidget *TimingPage; // "Timing check"
 
     // IO settings page.
     QLineEdit *Edit1;              // COM port number (digits)
@@ -50,6 +67,9 @@ class TEEGform : public VForm {
     RadioGroup *closeportRgroup;   // "Com", "Parallel", "Reset"
     QPlainTextEdit *Memo1;         // IO log
     QLabel *StatusLabel;
+    QLineEdit *PortoutEdit;   // "Portout Character"
+    QPushButton *SendCharBtn; // "Send character"
+    QPushButton *ReadComBtn;  // "Read from com port"
 
     // Labjack page.
     QPushButton *setlabjackbtn;
@@ -60,6 +80,47 @@ class TEEGform : public VForm {
     QGroupBox *PinGroup; // "Nine pin Dsub input Brain vision connector"
     std::array<QCheckBox *, 9> PinBoxes{};
     QPlainTextEdit *errormemo; // LabJack log
+    QLineEdit *intertrainLE;   // "Inter train Time (ms)"
+    QPushButton *resetlabjackbtn, *dac0onbtn, *dac0offbtn, *multpinbtn, *multsquarebtn, *writevaluebtn,
+        *timerbtn;
+    RadioGroup *chainRadio; // "Write a chain of values seperated by Iner train"
+    // Group "Pilot": the picture-and-marker timing chain.
+    QLineEdit *pilotDurationEdit, *pilotLagEdit, *pilotOffsetEdit;
+    RadioGroup *pilotTimerRadio, *pilotRefreshRadio, *pilotMarkersRadio;
+    RadioGroup *picchainRadio; // "Show pic and send marker as  chain "
+    QLabel *PicPanel;          // the timing picture
+
+    // Test Sync page: the receiver.
+    vesk::markers::SyncReceiver receiver;
+    RadioGroup *ConnectionRadio; // "Serial", "Socket"
+    QComboBox *SyncPortCombo, *BaudCombo;
+    QCheckBox *DtrCheck, *RtsCheck;
+    QLineEdit *HostEdit, *SocketPortEdit;
+    QPushButton *ConnectBtn, *DisconnectBtn, *SendBtn, *SaveBtn, *ResetBtn;
+    RadioGroup *ShowRadio; // "What to show"
+    QComboBox *PhotoAxisCombo, *MarkerAxisCombo, *WindowCombo, *TimerIntCombo, *AnalogCombo;
+    QLineEdit *FilenameEdit, *LogfileEdit;
+    QPlainTextEdit *DataList, *LogList;
+    QLabel *SyncStatus;
+    vesk::kit::TaskTimer *PollTimer;
+
+    // Plot page.
+    QChartView *PhotoChartView, *MarkerChartView;
+    QLineSeries *PhotoSeries, *MarkerSeries;
+    QValueAxis *PhotoX, *PhotoY, *MarkerX, *MarkerY;
+
+    // Devices page.
+    QPushButton *JoyBtn;
+    QPlainTextEdit *JoyList;
+    QLabel *JoyStatus;
+    vesk::kit::TaskTimer *JoyTimer;
+    vesk::markers::JoystickPoll joystick;
+
+    // Timing check page.
+    RadioGroup *TimingPortRadio; // "None", "Serial", "Parallel", "Labjack"
+    QPushButton *TimingCheckBtn;
+    QProgressBar *TimingProgress;
+    QPlainTextEdit *TimingMemo;
 
     // Handlers.
     void OpenportRadioGClick();
@@ -86,6 +147,30 @@ class TEEGform : public VForm {
     // Writes the marker text: 0 to the serial port, 1 to the parallel port; else nothing.
     void serialparallel(int whichport);
 
+    // Bench handlers.
+    void PinBoxClick(int pin, bool on);
+    void resetlabjackbtnClick();
+    void dacClick(bool on);
+    void multpinbtnClick();
+    void multsquarebtnClick();
+    void writevaluebtnClick();
+    void chainRadioClick();
+    void timerbtnClick();
+    void picchainRadioClick();
+    void SendCharBtnClick();
+    void ReadComBtnClick();
+    void ConnectBtnClick();
+    void DisconnectBtnClick();
+    void SendBtnClick();
+    void SaveBtnClick();
+    void ResetBtnClick();
+    void PollTimerTimer();
+    void TimerIntChange();
+    void applyPlotSettings();
+    void JoyBtnClick();
+    void JoyTimerTimer();
+    void TimingCheckBtnClick();
+
     // Appends to the logs.
     void ioLog(const QString &line);
     void labjackLog(const QString &line);
@@ -97,4 +182,15 @@ class TEEGform : public VForm {
   private:
     void buildIoPage();
     void buildLabjackPage();
+    void buildBenchIo();
+    void buildBenchLabjack();
+    void buildSyncPage();
+    void buildPlotPage();
+    void buildDevicesPage();
+    void buildTimingPage();
+    void setConnectedControls(bool connected);
+    void clearPlots();
+    void writeTestChoice(int item);
+    void printerTest();
+    int intBox(QLineEdit *box, int fallback);
 };

@@ -63,7 +63,21 @@ struct Driver {
                 c.spinTowards(target);
             return LJE_NOERROR;
         }
+        case LJ_ioPUT_CONFIG:
+            if (r.channel < LJ_chNUMBER_TIMERS_ENABLED || r.channel > LJ_chTIMER_COUNTER_PIN_OFFSET)
+                return LJE_INVALID_CHANNEL_NUMBER;
+            device.config_[r.channel - LJ_chNUMBER_TIMERS_ENABLED] = std::lround(r.value);
+            return LJE_NOERROR;
+        case LJ_ioPUT_TIMER_MODE:
+        case LJ_ioPUT_TIMER_VALUE:
+            // One timer (timer 0), and only while it is enabled.
+            if (r.channel != 0 || device.config_[0] < 1) return LJE_INVALID_CHANNEL_NUMBER;
+            (r.ioType == LJ_ioPUT_TIMER_MODE ? device.timerMode_ : device.timerValue_) = std::lround(r.value);
+            return LJE_NOERROR;
         case LJ_ioPIN_CONFIGURATION_RESET:
+            for (long &c : device.config_)
+                c = 0;
+            device.timerMode_ = device.timerValue_ = 0;
             for (int ch = 0; ch < kDigitalLines; ++ch)
                 if (device.lines_[ch]) device.record(ch, 0);
             for (int d = 0; d < 2; ++d)
@@ -94,6 +108,11 @@ void SimulatedU3::record(long channel, double level) {
     const double us = static_cast<double>(now) * 1e6 / static_cast<double>(vesk::clock().counterFrequency());
     if (channel >= 0) lines_[channel] = level != 0 ? 1 : 0;
     events_.push_back({now, us, channel, level});
+}
+
+long SimulatedU3::config(long channel) const {
+    const long i = channel - LJ_chNUMBER_TIMERS_ENABLED;
+    return i >= 0 && i < 4 ? config_[i] : 0;
 }
 
 SimulatedU3 &simulatedU3() {

@@ -19,6 +19,16 @@ constexpr long LJ_ioPUT_DAC = 20;
 constexpr long LJ_ioPUT_DIGITAL_BIT = 40;
 constexpr long LJ_ioPUT_WAIT = 70; // value in microseconds
 constexpr long LJ_ioPIN_CONFIGURATION_RESET = 2017;
+// Timer-counter configuration.
+constexpr long LJ_ioPUT_CONFIG = 1000;
+constexpr long LJ_chNUMBER_TIMERS_ENABLED = 1000;
+constexpr long LJ_chTIMER_CLOCK_BASE = 1001;
+constexpr long LJ_chTIMER_CLOCK_DIVISOR = 1002;
+constexpr long LJ_chTIMER_COUNTER_PIN_OFFSET = 1003;
+constexpr long LJ_ioPUT_TIMER_MODE = 2004;
+constexpr long LJ_ioPUT_TIMER_VALUE = 2006;
+constexpr long LJ_tc48MHZ_DIV = 26;
+constexpr long LJ_tmPWM8 = 1;
 
 // Result codes. Codes above LJE_MIN_GROUP_ERROR concern the device or the whole call.
 constexpr LJ_ERROR LJE_NOERROR = 0;
@@ -67,6 +77,11 @@ class SimulatedU3 {
     void clearEvents() { events_.clear(); }
     int level(int channel) const { return channel >= 0 && channel < kDigitalLines ? lines_[channel] : 0; }
     int goOneCalls() const { return goOneCalls_; }
+    // Timer-counter configuration as last put: pin offset, clock base, divisor,
+    // timers enabled, timer 0 mode and value.
+    long config(long channel) const;
+    long timerMode() const { return timerMode_; }
+    long timerValue() const { return timerValue_; }
 
   private:
     friend struct Driver;
@@ -75,6 +90,9 @@ class SimulatedU3 {
     double dac_[2] = {};
     std::vector<LineEvent> events_;
     int goOneCalls_ = 0;
+    long config_[4] = {};
+    long timerMode_ = 0;
+    long timerValue_ = 0;
 };
 
 // The simulated device (exists whatever the setting; only reachable when "simulated").

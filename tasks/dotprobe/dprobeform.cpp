@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/forms.h"
 #include "app/rng.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "curriculum/hublogic.h"
 #include "curriculum/lessons.h"
@@ -13,7 +14,6 @@
 #include "data/definition.h"
 #include "tasks/attention/posform.h"
 #include "tasks/dotprobe/dprobesummary.h"
-#include "tasks/further/zuform.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -490,7 +490,7 @@ bool TDPROBEform::TaskMouse(QWidget *target, kit::MouseButton button) {
 }
 
 void TDPROBEform::experimenterAccess() {
-    const bool developer = zuform && zuform->isVisible();
+    const bool developer = vesk::session().developer;
     QString typed;
     if (!developer) {
         if (!askStaffNumber(typed)) return;

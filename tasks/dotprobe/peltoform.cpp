@@ -3,11 +3,11 @@
 #include "app/dialogs.h"
 #include "app/forms.h"
 #include "app/rng.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "data/dataset.h"
 #include "data/dbform.h"
 #include "data/picturestore.h"
-#include "tasks/further/zuform.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -143,7 +143,7 @@ void TPeltoform::FormShow() {
     Memo1->setPlainText(kit::TaskDefinition::current().text(QStringLiteral("inst")));
     Memo1->show();
     startb->show();
-    LOADJPEG->setVisible(zuform && zuform->isVisible()); // the experimenter's
+    LOADJPEG->setVisible(vesk::session().developer); // the experimenter's
     DPROBEN->hide();
     Panel1->hide();
     memPanel->hide();

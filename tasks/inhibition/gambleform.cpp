@@ -1,7 +1,7 @@
 #include "tasks/inhibition/gambleform.h"
 
 #include "app/forms.h"
-#include "tasks/further/zuform.h"
+#include "app/session.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -239,7 +239,7 @@ bool TgambleForm::TaskKey(const kit::KeyPress &key) {
         startBTNClick();
         return true;
     case Qt::Key_F10:
-        if (zuform && zuform->isVisible()) debugL->setVisible(!debugL->isVisible());
+        if (vesk::session().developer) debugL->setVisible(!debugL->isVisible());
         return true;
     default:
         return false;

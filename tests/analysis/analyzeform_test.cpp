@@ -2,9 +2,9 @@
 #include "analysis/analyzeform.h"
 #include "app/dialogs.h"
 #include "app/forms.h"
+#include "app/session.h"
 #include "fixtures.h"
 #include "support/testhome.h"
-#include "tasks/further/zuform.h"
 
 #include <QChart>
 #include <QChartView>
@@ -300,13 +300,10 @@ TEST_F(AnalyzeFormTest, PagesDeveloperKeyAndServerRefusal) {
     QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
     QCoreApplication::sendEvent(&form, &f9);
     EXPECT_FALSE(decoded->isVisible());
-    Tzuform developer;
-    Tzuform *previous = zuform;
-    zuform = &developer;
-    developer.show();
+    vesk::setDeveloperMode(true);
     QCoreApplication::sendEvent(&form, &f9);
     EXPECT_TRUE(decoded->isVisible());
-    zuform = previous;
+    vesk::setDeveloperMode(false);
 
     // "Find a participant's training" needs a server first.
     form.findbtnClick();

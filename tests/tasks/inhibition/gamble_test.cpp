@@ -4,6 +4,7 @@
 #include "analysis/analysiscore.h"
 #include "app/forms.h"
 #include "app/rng.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "curriculum/cdatexport.h"
 #include "curriculum/studyexport.h"
@@ -12,7 +13,6 @@
 #include "support/pty.h"
 #include "support/taskfixture.h"
 #include "support/tracerecorder.h"
-#include "tasks/further/zuform.h"
 #include "tasks/inhibition/gambleengine.h"
 #include "tasks/inhibition/gambleform.h"
 
@@ -460,12 +460,12 @@ TEST_F(GambleFormTest, ClosingMidRunKeepsTrialsAndRestoresTheStartScreen) {
     click(form()->startBTN);
     key(Qt::Key_F10, 10, Qt::NoModifier, form());
     EXPECT_FALSE(form()->debugL->isVisible());
-    static_cast<QWidget *>(zuform)->show();
+    vesk::setDeveloperMode(true);
     key(Qt::Key_Right, 400, Qt::NoModifier, form());
     key(Qt::Key_F10, 10, Qt::NoModifier, form());
     EXPECT_TRUE(form()->debugL->isVisible());
     EXPECT_TRUE(form()->debugL->text().endsWith("Resp : 2 Response from participant"));
-    static_cast<QWidget *>(zuform)->hide();
+    vesk::setDeveloperMode(false);
     ASSERT_TRUE(form()->Timer1->isActive());
     form()->close();
     EXPECT_FALSE(form()->Timer1->isActive());
