@@ -53,6 +53,8 @@ Routing routeLine(const Fields &f) {
         (is(f[1], kTestParticipant) && is(f[2], kTestSite)))
         return {Route::Dropped, Kind::Assess};
 
+    // The line a run continued after a crash carries (where and when it went on).
+    if (is(f[0], u"resumed")) return {Route::To, Kind::Assess};
     const QStringView f15 = f[15], f14 = f[14], f6 = f[6];
     if (isAny(f15, u"DPTRAINN", u"DPTRAIN")) return {Route::To, Kind::Faces};
     if (isAny(f15, u"IDEODP", u"IDEODP2")) return {Route::To, Kind::Words};

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 
 namespace vesk {
 namespace {
@@ -44,6 +45,23 @@ void pinSeed(uint32_t seed) {
 }
 void unpinSeed() {
     g_pinned.reset();
+}
+
+std::string randomState() {
+    std::ostringstream out;
+    out << rng();
+    return out.str();
+}
+
+bool restoreRandomState(const std::string &state) {
+    std::istringstream in(state);
+    std::mt19937 restored;
+    in >> restored;
+    if (in.fail()) return false;
+    in >> std::ws;
+    if (!in.eof()) return false; // trailing text: not a state this wrote
+    rng() = restored;
+    return true;
 }
 
 } // namespace vesk

@@ -3,6 +3,7 @@
 // in virtual time can be repeated exactly.
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace vesk {
 
@@ -12,6 +13,10 @@ void seedRandom(uint32_t seed);
 void Randomize();
 void pinSeed(uint32_t seed);
 void unpinSeed();
+// The generator's whole state as text, and its restoration (a run continued after
+// a crash draws on exactly as it would have). False, generator unchanged, on bad text.
+std::string randomState();
+bool restoreRandomState(const std::string &state);
 
 } // namespace vesk
 

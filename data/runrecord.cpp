@@ -40,6 +40,7 @@ bool RunRecord::begin(const RunContext &context) {
     rowId_ = 0;
     trials_ = 0;
     finished_ = false;
+    notResumable_.clear();
     openedTable_ = !assess_->isOpen();
     if (!assess_->open()) return false;
     if (!assess_->insert()) return false;
@@ -71,16 +72,53 @@ bool RunRecord::onRow() {
 }
 
 namespace {
+bool ensureResumeTable(Database &db) {
+    if (db.property("vesk_resume_table").toBool()) return true;
+    const bool ok =
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (run INTEGER PRIMARY KEY, name TEXT "
+                               "NOT NULL, trials INTEGER NOT NULL, state BLOB, reason TEXT)")
+                    .arg(QLatin1String(kResumeTable)));
+    if (ok) db.setProperty("vesk_resume_table", true);
+    return ok;
+}
+
 bool ensureJournal(Database &db) {
-    if (db.property("vesk_trial_journal").toBool()) return true;
+    if (db.property("vesk_trial_journal").toBool()) return ensureResumeTable(db);
     const bool ok =
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (run INTEGER NOT NULL, n INTEGER NOT "
                                "NULL, line TEXT NOT NULL, state BLOB, PRIMARY KEY (run, n))")
                     .arg(QLatin1String(kTrialJournal)));
     if (ok) db.setProperty("vesk_trial_journal", true);
-    return ok;
+    return ok && ensureResumeTable(db);
 }
 } // namespace
+
+std::optional<UnfinishedRun> findUnfinishedRun(Database &db, const RunContext &context,
+                                               const QString &definition) {
+    if (!db.isConnected() || !db.tableExists(QLatin1String(kResumeTable))) return std::nullopt;
+    if (!ensureJournal(db)) return std::nullopt;
+    Statement q(db,
+                QStringLiteral("SELECT r.run, r.trials, r.state, r.reason FROM %1 r JOIN assess a ON "
+                               "a.rowid = r.run WHERE r.name = ?1 AND a.sid IS ?2 AND a.sida IS ?3 AND "
+                               "a.session IS ?4 AND coalesce(a.edate, '') = '' AND (coalesce(a.faces, '') "
+                               "<> '' OR EXISTS (SELECT 1 FROM %2 t WHERE t.run = r.run)) "
+                               "ORDER BY r.run DESC LIMIT 1")
+                    .arg(QLatin1String(kResumeTable), QLatin1String(kTrialJournal)));
+    q.bind(1, definition).bind(2, context.sid).bind(3, context.sida).bind(4, context.session);
+    if (!q.next()) return std::nullopt;
+    UnfinishedRun u;
+    u.run = q.value(0).toLongLong();
+    u.trials = q.value(1).toInt();
+    u.state = q.value(2).toByteArray();
+    u.reason = q.value(3).toString();
+    return u;
+}
+
+bool dropResumeRecord(Database &db, qint64 run) {
+    if (!db.isConnected() || !db.tableExists(QLatin1String(kResumeTable))) return true;
+    Statement d(db, QStringLiteral("DELETE FROM %1 WHERE run = ?1").arg(QLatin1String(kResumeTable)));
+    return d.bind(1, run).run();
+}
 
 bool foldTrialJournal(Database &db, qint64 run) {
     if (!db.isConnected() || !db.tableExists(QLatin1String(kTrialJournal))) return true;
@@ -117,36 +155,65 @@ bool foldTrialJournal(Database &db, qint64 run) {
     return true;
 }
 
-ResumePoint lastResumeState(Database &db, qint64 run) {
-    ResumePoint p;
-    p.run = run;
-    if (!db.isConnected() || !db.tableExists(QLatin1String(kTrialJournal))) return p;
-    Statement q(db, QStringLiteral("SELECT n, state FROM %1 WHERE run = ?1 ORDER BY n DESC LIMIT 1")
-                        .arg(QLatin1String(kTrialJournal)));
-    q.bind(1, run);
-    if (q.next()) {
-        p.trials = q.value(0).toInt();
-        p.state = q.value(1).toByteArray();
-    }
-    return p;
+bool RunRecord::addTrial(const QString &line, const QByteArray &resumeState) {
+    return addTrials(QStringList{line}, resumeState);
 }
 
-bool RunRecord::addTrial(const QString &line, const QByteArray &resumeState) {
+bool RunRecord::storeResume(Database &db, const QByteArray &state, const QString &reason) {
+    Statement up(db, QStringLiteral("INSERT OR REPLACE INTO %1 (run, name, trials, state, reason) "
+                                    "VALUES (?1, ?2, ?3, ?4, ?5)")
+                         .arg(QLatin1String(kResumeTable)));
+    up.bind(1, rowId_).bind(2, definition_).bind(3, trials_);
+    up.bind(4, state.isNull() ? QVariant() : QVariant(state));
+    up.bind(5, reason.isEmpty() ? QVariant() : QVariant(reason));
+    if (up.run()) return true;
+    reportError(QStringLiteral("The run's resume record could not be stored: %1").arg(up.error()));
+    return false;
+}
+
+bool RunRecord::addTrials(const QStringList &lines, const QByteArray &resumeState) {
     if (!running() || !assess_->database()) return false;
     Database &db = *assess_->database();
     if (!ensureJournal(db)) return false;
-    QString clean = line;
-    clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    Statement ins(db, QStringLiteral("INSERT INTO %1 (run, n, line, state) VALUES (?1, ?2, ?3, ?4)")
-                          .arg(QLatin1String(kTrialJournal)));
-    ins.bind(1, rowId_).bind(2, trials_ + 1).bind(3, clean);
-    ins.bind(4, resumeState.isNull() ? QVariant() : QVariant(resumeState));
-    if (!ins.run()) {
-        reportError(QStringLiteral("A trial could not be stored: %1").arg(ins.error()));
+    if (lines.isEmpty() && resumeState.isNull()) return true;
+    // The lines and the state the task goes on from are stored together or not at all.
+    const bool several = lines.size() > 1 || !resumeState.isNull() || !notResumable_.isEmpty();
+    if (several && !db.beginTransaction()) return false;
+    int n = trials_;
+    for (const QString &line : lines) {
+        QString clean = line;
+        clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        Statement ins(db, QStringLiteral("INSERT INTO %1 (run, n, line, state) VALUES (?1, ?2, ?3, NULL)")
+                              .arg(QLatin1String(kTrialJournal)));
+        ins.bind(1, rowId_).bind(2, ++n).bind(3, clean);
+        if (!ins.run()) {
+            if (several) db.rollback();
+            reportError(QStringLiteral("A trial could not be stored: %1").arg(ins.error()));
+            return false;
+        }
+    }
+    const int before = trials_;
+    trials_ = n;
+    // The record counts the trials, whether it holds a state or why there is none.
+    const bool record = !resumeState.isNull() || !notResumable_.isEmpty();
+    if (record && !storeResume(db, resumeState, notResumable_)) {
+        trials_ = before;
+        db.rollback();
         return false;
     }
-    ++trials_;
+    if (several && !db.commit()) {
+        trials_ = before;
+        db.rollback();
+        return false;
+    }
     return true;
+}
+
+bool RunRecord::markNotResumable(const QString &reason) {
+    if (!running() || !assess_->database()) return false;
+    Database &db = *assess_->database();
+    notResumable_ = reason;
+    return ensureJournal(db) && storeResume(db, {}, reason);
 }
 
 QString RunRecord::faces() {
@@ -156,14 +223,22 @@ QString RunRecord::faces() {
     return assess_->fieldByName(QStringLiteral("faces")).asString();
 }
 
-bool RunRecord::resume(qint64 rowId, int trialsPlayed) {
-    if (!assess_) return false;
+bool RunRecord::resume(qint64 rowId, const QString &marker) {
+    if (!assess_ || !alive_ || !assess_->database()) return false;
+    Database &db = *assess_->database();
     openedTable_ = !assess_->isOpen();
-    if (!assess_->open() || !assess_->gotoRowId(rowId)) return false;
+    if (!foldTrialJournal(db, rowId)) return false;
+    if (assess_->isEditing()) assess_->cancel();
+    if (!assess_->open() || !assess_->gotoRowId(rowId) || !assess_->refresh()) return false;
+    if (!assess_->fieldByName(QStringLiteral("edate")).asString().isEmpty()) return false; // it ended
     rowId_ = rowId;
-    trials_ = trialsPlayed;
+    notResumable_.clear();
+    trials_ = static_cast<int>(assess_->fieldByName(QStringLiteral("faces"))
+                                   .asString()
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .size());
     finished_ = false;
-    return true;
+    return marker.isEmpty() || addTrials(QStringList{marker});
 }
 
 bool RunRecord::abandon() {
@@ -186,6 +261,7 @@ bool RunRecord::finish() {
     if (!onRowAnyState()) return false;
     assess_->fieldByName(QStringLiteral("edate")).setDateTime(QDateTime::currentDateTime());
     const bool ok = assess_->post();
+    if (ok) dropResumeRecord(*assess_->database(), rowId_); // an ended run is not continued
     finished_ = true;
     if (openedTable_) assess_->close();
     return ok;

@@ -17,6 +17,8 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace vesk::db {
 
@@ -43,6 +45,12 @@ class RunRecord {
     // Appends one trial line (line breaks inside it become spaces) and stores it,
     // with the task's resume state when it gives one, in one transaction.
     bool addTrial(const QString &line, const QByteArray &resumeState = {});
+    // The same for the lines of one trial (or of several since the last state).
+    bool addTrials(const QStringList &lines, const QByteArray &resumeState = {});
+    // The definition the run plays: the name its resume record is found by.
+    void setDefinitionName(const QString &name) { definition_ = name; }
+    // The task cannot continue this run after a crash: the record says why.
+    bool markNotResumable(const QString &reason);
     // Sets another column of the run's row and stores it.
     bool setField(const QString &column, const QVariant &value);
     // Sets "edate" to now, stores the row and closes the table if begin opened it.
@@ -57,13 +65,18 @@ class RunRecord {
     qint64 rowId() const { return rowId_; }
     int trialCount() const { return trials_; }
 
-    // Continues an unfinished run row (trials played before, empty "edate").
-    bool resume(qint64 rowId, int trialsPlayed);
+    // Continues an unfinished run row (empty "edate"): its lines stay, new ones are
+    // numbered on, and `marker` (when given) is stored first as the line that says
+    // where and when the run was continued. False when the row is gone or finished.
+    bool resume(qint64 rowId, const QString &marker = {});
 
   private:
     bool onRow(); // the dataset's current row is this run's row
     bool onRowAnyState();
+    bool storeResume(Database &db, const QByteArray &state, const QString &reason);
     Dataset *assess_;
+    QString definition_;
+    QString notResumable_;    // why the task cannot continue the run, once it said so
     QPointer<Dataset> alive_; // a run outliving its study (a closed test study) does nothing
     qint64 rowId_ = 0;
     int trials_ = 0;
@@ -77,12 +90,22 @@ inline constexpr const char *kTrialJournal = "runtrials";
 // Moves every journalled line into its run's "faces" (all runs, or one), in
 // trial order, in one transaction. Safe to call at any time.
 bool foldTrialJournal(Database &db, qint64 run = 0);
-// The last resume state written for a run, and its number of trials; empty when none.
-struct ResumePoint {
+// A run a task can continue after a crash has one resume record: the state the
+// task saved with its last trial lines (same transaction), or why it cannot be
+// continued. The record goes when the run ends or is given up; the journal's own
+// "state" column stays empty (folding the journal must not lose the record).
+inline constexpr const char *kResumeTable = "runresume";
+struct UnfinishedRun {
     qint64 run = 0;
-    int trials = 0;
-    QByteArray state;
+    int trials = 0;   // trial lines stored with the state
+    QByteArray state; // empty: the run cannot be continued
+    QString reason;   // why not
 };
-ResumePoint lastResumeState(Database &db, qint64 run);
+// The participant's last run of `definition` in the context's session that was
+// left with trials and an empty "edate" and has a resume record.
+std::optional<UnfinishedRun> findUnfinishedRun(Database &db, const RunContext &context,
+                                               const QString &definition);
+// Forgets a run's resume record (it is not offered again); its trials stay.
+bool dropResumeRecord(Database &db, qint64 run);
 
 } // namespace vesk::db

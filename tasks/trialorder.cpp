@@ -59,4 +59,14 @@ std::vector<int16_t> trialOrder(int randomize, int count, int swaps, int *lastSw
     return order;
 }
 
+bool isTrialOrder(const std::vector<int16_t> &order, int count) {
+    if (count < 0 || order.size() != static_cast<size_t>(count) + 1) return false;
+    std::vector<bool> seen(order.size(), false);
+    for (int16_t v : order) {
+        if (v < 0 || v > count || seen[static_cast<size_t>(v)]) return false;
+        seen[static_cast<size_t>(v)] = true;
+    }
+    return true;
+}
+
 } // namespace vesk

@@ -19,4 +19,9 @@ namespace vesk {
 std::vector<int16_t> trialOrder(int randomize, int count, int swaps = 1200, int *lastSwap = nullptr,
                                 int *lastFirst = nullptr);
 
+// Whether `order` can be an order of a `count`-line list as trialOrder makes it:
+// count + 1 entries, each of 0 ... count once. A restored order is checked so a
+// damaged record cannot index past the list.
+bool isTrialOrder(const std::vector<int16_t> &order, int count);
+
 } // namespace vesk

@@ -158,6 +158,15 @@ QString AttentionEngine::startGame() {
     s_.goodpi = 0;
     if (def_.idiographic == 0) s_.level = Random(7);
 
+    // A run continued after a crash goes on from the state stored with its last trial.
+    if (!recalibrating_ && checkpoint()) {
+        p_.show(Stimulus::Panel);
+        p_.openMarkerPort(def_.EEG);
+        if (def_.framewidth >= 1) p_.setTrialTimer(true, def_.framewidth);
+        s_.playing = true;
+        presentNext();
+        return {};
+    }
     p_.show(Stimulus::Panel);
     prepareTrial(s_.order[0]);
     p_.layoutTrial(s_.display);
@@ -200,6 +209,7 @@ void AttentionEngine::prepareTrial(int line) {
 }
 
 void AttentionEngine::presentNext() {
+    checkpoint(); // between trials: the state is stored with the last trial line
     prepareTrial(s_.order[static_cast<size_t>(s_.pi)]);
     p_.layoutTrial(s_.display);
     s_.jittertime = 2000 - s_.fixtime - std::trunc(s_.rt);
@@ -805,7 +815,9 @@ bool AttentionEngine::recalibrate() {
     p_.saveGame(row);
     const int pi = s_.pi;
     const int recalibrations = s_.biasreset;
+    recalibrating_ = true;
     loadGame(row);
+    recalibrating_ = false;
     s_.pi = pi;
     s_.ntot -= pi;
     s_.biasreset = recalibrations + 1;
@@ -984,6 +996,70 @@ QString AttentionEngine::importGame(const GameFile &g, bool anyParticipant) {
     s_.savedgame = true;
     generateList();
     return startGame();
+}
+
+namespace {
+void io(kit::StateArchive &a, RunningStat &s) {
+    a(s.rt)(s.rt2)(s.sd);
+}
+void io(kit::StateArchive &a, ValenceTables &f) {
+    for (CodeTable *t : {&f.neutral, &f.threat, &f.positive})
+        a(t->mean)(t->accu)(t->n)(t->nA);
+}
+void io(kit::StateArchive &a, BiasMeasures &m) {
+    for (double *v : {&m.greenrt,    &m.redrt,      &m.neginvrt,   &m.posinvrt,   &m.nuinvrt,   &m.negvart,
+                      &m.posvart,    &m.nuvart,     &m.posbias,    &m.negbias,    &m.nubias,    &m.totbias,
+                      &m.emcont,     &m.colorbias,  &m.posbias_CF, &m.negbias_CF, &m.nubias_CF, &m.totbias_CF,
+                      &m.posbias_IF, &m.negbias_IF, &m.nubias_IF,  &m.totbias_IF})
+        a(*v);
+}
+void io(kit::StateArchive &a, QPoint &p) {
+    int x = p.x(), y = p.y();
+    a(x)(y);
+    p = QPoint(x, y);
+}
+} // namespace
+
+QString AttentionEngine::cannotResume() const {
+    return def_.framewidth >= 1 ? QStringLiteral("a scanner-paced run cannot go on in a new scan")
+                                : QString();
+}
+
+void AttentionEngine::resumeState(kit::StateArchive &a) {
+    GameState &s = s_;
+    a(trials_)(s.order)(s.pi)(s.numtrials)(s.ntot);
+    a(s.level)(s.levelchange)(s.tottrials)(s.totcorrect)(s.totpoints)(s.accuracy);
+    a(s.window)(s.winaccu)(s.winaccurate)(s.mythreshold)(s.SOA)(s.fixtime)(s.jittertime);
+    a(s.corrresp)(s.oldcorresp)(s.flanker)(s.rt)(s.response)(s.inRange);
+    io(a, s.overall);
+    io(a, s.congruent);
+    io(a, s.incongruent);
+    a(s.goodpi)(s.goodntot)(s.piflanker_CF)(s.piflanker_IF)(s.ntotflanker_CF)(s.ntotflanker_IF);
+    io(a, s.words);
+    io(a, s.congruentTables);
+    io(a, s.incongruentTables);
+    io(a, s.bias);
+    a(s.oldposbias)(s.oldnegbias)(s.oldnubias)(s.oldtotbias)(s.oldcolorbias)(s.oldneginvrt)(s.oldposvart);
+    a(s.gcolor)(s.rcolor)(s.myshadechange)(s.smoothrt)(s.kernel)(s.kerneli)(s.biasreset);
+    a(s.breakMode)(s.savedgame)(s.sdCutoffIndex)(s.smoothingIndex)(s.framewidth);
+    // The scanner clock goes on from where it stood: kept as time since the game began.
+    double elapsed = clock().tickCount() - s.fmriconst;
+    a(elapsed)(s.runningtime)(s.lasttottime);
+    if (a.loading()) s.fmriconst = clock().tickCount() - elapsed;
+    io(a, s.display.places.distractor.first); // the next layout avoids the last distractor
+    io(a, s.display.places.distractor.second);
+    a(options.uninformativeCue)(options.useTheseWords)(options.trainAway)(options.trainToward)(
+        options.random);
+    a(options.newAmp)(biasType)(pendingLevel_);
+    std::array<QString, WordSet::kWords> w = words.words();
+    a(w);
+    if (a.loading())
+        for (int i = 0; i < WordSet::kWords; ++i)
+            words.setWord(i + 1, w[static_cast<size_t>(i)]);
+    a.require(s.numtrials == static_cast<int>(trials_.size()) && isTrialOrder(s.order, s.numtrials) &&
+              s.pi >= 0 && s.pi < s.numtrials);
+    for (const QStringList &t : trials_)
+        a.require(t.size() >= 6);
 }
 
 QString AttentionEngine::trialLine() const {

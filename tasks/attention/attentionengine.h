@@ -10,12 +10,14 @@
 #include "tasks/attention/gamerecord.h"
 #include "tasks/attention/triallayout.h"
 #include "tasks/attention/wordset.h"
+#include "tasks/kit/resumestate.h"
 
 #include <QColor>
 #include <QStringList>
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -72,9 +74,20 @@ struct GameState {
     TrialDisplay display;   // the current trial's layout
 };
 
-class AttentionEngine {
+class AttentionEngine : public kit::Resumable {
   public:
     AttentionEngine(AttentionPresenter &presenter, ParticipantContext context);
+
+    // Where the game's state goes between trials so that a run cut short by a crash
+    // can go on (the kit's TaskRun::checkpoint, through the form). Unset: nowhere.
+    using Checkpoint = std::function<bool(kit::Resumable &)>;
+    void setCheckpoint(Checkpoint checkpoint) { checkpoint_ = std::move(checkpoint); }
+    // Everything the next trial needs: the checked list and its order, the
+    // position, level, threshold, shade, the accuracy window, the running
+    // statistics and tables, the bias measures, points and the options in force.
+    void resumeState(kit::StateArchive &a) override;
+    // A scanner-paced game (framewidth) cannot go on: its scan has ended with it.
+    QString cannotResume() const override;
 
     // The definition of the next game (read when the hub launches the form).
     void setDefinition(const AttentionDefinition &definition);
@@ -129,6 +142,7 @@ class AttentionEngine {
     QString trialLine() const;
 
   private:
+    bool checkpoint() { return checkpoint_ && checkpoint_(*this); }
     void presentNext();
     void presentFromCue();
     void prepareTrial(int line);
@@ -154,6 +168,8 @@ class AttentionEngine {
     GameState s_;
     std::vector<QStringList> trials_; // the checked, split trial list of the game
     int pendingLevel_ = 0;
+    Checkpoint checkpoint_;
+    bool recalibrating_ = false; // a recalibration restarts the game: not a point between runs
 };
 
 } // namespace vesk::attention

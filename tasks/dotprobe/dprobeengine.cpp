@@ -143,7 +143,23 @@ void Engine::start(const kit::Checked &definition, const Stats &carried, bool sa
     busy_ = false;
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(ra_)(pi_)(accu_)(meanrt_)(lastRt_)(lastMarker_)(lastCode_);
+    a(stats_.level)(stats_.levelchange)(stats_.totn)(stats_.totcorrect)(stats_.accuracy);
+    a(stats_.overallrt)(stats_.overallrt2)(stats_.mean)(stats_.count);
+    // The scanner clock goes on from where it stood: kept as time since the run began.
+    double elapsed = tickNow() - fmriconst_;
+    a(elapsed)(runningtime_)(lasttottime_)(jittertime_);
+    if (a.loading()) fmriconst_ = tickNow() - elapsed;
+    a.require(isTrialOrder(ra_, trialCount()) && pi_ >= 0 && pi_ < trialCount());
+}
+
+QString Engine::cannotResume() const {
+    return s_.framewidth > 0 ? QStringLiteral("a scanner-paced run cannot go on in a new scan") : QString();
+}
+
 void Engine::present(bool first) {
+    if (p_.checkpoint(*this)) first = false; // between trials: stored, or restored
     const kit::CheckedLine &l = line();
     p_.showFixation(true); // P1
     sendMarker(kMarkFixation);

@@ -5,6 +5,7 @@
 // that rises with good trials, an optional scanner-paced schedule and a response
 // timeout. No widget: the form draws what the presenter asks and forwards input.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -127,9 +128,14 @@ class Presenter : public kit::TaskPresenter {
     virtual void runEnded(const Summary &summary) = 0;
 };
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
+    // What a run continued after a crash goes on from: the order, the position, the
+    // level and statistics, the tallies and the scanner clock.
+    void resumeState(kit::StateArchive &a) override;
+    // A scanner-paced run (framewidth) cannot go on: its scan has ended with it.
+    QString cannotResume() const override;
 
     // Starts a run: the order, then the first trial. `carried`: the level kept in
     // this program session, or a whole continued game when `savedGame`.

@@ -40,7 +40,14 @@ void Engine::start(const kit::Checked &definition) {
     present();
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(ra_)(pi_)(ran1_);
+    a.require(isTrialOrder(ra_, static_cast<int>(lines_.size())) && pi_ >= 0 &&
+              pi_ < static_cast<int>(lines_.size()));
+}
+
 void Engine::present() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     const kit::CheckedLine &line = lines_[static_cast<size_t>(ra_[static_cast<size_t>(pi_)])];
     p_.showFixation(true);
     p_.wait(kFixationMs);

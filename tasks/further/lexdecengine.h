@@ -4,6 +4,7 @@
 // press answers "word", a right press "non-word". No widget: the form draws what
 // the presenter asks and forwards presses.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -32,9 +33,11 @@ const kit::TaskSpec &spec();
 // whose list number (fields 11 ... 14) matches; none matching keeps the prime.
 QString targetFor(const kit::CheckedLine &line, int listNumber);
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
+    // What a run continued after a crash goes on from: the order, the position, the list number.
+    void resumeState(kit::StateArchive &a) override;
     // Starts the run over a checked definition: the order, then the first trial.
     void start(const kit::Checked &definition);
     // A press on the response button (1 left, 2 right, other 0). False when ignored.

@@ -57,7 +57,14 @@ void Engine::start(const kit::Checked &definition) {
     present();
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(ra_)(pi_)(correct_)(rtSum_);
+    const int n = static_cast<int>(trials_.size());
+    a.require(isTrialOrder(ra_, n) && pi_ >= 0 && pi_ < n);
+}
+
 void Engine::present() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     secondShown_ = false;
     p_.showFixation(true);
     p_.wait(fixMs_);

@@ -4,6 +4,7 @@
 // counted on the millisecond tick count from the second word; the cycle-counter
 // time is shown beside it. No widget: the form draws what the presenter asks.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -49,9 +50,11 @@ bool isCorrect(int pairClass, int response);
 
 enum class KeyOutcome { Ignored, SecondWord, Answered, Attention };
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
+    // What a run continued after a crash goes on from: the order, the position and the tallies.
+    void resumeState(kit::StateArchive &a) override;
     // Calibrates the cycle counter, orders the list and shows the first trial.
     void start(const kit::Checked &definition);
     KeyOutcome key(const kit::KeyPress &key);

@@ -145,7 +145,16 @@ QString Engine::questionText() const {
     return line().text(Sfoe) + QLatin1Char('?');
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(ra_)(pi_)(accu_)(meanrt_);
+    const int n = static_cast<int>(lines_.size());
+    a.require(isTrialOrder(ra_, n) && pi_ >= 0 && pi_ < n);
+}
+
 void Engine::present(bool first) {
+    // Between trials: stored with the last line, or restored (the run's first
+    // markers then lie behind it).
+    if (p_.checkpoint(*this)) first = false;
     p_.wait(kBeforeTrialMs);
     p_.showQuestion(QuestionBox::Edit3, QString());
     p_.showCross(true);

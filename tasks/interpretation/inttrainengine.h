@@ -6,6 +6,7 @@
 // one trial line per answer, accuracy and mean reaction time at the end.
 // No widget: the form draws what the presenter asks and forwards keys.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -102,9 +103,11 @@ struct Options {
     static Options from(const kit::Checked &definition);
 };
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
+    // What a run continued after a crash goes on from: the order, the position and the tallies.
+    void resumeState(kit::StateArchive &a) override;
     // Starts a run over a checked definition: counter reset, the order, the first trial.
     void start(const kit::Checked &definition);
     // A key of the form. False when the task did nothing with it.

@@ -35,6 +35,8 @@ class TaskDefinition {
     QString text(const QString &column) const { return columns_.value(column.toLower()); }
     bool has(const QString &column) const { return columns_.contains(column.toLower()); }
     void set(const QString &column, const QString &value) { columns_.insert(column.toLower(), value); }
+    // Every column by its lower-case name.
+    const QHash<QString, QString> &columns() const { return columns_; }
 
   private:
     QString name_;

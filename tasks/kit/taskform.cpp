@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/forms.h"
 #include "app/kelpounit.h"
+#include "app/settings.h"
 #include "curriculum/lessons.h"
 #include "curriculum/thanks.h"
 
@@ -68,7 +69,47 @@ bool TaskForm::checkDefinition(const TaskDefinition &definition, const TaskSpec 
 
 bool TaskForm::beginRun(int eeg) {
     handedOver_ = false;
+    run_.setDefinition(checked_.ok() ? checked_.name() : QString(),
+                       checked_.ok() ? definitionFingerprint(checked_) : QByteArray());
+    if (continueUnfinished(eeg)) return true;
     return run_.begin(eeg);
+}
+
+bool TaskForm::continueUnfinished(int eeg) {
+    const std::optional<db::UnfinishedRun> left = run_.unfinished();
+    if (!left) return false;
+    const QString mode =
+        settingText(QLatin1String(kResumeSetting), QStringLiteral("ask")).trimmed().toLower();
+    const QString why = run_.whyNotContinued(*left);
+    if (mode == QLatin1String("off")) {
+        run_.giveUp(*left);
+        return false;
+    }
+    if (!why.isEmpty()) {
+        showTaskMessage(*this, QStringLiteral("The unfinished run of %1 cannot be continued: %2. It starts "
+                                              "again from the beginning.")
+                                   .arg(checked_.name(), why));
+        run_.giveUp(*left);
+        return false;
+    }
+    if (mode != QLatin1String("auto")) {
+        const auto answer = ui::messageBox(
+            this, QMessageBox::Question, QStringLiteral("VESK"),
+            QStringLiteral("This task was interrupted after %1 trials. Continue where it stopped?")
+                .arg(left->trials),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer == QMessageBox::No) {
+            run_.giveUp(*left);
+            return false;
+        }
+    }
+    return run_.resume(*left, eeg);
+}
+
+bool TaskForm::checkpoint(Resumable &task) {
+    const bool restored = run_.checkpoint(task);
+    if (const QString problem = run_.takeResumeProblem(); !problem.isEmpty()) showTaskMessage(*this, problem);
+    return restored;
 }
 
 void TaskForm::presentAndWait(int ms) {

@@ -38,8 +38,13 @@ class TaskForm : public VForm {
     bool checkDefinition(const TaskSpec &spec);
     // The same for a definition the form adjusted (e.g. a trial list of its own).
     bool checkDefinition(const TaskDefinition &definition, const TaskSpec &spec);
-    // Begins the run row and the marker port of the definition's `eeg` value.
+    // Begins the run row and the marker port of the definition's `eeg` value. When
+    // the participant left a run of the same definition unfinished in this session
+    // and its task kept its state, offers to continue it (setting "tasks/resume":
+    // "ask", "auto" or "off"); continued, the run goes on in that row.
     bool beginRun(int eeg);
+    // Between trials, for the form's presenter (see TaskPresenter::checkpoint).
+    bool checkpoint(Resumable &task);
     // A busy-wait with every change made so far drawn first.
     void presentAndWait(int ms);
     // The run reached its end: "edate", lines to the hub's memo, window restored,
@@ -78,6 +83,7 @@ class TaskForm : public VForm {
 
   private:
     void handLinesToHub();
+    bool continueUnfinished(int eeg);
     void stopTimers();
 
     TaskRun run_;
@@ -104,6 +110,7 @@ template <class Presenter> class FormPresenter : public Presenter {
             form_.trialTimer()->stop();
     }
     void finished() override { form_.endRun(); }
+    bool checkpoint(Resumable &task) override { return form_.checkpoint(task); }
 
   protected:
     TaskForm &form_;

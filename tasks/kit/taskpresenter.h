@@ -6,6 +6,10 @@
 #include <QString>
 
 namespace vesk::kit {
+class Resumable;
+}
+
+namespace vesk::kit {
 
 class TaskPresenter {
   public:
@@ -23,6 +27,16 @@ class TaskPresenter {
     virtual void timer(bool enabled, int intervalMs) = 0;
     // The run is over: store its end and hand over to the thanks form.
     virtual void finished() = 0;
+    // Between two trials: the trial lines given since the last checkpoint are
+    // stored with the task's state (see resumestate.h). On a run continued after
+    // a crash, the first checkpoint instead restores the state stored last and
+    // returns true; the task then presents its next trial from it. It carries no
+    // trial data: a presenter that stores no run (a form playing media only)
+    // keeps this default, which neither stores nor restores.
+    virtual bool checkpoint(Resumable &task) {
+        (void)task;
+        return false;
+    }
 };
 
 } // namespace vesk::kit
