@@ -19,6 +19,7 @@
 #include "tasks/interpretation/inttrainengine.h"
 #include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskrun.h"
+#include "tasks/trialorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -159,6 +160,29 @@ TEST(ResumeState, ADamagedRecordChangesNeitherTaskNorGenerator) {
     for (const QByteArray &junk : {QByteArray(), QByteArray("VESK"), good.left(good.size() - 1), good + "!"})
         EXPECT_FALSE(kit::unpackState(junk));
     unpinSeed();
+}
+
+TEST(ResumeState, ARestoredOrderMustBeAnOrderOfTheList) {
+    pinSeed(3);
+    EXPECT_TRUE(isTrialOrder(trialOrder(1, 10), 10));
+    EXPECT_TRUE(isTrialOrder(trialOrder(4, 10), 10));
+    unpinSeed();
+    struct Case {
+        const char *name;
+        std::vector<int16_t> order;
+        int count;
+        bool ok;
+    } cases[] = {
+        {"list order", {0, 1, 2, 3}, 3, true},
+        {"shuffled", {2, 0, 3, 1}, 3, true},
+        {"one entry short", {0, 1, 2}, 3, false},
+        {"a line twice", {0, 1, 1, 3}, 3, false},
+        {"past the list", {0, 1, 2, 4}, 3, false},
+        {"negative", {0, -1, 2, 3}, 3, false},
+        {"empty list", {0}, 0, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isTrialOrder(c.order, c.count), c.ok) << c.name;
 }
 
 // --- The records written with the trial lines -------------------------------------
