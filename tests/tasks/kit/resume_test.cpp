@@ -806,20 +806,37 @@ TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {
                          .toStdString());
         const QString home = freshHome();
         EXPECT_FALSE(runChild(home, killAt)) << "not killed: " << output_.toStdString();
+        // The last round loses power a second time in the continued run (when it lasts that long).
+        if (round == 2) {
+            const int again = std::uniform_int_distribution<int>(1, expected.waits - killAt + 1)(pick);
+            SCOPED_TRACE(QStringLiteral("then at wait %1 of the continued run").arg(again).toStdString());
+            runChild(home, again);
+        }
         ASSERT_TRUE(runChild(home, 0)) << output_.toStdString();
         const Report r = report(home);
         EXPECT_EQ(r.head.value(0), "rows 1 unfinished 0");  // one run, ended, no second row
         EXPECT_EQ(r.head.value(1), expected.head.value(1)); // the same summary
-        // The same lines, with one more that marks where the run went on.
-        QStringList faces = r.faces;
-        const auto marker = std::find_if(faces.begin(), faces.end(),
-                                         [](const QString &l) { return l.startsWith("resumed,"); });
-        ASSERT_NE(marker, faces.end());
-        const int at = static_cast<int>(marker - faces.begin());
-        const QStringList m = marker->split(',');
-        EXPECT_EQ(m.value(4), "<when>");
-        EXPECT_EQ(m.value(6).toInt(), at); // the trials stored before the kill
-        faces.removeAt(at);
+        // The same lines, with a line that marks each place where the run went on.
+        QStringList faces;
+        int markers = 0;
+        for (const QString &l : r.faces) {
+            if (!l.startsWith("resumed,")) {
+                faces << l;
+                continue;
+            }
+            const QStringList m = l.split(',');
+            EXPECT_EQ(m.value(4), "<when>");
+            const int before = faces.size() + markers; // lines stored before this one
+            // The trials stored with the state it went on from: all of them after the
+            // first kill; after a second kill before a new trial was stored, the same.
+            if (markers == 0)
+                EXPECT_EQ(m.value(6).toInt(), before);
+            else
+                EXPECT_LE(m.value(6).toInt(), before);
+            ++markers;
+        }
+        EXPECT_GE(markers, 1);
+        EXPECT_LE(markers, round == 2 ? 2 : 1);
         EXPECT_EQ(faces, expected.faces);
     }
 }
