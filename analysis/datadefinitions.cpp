@@ -171,6 +171,10 @@ const char *kAppAssess = R"TXT(ASSESSMENTS  (files "Assess_<date time>.csv")
 Every line no other file takes: questionnaire answers, the summary rows of the
 results tables ("assess", "crtsummary", "dpsummary" rows: row number, table
 tag, then the columns in stored order) and tasks without a file of their own.
+A run continued after a crash or power cut has one line here that says where
+and when: "resumed", participant, site, session, date and time, version, the
+trials stored before it, the definition; its trial lines before and after it
+are one run, their numbers going on across it.
 The first line is "Session,sidn, sida,"; lines differ in length, so read them
 as text and split by the tag in column 2:
 

@@ -10,12 +10,10 @@
 //   };
 #include "app/clock.h"
 #include "app/kelpounit.h"
-#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskpresenter.h"
 
 #include <QString>
 #include <QStringList>
-#include <utility>
 #include <vector>
 
 namespace vesk::test {
@@ -48,17 +46,6 @@ template <class Presenter> class TraceRecorder : public Presenter {
         ++finishedCount;
         log("finished", {});
     }
-    // Between trials: counted, not logged. With keepStates each state is kept;
-    // a state put in restoreFrom is restored at the next checkpoint.
-    bool checkpoint(kit::Resumable &task) override {
-        ++checkpoints;
-        if (!restoreFrom.isEmpty()) {
-            const auto r = kit::unpackState(std::exchange(restoreFrom, QByteArray()));
-            return r && kit::restoreState(task, *r);
-        }
-        if (keepStates) states << kit::packState(task, QStringLiteral("trace"), {});
-        return false;
-    }
 
     void log(const QString &what, const QString &detail) {
         events.push_back({counterToMs(origin_, clock().counter()), what, detail});
@@ -75,10 +62,6 @@ template <class Presenter> class TraceRecorder : public Presenter {
     std::vector<TraceEvent> events;
     QStringList lines;
     int finishedCount = 0;
-    int checkpoints = 0;
-    bool keepStates = false;
-    QList<QByteArray> states;
-    QByteArray restoreFrom;
 
   private:
     int64_t origin_;

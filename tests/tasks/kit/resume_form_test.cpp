@@ -3,6 +3,7 @@
 #include "app/rng.h"
 #include "app/settings.h"
 #include "curriculum/thanks.h"
+#include "data/definition.h"
 #include "support/taskfixture.h"
 #include "tasks/further/lexdecform.h"
 #include "tasks/kit/resumestate.h"
@@ -24,7 +25,7 @@ struct Case {
     bool continued;
 };
 
-class ResumeFormTest : public test::TaskTest, public ::testing::WithParamInterface<Case> {
+class ResumeForm : public test::TaskTest {
   protected:
     TlexdecForm *form() { return TaskTest::form<TlexdecForm>("lexdecform"); }
     void SetUp() override {
@@ -47,6 +48,8 @@ class ResumeFormTest : public test::TaskTest, public ::testing::WithParamInterfa
     }
     static QString prime(const QString &line) { return line.split(',').value(6); }
 };
+
+class ResumeFormTest : public ResumeForm, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ResumeFormTest, TheSettingAndTheAnswerDecideWhetherTheRunGoesOn) {
     const Case &c = GetParam();
@@ -93,6 +96,25 @@ TEST_P(ResumeFormTest, TheSettingAndTheAnswerDecideWhetherTheRunGoesOn) {
     dialogs.clear();
     play(0);
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+}
+
+TEST_F(ResumeForm, ADefinitionChangedSinceStartsAfreshAndSaysWhy) {
+    play(2);
+    form()->close();
+    // The experimenter edits the list before the participant comes back.
+    db::Dataset &exp = definitions();
+    ASSERT_TRUE(exp.locate(QStringLiteral("name"), QStringLiteral("LEXDECA1")));
+    ASSERT_TRUE(exp.edit());
+    exp.fieldByName(QStringLiteral("trials"))
+        .setString(QStringLiteral("9,prime9,x,x,x,x,T6,T7,T8,T9,200,1,2,3,4"));
+    ASSERT_TRUE(exp.post());
+    dialogs.clear();
+    play(0);
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_EQ(dialogs.texts()[0], "The unfinished run of LEXDECA1 cannot be continued: the definition was "
+                                  "changed since. It starts again from the beginning.");
+    EXPECT_EQ(runCount(), 2);
+    EXPECT_EQ(form()->engine()->pi(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResumeFormTest,

@@ -19,6 +19,7 @@
 #include "tasks/interpretation/inttrainengine.h"
 #include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskrun.h"
+#include "tasks/trialorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -159,6 +160,29 @@ TEST(ResumeState, ADamagedRecordChangesNeitherTaskNorGenerator) {
     for (const QByteArray &junk : {QByteArray(), QByteArray("VESK"), good.left(good.size() - 1), good + "!"})
         EXPECT_FALSE(kit::unpackState(junk));
     unpinSeed();
+}
+
+TEST(ResumeState, ARestoredOrderMustBeAnOrderOfTheList) {
+    pinSeed(3);
+    EXPECT_TRUE(isTrialOrder(trialOrder(1, 10), 10));
+    EXPECT_TRUE(isTrialOrder(trialOrder(4, 10), 10));
+    unpinSeed();
+    struct Case {
+        const char *name;
+        std::vector<int16_t> order;
+        int count;
+        bool ok;
+    } cases[] = {
+        {"list order", {0, 1, 2, 3}, 3, true},
+        {"shuffled", {2, 0, 3, 1}, 3, true},
+        {"one entry short", {0, 1, 2}, 3, false},
+        {"a line twice", {0, 1, 1, 3}, 3, false},
+        {"past the list", {0, 1, 2, 4}, 3, false},
+        {"negative", {0, -1, 2, 3}, 3, false},
+        {"empty list", {0}, 0, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isTrialOrder(c.order, c.count), c.ok) << c.name;
 }
 
 // --- The records written with the trial lines -------------------------------------
@@ -782,20 +806,37 @@ TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {
                          .toStdString());
         const QString home = freshHome();
         EXPECT_FALSE(runChild(home, killAt)) << "not killed: " << output_.toStdString();
+        // The last round loses power a second time in the continued run (when it lasts that long).
+        if (round == 2) {
+            const int again = std::uniform_int_distribution<int>(1, expected.waits - killAt + 1)(pick);
+            SCOPED_TRACE(QStringLiteral("then at wait %1 of the continued run").arg(again).toStdString());
+            runChild(home, again);
+        }
         ASSERT_TRUE(runChild(home, 0)) << output_.toStdString();
         const Report r = report(home);
         EXPECT_EQ(r.head.value(0), "rows 1 unfinished 0");  // one run, ended, no second row
         EXPECT_EQ(r.head.value(1), expected.head.value(1)); // the same summary
-        // The same lines, with one more that marks where the run went on.
-        QStringList faces = r.faces;
-        const auto marker = std::find_if(faces.begin(), faces.end(),
-                                         [](const QString &l) { return l.startsWith("resumed,"); });
-        ASSERT_NE(marker, faces.end());
-        const int at = static_cast<int>(marker - faces.begin());
-        const QStringList m = marker->split(',');
-        EXPECT_EQ(m.value(4), "<when>");
-        EXPECT_EQ(m.value(6).toInt(), at); // the trials stored before the kill
-        faces.removeAt(at);
+        // The same lines, with a line that marks each place where the run went on.
+        QStringList faces;
+        int markers = 0;
+        for (const QString &l : r.faces) {
+            if (!l.startsWith("resumed,")) {
+                faces << l;
+                continue;
+            }
+            const QStringList m = l.split(',');
+            EXPECT_EQ(m.value(4), "<when>");
+            const int before = faces.size() + markers; // lines stored before this one
+            // The trials stored with the state it went on from: all of them after the
+            // first kill; after a second kill before a new trial was stored, the same.
+            if (markers == 0)
+                EXPECT_EQ(m.value(6).toInt(), before);
+            else
+                EXPECT_LE(m.value(6).toInt(), before);
+            ++markers;
+        }
+        EXPECT_GE(markers, 1);
+        EXPECT_LE(markers, round == 2 ? 2 : 1);
         EXPECT_EQ(faces, expected.faces);
     }
 }
