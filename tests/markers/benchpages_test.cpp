@@ -6,7 +6,9 @@
 #include "markers/joystickpoll.h"
 #include "markers/labjackchains.h"
 #include "markers/labjackud.h"
+#include "markers/parport.h"
 #include "markers/timingcheck.h"
+#include "support/pty.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -304,6 +306,65 @@ TEST(TimingCheckReport, PassesWithinTheThresholds) {
     const QString path = writeTimingReport(r, &error);
     EXPECT_EQ(path, home.file(r.fileName()));
     EXPECT_TRUE(QFile::exists(path)) << error.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The IO page's test writes on a simulated parallel port: which bytes reach the
+// data register, and what the log says.
+TEST_F(Bench, TestWritesOnTheParallelPort) {
+    vesk::setSetting(QStringLiteral("markers/parallelPort"), QStringLiteral("simulated"));
+    form->ports.openParallelPort(QStringLiteral("$378"));
+    struct Case {
+        int item;
+        const char *text;
+        std::vector<int> data; // data register writes
+        const char *log;
+    };
+    const Case cases[] = {
+        {3, "7", {}, "DISABLED Sent text to parallel port using inpout32.DLL:  7"},
+        {4, "7", {49}, "Send char #49 (1) using send_data to par port:  ; Charcter: 1"},
+        {5, "AB", {65}, "Sent strtochar to parallel port:  A"},
+        {5, "", {32}, "Sent strtochar to parallel port:   "},
+        {6, "Z", {90}, "Sent with portout to parallel port:  Z"},
+        {8, "7", {}, "Diabled Send usig the new proc call to inpout32.dll:  7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        vesk::markers::clearSimulatedParallelWrites();
+        form->EEGedit->setText(QString::fromLatin1(c.text));
+        form->writeportRadioG->setItemIndex(c.item);
+        form->writeportRadioGClick();
+        std::vector<int> data;
+        for (const auto &w : vesk::markers::simulatedParallelWrites())
+            if (w.reg == vesk::markers::TParPortReg::TPRData) data.push_back(w.value);
+        EXPECT_EQ(data, c.data);
+        EXPECT_EQ(ioLines().last(), QString::fromLatin1(c.log));
+    }
+    // "Send character" puts the first character of its box on the data register.
+    vesk::markers::clearSimulatedParallelWrites();
+    form->PortoutEdit->setText(QStringLiteral("Q"));
+    form->SendCharBtn->click();
+    ASSERT_EQ(vesk::markers::simulatedParallelWrites().size(), 1u);
+    EXPECT_EQ(vesk::markers::simulatedParallelWrites()[0].value, 'Q');
+    form->ports.closeParallelPort();
+}
+
+// "Read from com port" shows the byte count and the text, and puts the text in the log.
+TEST_F(Bench, ReadFromTheComPort) {
+    form->ReadComBtn->click();
+    EXPECT_EQ(ioLines().last(), "Error reading");
+    vesk::test::Pty pty;
+    vesk::setSetting(QStringLiteral("markers/serialDeviceTemplate"), pty.path());
+    form->ports.OpenCOMPort(QStringLiteral("3"));
+    ASSERT_TRUE(form->ports.SetupCOMPort());
+    ASSERT_EQ(::write(pty.master(), "hello", 5), 5);
+    form->ReadComBtn->click();
+    EXPECT_EQ(dialogs.texts(), (QStringList{"5", "hello"}));
+    EXPECT_EQ(ioLines(), QStringList{"hello"});
+    form->ports.closeComPort();
 }
 
 } // namespace

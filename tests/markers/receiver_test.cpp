@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QValueAxis>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -260,6 +261,36 @@ TEST_F(SyncPage, SaveWritesBothListsIntoTheProgramFolder) {
     QFile logFile(home.file(QStringLiteral("veskportoutLog.txt")));
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(logFile.readAll().contains("[61][2C][62][0D][0A]"));
+}
+
+// "What to show" picks the lists; "Reset" restores the plot settings; "Auto" lifts the limit.
+TEST_F(SyncPage, ShowChoicesResetAndAutoAxes) {
+    struct Case {
+        int item;
+        bool data, log;
+    };
+    for (const Case c :
+         {Case{0, false, false}, Case{1, true, false}, Case{2, false, true}, Case{3, true, true}}) {
+        form->ShowRadio->button(c.item)->click();
+        EXPECT_EQ(!form->DataList->isHidden(), c.data) << c.item;
+        EXPECT_EQ(!form->LogList->isHidden(), c.log) << c.item;
+    }
+    form->PhotoAxisCombo->setCurrentText(QStringLiteral("Auto"));
+    form->MarkerAxisCombo->setCurrentText(QStringLiteral("100"));
+    form->WindowCombo->setCurrentText(QStringLiteral("100"));
+    form->AnalogCombo->setCurrentText(QStringLiteral("7"));
+    EXPECT_EQ(form->receiver.plot.photoMax, 1000000);
+    EXPECT_EQ(form->receiver.plot.markerMax, 100);
+    EXPECT_EQ(form->receiver.plot.windowSize, 100);
+    EXPECT_EQ(form->receiver.plot.markerIndex, 6);
+    form->ResetBtn->click();
+    EXPECT_EQ(form->PhotoAxisCombo->currentText(), "20");
+    EXPECT_EQ(form->receiver.plot.photoMax, 20);
+    EXPECT_EQ(form->receiver.plot.markerMax, 10);
+    EXPECT_EQ(form->receiver.plot.windowSize, 10000);
+    EXPECT_EQ(form->receiver.plot.markerIndex, 1);
+    EXPECT_EQ(form->PhotoY->max(), 20);
+    EXPECT_EQ(form->MarkerY->max(), 10);
 }
 
 } // namespace
