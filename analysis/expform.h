@@ -3,6 +3,7 @@
 #include "app/vform.h"
 
 class TEXPform : public VForm {
+    Q_OBJECT
   public:
     explicit TEXPform(QWidget *parent = nullptr);
 };

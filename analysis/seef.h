@@ -3,6 +3,7 @@
 #include "app/vform.h"
 
 class Tseef : public VForm {
+    Q_OBJECT
   public:
     explicit Tseef(QWidget *parent = nullptr);
 };

@@ -3,6 +3,7 @@
 #include "app/vform.h"
 
 class Tassform : public VForm {
+    Q_OBJECT
   public:
     explicit Tassform(QWidget *parent = nullptr);
 };

@@ -14,6 +14,7 @@ class Dataset;
 }
 
 class THWForm : public VForm {
+    Q_OBJECT
   public:
     explicit THWForm(QWidget *parent = nullptr);
     ~THWForm() override;

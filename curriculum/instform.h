@@ -3,6 +3,7 @@
 #include "app/vform.h"
 
 class TINSTFORM : public VForm {
+    Q_OBJECT
   public:
     explicit TINSTFORM(QWidget *parent = nullptr);
 };

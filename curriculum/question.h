@@ -3,6 +3,7 @@
 #include "app/vform.h"
 
 class Tquestion : public VForm {
+    Q_OBJECT
   public:
     explicit Tquestion(QWidget *parent = nullptr);
 };

@@ -49,6 +49,7 @@ class CaptionBox : public QGroupBox {
 };
 
 class TSignin : public VForm {
+    Q_OBJECT
   public:
     explicit TSignin(QWidget *parent = nullptr);
 

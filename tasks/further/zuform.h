@@ -4,6 +4,7 @@
 
 // Developer mode is on while this form is shown (a flag of the session).
 class Tzuform : public VForm {
+    Q_OBJECT
   public:
     explicit Tzuform(QWidget *parent = nullptr);
 

@@ -45,6 +45,9 @@ TEST(Forms, CreatedOnceInTheSpecifiedOrderWithTheirCaptions) {
         names.insert(f.instance->objectName());
     }
     EXPECT_EQ(names.size(), 46);
+    // Each form reports its own class through the meta-object system.
+    for (const auto &f : forms)
+        EXPECT_STREQ(f.instance->metaObject()->className(), f.className);
     // A definition name longer than its column (10 characters) cannot be typed.
     EXPECT_EQ(Expdialform->DBEdit1->maxLength(), 10);
     // A second call creates nothing new.
