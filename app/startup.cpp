@@ -344,6 +344,8 @@ int runVesk(int argc, char **argv) {
     calibration.whenDone([signin, &reporter] {
         signin->setEnabled(true);
         Signin->UsernameE->setFocus(Qt::OtherFocusReason);
+        std::fprintf(stderr, "VESK ready for sign-in\n");
+        std::fflush(stderr);
         if (reporter) reporter->usable();
     });
     std::fprintf(stderr, "VESK running in %s\n", qPrintable(homeDir()));

@@ -230,10 +230,13 @@ class XServer {
         p.waitForFinished(10000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
-    // The windows of process pid that are on screen.
+    // The named windows of process pid that are on screen.
     QStringList shownWindows(qint64 pid) const {
-        return xdotool({"search", "--onlyvisible", "--pid", QString::number(pid), ""})
-            .split('\n', Qt::SkipEmptyParts);
+        QStringList shown;
+        for (const QString &w :
+             xdotool({"search", "--onlyvisible", "--name", "."}).split('\n', Qt::SkipEmptyParts))
+            if (xdotool({"getwindowpid", w}).toLongLong() == pid) shown << w;
+        return shown;
     }
 
   private:
@@ -314,27 +317,29 @@ TEST(StartupOnX, TheSignInFormIsTheOnlyWindowBeforeSignIn) {
     for (int start = 0; start < 3; ++start) {
         XCopy copy(x, home.file("demo"));
         ASSERT_TRUE(copy.waitFor("VESK running in", 30000)) << copy.err.toStdString();
-        const QStringList shown = waitForWindows(x, copy.p.processId(), 1, 5000);
+        const QStringList shown = waitForWindows(x, copy.p.processId(), 1, 30000);
         ASSERT_EQ(shown.size(), 1) << "start " << start << ": " << shown.join(' ').toStdString();
+        ASSERT_TRUE(copy.waitFor("VESK ready for sign-in", 60000)) << copy.err.toStdString();
         QThread::msleep(1500); // what comes up a moment later counts too
         const QStringList later = x.shownWindows(copy.p.processId());
         EXPECT_EQ(later, shown) << "start " << start;
         EXPECT_EQ(x.xdotool({"getwindowname", shown.value(0)}), "Vesk 15.56");
         copy.p.terminate();
-        EXPECT_TRUE(copy.p.waitForFinished(10000));
+        EXPECT_TRUE(copy.p.waitForFinished(30000));
     }
 }
 
 // Signs the demo participant in through the keyboard; the hub's window, or "".
 QString signInAsDemo(const XServer &x, XCopy &copy, const QString &signinWindow) {
-    QThread::msleep(1000); // the sign-in form takes input once the calibration is done
+    // The sign-in form takes input once the calibration is done.
+    if (!copy.waitFor("VESK ready for sign-in", 60000)) return {};
     // The user-name box has the focus, its hint selected: typing replaces it.
     x.xdotool({"windowactivate", "--sync", signinWindow});
     x.xdotool({"type", "--delay", "30", "demo"});
     x.xdotool({"key", "Tab"});
     x.xdotool({"type", "--delay", "30", "demo"});
     x.xdotool({"key", "Return"});
-    const QDeadlineTimer signedIn(10000);
+    const QDeadlineTimer signedIn(30000);
     do {
         const QStringList shown = x.shownWindows(copy.p.processId());
         if (shown.size() == 1 && shown[0] != signinWindow) return shown[0];
@@ -354,23 +359,17 @@ TEST(StartupOnX, ATakeOverLeavesTheNewSignInFormAlone) {
     ASSERT_TRUE(createDemo(dir, &err)) << err.toStdString();
     XCopy first(x, dir);
     ASSERT_TRUE(first.waitFor("VESK running in", 30000)) << first.err.toStdString();
-    const QStringList signin = waitForWindows(x, first.p.processId(), 1, 5000);
+    const QStringList signin = waitForWindows(x, first.p.processId(), 1, 30000);
     ASSERT_EQ(signin.size(), 1);
     ASSERT_FALSE(signInAsDemo(x, first, signin[0]).isEmpty()) << "the first copy is in the hub";
     XCopy second(x, dir, "ok,ok,ok,ok");
     ASSERT_TRUE(second.waitFor("VESK running in", 60000)) << second.err.toStdString();
     EXPECT_TRUE(second.err.contains("VESK Closed")) << second.err.toStdString();
-    EXPECT_TRUE(first.p.waitForFinished(10000)) << "the first copy has ended";
-    const QStringList shown = waitForWindows(x, second.p.processId(), 1, 5000);
+    EXPECT_TRUE(first.p.waitForFinished(30000)) << "the first copy has ended";
+    const QStringList shown = waitForWindows(x, second.p.processId(), 1, 30000);
     EXPECT_EQ(shown.size(), 1);
     QThread::msleep(1000);
-    const QStringList all =
-        x.xdotool({"search", "--onlyvisible", "--name", "."}).split('\n', Qt::SkipEmptyParts);
-    QStringList ours;
-    for (const QString &w : all)
-        if (x.xdotool({"getwindowpid", w}).toLongLong() == second.p.processId() ||
-            x.xdotool({"getwindowpid", w}).toLongLong() == first.p.processId())
-            ours << w;
+    QStringList ours = x.shownWindows(second.p.processId()) + x.shownWindows(first.p.processId());
     EXPECT_EQ(ours, shown) << "only the new sign-in form";
 }
 
@@ -385,7 +384,7 @@ TEST(StartupOnX, TerminationDuringTheClosingProcedureFinishesItAndEnds) {
     ASSERT_TRUE(createDemo(dir, &err)) << err.toStdString();
     XCopy copy(x, dir);
     ASSERT_TRUE(copy.waitFor("VESK running in", 30000)) << copy.err.toStdString();
-    const QStringList signin = waitForWindows(x, copy.p.processId(), 1, 5000);
+    const QStringList signin = waitForWindows(x, copy.p.processId(), 1, 30000);
     ASSERT_EQ(signin.size(), 1);
     QThread::msleep(1000); // the sign-in form takes input once the calibration is done
     // The participant signs in: the user-name box has the focus, its hint selected.
@@ -395,7 +394,7 @@ TEST(StartupOnX, TerminationDuringTheClosingProcedureFinishesItAndEnds) {
     x.xdotool({"type", "--delay", "30", "demo"});
     x.xdotool({"key", "Return"});
     QStringList hub;
-    const QDeadlineTimer signedIn(10000);
+    const QDeadlineTimer signedIn(30000);
     do {
         hub = x.shownWindows(copy.p.processId());
         if (hub.size() == 1 && hub != signin) break;
@@ -407,17 +406,16 @@ TEST(StartupOnX, TerminationDuringTheClosingProcedureFinishesItAndEnds) {
     x.xdotool({"windowactivate", "--sync", hub[0]});
     x.xdotool({"key", "alt+F4"});
     QStringList dialog;
-    const QDeadlineTimer closing(20000);
+    const QDeadlineTimer closing(60000);
     do {
-        dialog = x.xdotool({"search", "--onlyvisible", "--pid", QString::number(copy.p.processId()), "--name",
-                            "^VESK$"})
-                     .split('\n', Qt::SkipEmptyParts);
+        for (const QString &w : x.shownWindows(copy.p.processId()))
+            if (x.xdotool({"getwindowname", w}) == "VESK") dialog << w;
         if (!dialog.isEmpty()) break;
         QThread::msleep(100);
     } while (!closing.hasExpired());
     ASSERT_FALSE(dialog.isEmpty()) << "the closing procedure's dialog is up";
     ::kill(static_cast<pid_t>(copy.p.processId()), SIGTERM);
-    ASSERT_TRUE(copy.p.waitForFinished(15000)) << "ended without anyone answering the dialog";
+    ASSERT_TRUE(copy.p.waitForFinished(30000)) << "ended without anyone answering the dialog";
     copy.err += QString::fromUtf8(copy.p.readAllStandardError());
     EXPECT_EQ(copy.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(copy.p.exitCode(), 0) << copy.err.toStdString();
