@@ -20,6 +20,7 @@ class QTreeView;
 class RadioGroup;
 
 class TEXPform : public VForm {
+    Q_OBJECT
   public:
     explicit TEXPform(QWidget *parent = nullptr);
 

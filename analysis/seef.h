@@ -17,6 +17,7 @@ class QPushButton;
 class QTabWidget;
 
 class Tseef : public VForm {
+    Q_OBJECT
   public:
     explicit Tseef(QWidget *parent = nullptr);
     ~Tseef() override;

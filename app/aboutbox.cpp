@@ -3,6 +3,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+constexpr int kMinimumWidth = 360;
+constexpr int kMinimumHeight = 200;
+constexpr int kTitleBarButtonsWidth = 160; // close, maximise, minimise and the window icon
+} // namespace
 
 QString aboutVersionText(const QDate &today) {
     return QStringLiteral("Version 15.56.%1%2").arg(today.dayOfWeek()).arg(today.month());
@@ -32,4 +39,9 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     OKButton->setDefault(true);
     layout->addWidget(OKButton, 0, Qt::AlignRight);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    // Room for the title bar's caption and buttons and for every line at full width.
+    layout->setContentsMargins(24, 18, 24, 18);
+    const int titleRoom = fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarButtonsWidth;
+    setMinimumSize(std::max({kMinimumWidth, titleRoom, layout->sizeHint().width()}),
+                   std::max(kMinimumHeight, layout->sizeHint().height()));
 }

@@ -7,6 +7,7 @@ class QLabel;
 class QPushButton;
 
 class TAboutBox : public QDialog {
+    Q_OBJECT
   public:
     explicit TAboutBox(QWidget *parent = nullptr);
     QLabel *ProductName;

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <memory>
+#include <sys/stat.h>
 
 namespace vesk {
 namespace {
@@ -67,8 +69,12 @@ QString settingText(const QString &key, const QString &defaultValue) {
 }
 
 void setSetting(const QString &key, const QVariant &value) {
+    // The file holds the study's secrets: it is never readable by others.
+    const mode_t previousMask = ::umask(077);
     settings().setValue(key, value);
     settings().sync();
+    ::umask(previousMask);
+    ::chmod(QFile::encodeName(settings().fileName()).constData(), S_IRUSR | S_IWUSR);
 }
 
 } // namespace vesk

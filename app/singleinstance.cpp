@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -15,7 +16,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,10 +36,15 @@ InstanceGuard::State InstanceGuard::tryAcquire() {
     if (held()) return State::Held;
     if (fd_ < 0) {
         fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) return State::Unavailable;
+        if (fd_ < 0) {
+            errno_ = errno;
+            return State::Unavailable;
+        }
     }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? State::HeldByOther : State::Unavailable;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        errno_ = errno;
+        return errno_ == EWOULDBLOCK ? State::HeldByOther : State::Unavailable;
+    }
     held_ = true;
     const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
     if (::ftruncate(fd_, 0) == 0) {
@@ -147,23 +155,54 @@ QLocalServer *listenForRestore(const QString &aFormName) {
     return server;
 }
 
+QString unusableFolderMessage(const QString &folder, int error) {
+    const QString where = QDir::toNativeSeparators(folder);
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (error == ENOENT || !QFileInfo(folder).isDir())
+        return QStringLiteral("VESK cannot start: its program folder %1 does not exist (%2). Create it, or "
+                              "start VESK with --home naming the study's folder.")
+            .arg(where, reason);
+    return QStringLiteral("VESK cannot start: it cannot write in its program folder %1 (%2). The study's "
+                          "databases and the guard against a second copy live there: make the folder "
+                          "writable for this user, or start VESK with --home naming a folder it can write.")
+        .arg(where, reason);
+}
+
+namespace {
+constexpr int kTakeOverWaitMs = 3000;
+} // namespace
+
 InstanceGuard *runSingleInstanceGuard() {
-    auto *guard = new InstanceGuard(homeDir());
-    const InstanceGuard::State state = guard->tryAcquire();
-    if (state == InstanceGuard::State::HeldByOther) {
+    auto guard = std::make_unique<InstanceGuard>(homeDir());
+    for (;;) {
+        const InstanceGuard::State state = guard->tryAcquire();
+        if (state == InstanceGuard::State::Held) break;
+        if (state == InstanceGuard::State::Unavailable) {
+            ui::messageBox(nullptr, QMessageBox::Critical, QStringLiteral("VESK"),
+                           unusableFolderMessage(homeDir(), guard->lastErrno()));
+            return nullptr;
+        }
         RestoreWindow(QStringLiteral("TMyApplication"));
         const auto buttonSelected =
             ui::messageBox(nullptr, QMessageBox::Critical, QStringLiteral("VESK"),
                            QStringLiteral("Another Copy Of VESK is Already Running Do you want to close it?"),
                            QMessageBox::Ok | QMessageBox::Cancel);
-        if (buttonSelected == QMessageBox::Ok) {
+        if (buttonSelected != QMessageBox::Ok) break; // two copies side by side, as chosen
+        // The other copy may have gone while the question was up.
+        if (guard->tryAcquire() != InstanceGuard::State::Held) {
             const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-            const bool closed = KillTask(exe, {guard->holderPid()}) != 0 && guard->acquireWithin(3000);
-            ui::ShowMessage(closed ? QStringLiteral("VESK Closed") : QStringLiteral("App not closed"));
+            KillTask(exe, {guard->holderPid()});
+            // Whether ended here or gone by itself, the guard comes free.
+            guard->acquireWithin(kTakeOverWaitMs);
         }
+        if (guard->held()) {
+            ui::ShowMessage(QStringLiteral("VESK Closed"));
+            break;
+        }
+        ui::ShowMessage(QStringLiteral("App not closed"));
     }
     if (guard->held()) listenForRestore(QStringLiteral("TMyApplication"));
-    return guard;
+    return guard.release();
 }
 
 } // namespace vesk

@@ -24,12 +24,19 @@ class InstanceGuard {
     // Process id written by the copy that holds the guard; 0 if unknown.
     qint64 holderPid() const;
     QString lockFilePath() const { return path_; }
+    // Why the guard is unavailable: the system's reason for the last failure.
+    int lastErrno() const { return errno_; }
 
   private:
     QString path_;
     int fd_ = -1;
     bool held_ = false;
+    int errno_ = 0;
 };
+
+// The message for a program folder where the guard cannot be made; names the
+// folder and the reason.
+QString unusableFolderMessage(const QString &folder, int error);
 
 // Ends, politely first (SIGTERM, a grace period, then SIGKILL), those candidates
 // whose program file is named exeFileName (letter case ignored, bare file name or
@@ -45,7 +52,15 @@ void RestoreWindow(const QString &aFormName);
 QLocalServer *listenForRestore(const QString &aFormName);
 
 // Start-up step 2: the guard, the question and the take-over. Returns the guard
-// (held or not) for the process to keep until it ends.
+// for the process to keep until it ends: held, or not held when the participant
+// chose to run beside another copy (Cancel). Returns nullptr, after a message
+// naming the folder and the reason, when the program folder cannot hold the
+// guard (missing or not writable): start-up ends.
+//
+// On OK the copy that holds the guard is ended; a copy that has already gone (or
+// goes meanwhile) lets this copy take the guard at once. "App not closed" comes
+// only when a copy still holds the guard after being ended, and the question is
+// then asked again.
 InstanceGuard *runSingleInstanceGuard();
 
 } // namespace vesk

@@ -2,9 +2,14 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
+#include <cstdlib>
 
 VForm::VForm(const QString &instanceName, const QString &caption, QWidget *parent)
     : QWidget(parent, Qt::Window) {
@@ -26,6 +31,60 @@ std::function<QWidget *()> &shellReturn() {
 
 void VForm::setShellReturn(std::function<QWidget *()> target) {
     shellReturn() = std::move(target);
+}
+
+void VForm::fitOnScreen() {
+    const QScreen *s = screen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    // The frame is known once the window has been on screen; before that allow
+    // for a title bar and borders.
+    QMargins frame(4, 32, 4, 4);
+    if (testAttribute(Qt::WA_WState_Created) && frameGeometry() != geometry())
+        frame = QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QSize room(std::max(1, area.width() - frame.left() - frame.right()),
+                     std::max(1, area.height() - frame.top() - frame.bottom()));
+    if (minimumWidth() > room.width() || minimumHeight() > room.height())
+        setMinimumSize(minimumSize().boundedTo(room));
+    const QSize fitted = size().boundedTo(room);
+    if (fitted != size()) resize(fitted);
+    const int outerWidth = fitted.width() + frame.left() + frame.right();
+    const int outerHeight = fitted.height() + frame.top() + frame.bottom();
+    move(area.x() + (area.width() - outerWidth) / 2, area.y() + (area.height() - outerHeight) / 2);
+}
+
+bool VForm::placesWindows() {
+    static const bool places = QGuiApplication::platformName() != QLatin1String("offscreen");
+    return places;
+}
+
+void VForm::setVisible(bool visible) {
+    if (visible && !isVisible() && placesWindows() &&
+        !(windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized)))
+        fitOnScreen();
+    QWidget::setVisible(visible);
+}
+
+void VForm::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (placesWindows()) keepCentred(event->oldSize(), event->size());
+}
+
+void VForm::keepCentred(const QSize &before, const QSize &now) {
+    if (!before.isValid() || before == now || layout()) return;
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) continue;
+        const QRect g = child->geometry();
+        QPoint to = g.topLeft();
+        // Centred: narrower than the form, its middle on the form's middle (to a pixel).
+        if (g.width() < before.width() && std::abs(2 * g.x() + g.width() - before.width()) <= 2)
+            to.setX((now.width() - g.width()) / 2);
+        if (g.height() < before.height() && std::abs(2 * g.y() + g.height() - before.height()) <= 2)
+            to.setY((now.height() - g.height()) / 2);
+        if (to != g.topLeft()) child->move(to);
+    }
 }
 
 void VForm::showEvent(QShowEvent *event) {

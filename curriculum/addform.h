@@ -24,6 +24,7 @@ class ClosedTextBrowser : public QTextBrowser {
 };
 
 class Taddform : public VForm {
+    Q_OBJECT
   public:
     explicit Taddform(QWidget *parent = nullptr);
     ~Taddform() override;

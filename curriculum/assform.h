@@ -20,6 +20,7 @@ class Dataset;
 }
 
 class Tassform : public VForm {
+    Q_OBJECT
   public:
     explicit Tassform(QWidget *parent = nullptr);
     ~Tassform() override;

@@ -16,6 +16,7 @@ class Dataset;
 }
 
 class THWForm : public VForm {
+    Q_OBJECT
   public:
     explicit THWForm(QWidget *parent = nullptr);
     ~THWForm() override;

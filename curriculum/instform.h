@@ -7,6 +7,7 @@ class QLabel;
 class QPushButton;
 
 class TINSTFORM : public VForm {
+    Q_OBJECT
   public:
     explicit TINSTFORM(QWidget *parent = nullptr);
 

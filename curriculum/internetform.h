@@ -6,6 +6,7 @@ class QTextBrowser;
 class QPushButton;
 
 class Tinternetform : public VForm {
+    Q_OBJECT
   public:
     explicit Tinternetform(QWidget *parent = nullptr);
 

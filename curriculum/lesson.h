@@ -25,6 +25,7 @@ class Dataset;
 }
 
 class TLesson : public VForm {
+    Q_OBJECT
   public:
     explicit TLesson(QWidget *parent = nullptr);
     ~TLesson() override;

@@ -29,6 +29,7 @@ class DBMemo;
 } // namespace vesk::db
 
 class Tlessons : public VForm {
+    Q_OBJECT
   public:
     explicit Tlessons(QWidget *parent = nullptr);
 

@@ -11,6 +11,7 @@ class QPushButton;
 class QRadioButton;
 
 class TPasswordDlg : public VForm {
+    Q_OBJECT
   public:
     explicit TPasswordDlg(QWidget *parent = nullptr);
 

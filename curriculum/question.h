@@ -26,6 +26,7 @@ class Dataset;
 }
 
 class Tquestion : public VForm {
+    Q_OBJECT
   public:
     explicit Tquestion(QWidget *parent = nullptr);
     ~Tquestion() override;

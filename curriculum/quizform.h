@@ -22,6 +22,7 @@ class RunRecord;
 } // namespace vesk::db
 
 class TQuizform : public VForm {
+    Q_OBJECT
   public:
     explicit TQuizform(QWidget *parent = nullptr);
     ~TQuizform() override;

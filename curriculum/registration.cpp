@@ -27,7 +27,16 @@ bool isSlotCount(const QString &column) {
     return pattern.match(column).hasMatch();
 }
 
+bool isReservedExperimenterRow(db::Dataset &regs) {
+    return regs.fieldByName(QStringLiteral("sid")).asInteger() == db::kExperimenterSid &&
+           regs.fieldByName(QStringLiteral("sida")).asString() == QLatin1String(db::kExperimenterSida);
+}
+
 } // namespace
+
+bool isHint(const QString &text) {
+    return text == QLatin1String(kHint);
+}
 
 CodeCheck checkRegistrationCode(const QString &first, const QString &second, const QString &site,
                                 const QString &program) {
@@ -61,8 +70,10 @@ std::optional<int> groupProgram(int cohort, int place) {
 }
 
 RegisterResult checkNewParticipant(db::Dataset &regs, const RegistrationCode &code, const QString &userName) {
-    if (userName.isEmpty() || userName.size() > kUserNameLength) return RegisterResult::BadUserName;
+    if (userName.isEmpty() || userName.size() > kUserNameLength || isHint(userName))
+        return RegisterResult::BadUserName;
     if (!regs.isOpen() && !regs.open()) return RegisterResult::Failed;
+    if (userName == experimenterUserName()) return RegisterResult::UserNameInUse;
     if (regs.locate({QStringLiteral("sid"), QStringLiteral("sida")}, {code.participantNumber(), code.site}))
         return RegisterResult::CodeInUse;
     if (regs.locate(QStringLiteral("username"), userName)) return RegisterResult::UserNameInUse;
@@ -72,6 +83,7 @@ RegisterResult checkNewParticipant(db::Dataset &regs, const RegistrationCode &co
 RegisterResult registerParticipant(db::Dataset &regs, const NewParticipant &p) {
     const RegisterResult check = checkNewParticipant(regs, p.code, p.userName);
     if (check != RegisterResult::Stored) return check;
+    if (p.password.isEmpty() || isHint(p.password)) return RegisterResult::BadPassword;
     const QString hash = db::hashPassword(p.password);
     if (hash.isEmpty() || !regs.append()) return RegisterResult::Failed;
     auto set = [&regs](const QString &column) -> db::Field & { return regs.fieldByName(column); };
@@ -106,18 +118,39 @@ RegisterResult registerParticipant(db::Dataset &regs, const NewParticipant &p) {
 }
 
 bool signIn(db::Dataset &regs, const QString &userName, const QString &password) {
-    if (userName.isEmpty()) return false;
+    if (userName.isEmpty() || isHint(userName) || isHint(password)) return false;
     if (!regs.isOpen() && !regs.open()) return false;
     const qint64 before = regs.rowId();
+    const auto refuse = [&] {
+        if (before != 0) regs.gotoRowId(before);
+        return false;
+    };
+    if (isExperimenterAccount(userName, password)) {
+        if (!regs.locate({QStringLiteral("sid"), QStringLiteral("sida")},
+                         {db::kExperimenterSid, QLatin1String(db::kExperimenterSida)}))
+            return refuse();
+        db::Field &name = regs.fieldByName(QStringLiteral("username"));
+        if (name.asString() != userName && regs.edit()) { // the row follows a changed account
+            name.setString(userName);
+            if (!regs.post()) regs.cancel();
+        }
+        return true;
+    }
     if (!regs.locate(QStringLiteral("username"), userName)) return false;
-    if (db::verifyPassword(regs.fieldByName(QStringLiteral("password")).asString(), password)) return true;
-    if (before != 0) regs.gotoRowId(before);
-    return false;
+    if (!isReservedExperimenterRow(regs) &&
+        db::verifyPassword(regs.fieldByName(QStringLiteral("password")).asString(), password))
+        return true;
+    return refuse();
+}
+
+QString experimenterUserName() {
+    return settingText(QLatin1String(db::kExperimenterUserKey), QLatin1String(db::kDefaultExperimenterUser));
 }
 
 bool isExperimenterAccount(const QString &userName, const QString &password) {
-    const QString user = settingText(QLatin1String(db::kExperimenterUserKey), QStringLiteral("kelpo"));
-    const QString secret = settingText(QLatin1String(db::kExperimenterPasswordKey), QStringLiteral("tovlim"));
+    const QString user = experimenterUserName();
+    const QString secret = settingText(QLatin1String(db::kExperimenterPasswordKey),
+                                       QLatin1String(db::kDefaultExperimenterPassword));
     return !user.isEmpty() && userName == user && staff::sameSecret(password, secret);
 }
 

@@ -20,6 +20,10 @@ inline constexpr int kGroupAssignmentProgram = 3080; // cohort and place decide 
 inline constexpr int kStudyOrderProgram = 1000000;   // registers with a two-battery study order
 inline constexpr int kUserNameLength = 20;           // size of "regs".username
 inline constexpr qint64 kStudyOrderDone = 1000000;   // added to a study-order code once done
+// What the user-name and password boxes show before anything is typed: a hint,
+// never a user name, password or code.
+inline constexpr const char *kHint = "????";
+bool isHint(const QString &text);
 
 // The registration code as the participant typed it, checked.
 struct RegistrationCode {
@@ -53,10 +57,11 @@ struct NewParticipant {
     double veskver = 0;
 };
 
-enum class RegisterResult { Stored, CodeInUse, UserNameInUse, BadUserName, Failed };
+enum class RegisterResult { Stored, CodeInUse, UserNameInUse, BadUserName, BadPassword, Failed };
 
-// Whether regs may take this participant: code (number and site) and user name free,
-// user name 1..20 characters. Moves the current row only when a check finds a row.
+// Whether regs may take this participant: code (number and site) and user name free
+// (the experimenter account's name is never free), user name 1..20 characters and
+// not the hint. Moves the current row only when a check finds a row.
 RegisterResult checkNewParticipant(db::Dataset &regs, const RegistrationCode &code, const QString &userName);
 // Checks again, then appends and posts the participant's row with every default;
 // the new row is current afterwards. Failed: the row is cancelled, nothing stored.
@@ -64,9 +69,13 @@ RegisterResult registerParticipant(db::Dataset &regs, const NewParticipant &p);
 
 // Locates the row of userName (exact) and verifies the password against its hash.
 // On success that row is current; otherwise the current row is left where it was.
+// The experimenter account is the one of the settings file alone: its credentials
+// reach the reserved experimenter row (whose stored name follows the settings),
+// and that row is reached by nothing else.
 bool signIn(db::Dataset &regs, const QString &userName, const QString &password);
 
 // The experimenter account of the settings file (defaults "kelpo" / "tovlim").
+QString experimenterUserName();
 bool isExperimenterAccount(const QString &userName, const QString &password);
 
 // What the sign-in form keeps of the current row.

@@ -6,6 +6,7 @@
 #include "app/dialogs.h"
 #include "app/forms.h"
 #include "app/kelpounit.h"
+#include "app/studysecrets.h"
 #include "curriculum/lessons.h"
 #include "curriculum/registration.h"
 #include "data/dbform.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -46,10 +48,25 @@ QLineEdit *box(QWidget *parent, const char *name, const QString &text, bool mask
 }
 
 const char *kSigninCaption = "Please enter your username and password";
-const char *kPlaceholder = "????";
 constexpr int kBoxWidth = 300;
 constexpr int kSigninBoxHeight = 170;
 constexpr int kRegistrationBoxHeight = 250;
+constexpr int kRowHeight = 36;
+constexpr int kButtonHeight = 40;
+
+// A box showing the hint: typing replaces the hint instead of adding to it, even
+// where the hint was not selected (a click placed the cursor inside it).
+void dropHintFromTyping(QLineEdit *e, const QString &typed) {
+    if (!e->property("showsHint").toBool()) return;
+    e->setProperty("showsHint", false);
+    if (typed.size() <= qsizetype(qstrlen(kHint)) || !typed.contains(QLatin1String(kHint))) return;
+    QString text = typed;
+    const int at = e->cursorPosition();
+    const qsizetype hintAt = text.indexOf(QLatin1String(kHint));
+    text.remove(hintAt, qstrlen(kHint));
+    e->setText(text);
+    e->setCursorPosition(at > hintAt ? at - int(qstrlen(kHint)) : at);
+}
 
 // Decimal point for every number formatted or parsed from here on, by Qt and by
 // the C library alike.
@@ -101,6 +118,25 @@ void writeProgramme(const QString &t) {
 
 } // namespace
 
+CaptionBox::CaptionBox(const QString &caption, QWidget *parent) : QGroupBox(parent) {
+    caption_ = new QLabel(caption, this);
+    caption_->setTextFormat(Qt::PlainText);
+    caption_->setWordWrap(true);
+    caption_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont bold = caption_->font();
+    bold.setBold(true);
+    caption_->setFont(bold);
+}
+
+void CaptionBox::setTitle(const QString &caption) {
+    caption_->setText(caption);
+    setAccessibleName(caption);
+}
+
+int CaptionBox::captionHeight() const {
+    return caption_->heightForWidth(width() - 2 * kMargin);
+}
+
 TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiteral("Vesk 15.56"), parent) {
     using Label = SessionField<QLabel>;
     sidhold = sessionField<Label>(this, "sidhold", writeItem<&vesk::Session::sid>);
@@ -138,28 +174,28 @@ TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiter
     ContinueB = named(new QPushButton(QStringLiteral("Continue"), this), "ContinueB");
     ExitB = named(new QPushButton(QStringLiteral("Exit"), this), "ExitB");
 
-    GroupBox1 = named(new QGroupBox(QLatin1String(kSigninCaption), this), "GroupBox1");
+    GroupBox1 = named(new CaptionBox(QLatin1String(kSigninCaption), this), "GroupBox1");
+    GroupBox1->captionLabel()->setObjectName(QStringLiteral("GroupBox1Caption"));
     UsernameL = plainLabel(GroupBox1, "UsernameL", QStringLiteral("Username"));
-    UsernameE = box(GroupBox1, "UsernameE", QLatin1String(kPlaceholder));
+    UsernameE = box(GroupBox1, "UsernameE", QLatin1String(kHint));
     UsernameE->setMaxLength(kUserNameLength);
     PasswordL = plainLabel(GroupBox1, "PasswordL", QStringLiteral("Password"));
-    PasswordE = box(GroupBox1, "PasswordE", QLatin1String(kPlaceholder), true);
+    PasswordE = box(GroupBox1, "PasswordE", QLatin1String(kHint), true);
     Password2L = plainLabel(GroupBox1, "Password2L", QStringLiteral("Re-type password"));
-    Password2E = box(GroupBox1, "Password2E", QLatin1String(kPlaceholder), true);
+    Password2E = box(GroupBox1, "Password2E", QLatin1String(kHint), true);
     OkayB = named(new QPushButton(QStringLiteral("Okay"), GroupBox1), "OkayB");
     UpdateB = named(new QPushButton(QStringLiteral("Update"), GroupBox1), "UpdateB");
     UpdateB->hide();
-    int y = 28;
-    for (auto [label, edit] :
-         {std::pair{UsernameL, UsernameE}, {PasswordL, PasswordE}, {Password2L, Password2E}}) {
-        label->setGeometry(12, y, 120, 24);
-        edit->setGeometry(135, y, 150, 24);
-        y += 36;
+    for (QLineEdit *e : {UsernameE, PasswordE, Password2E}) {
+        e->installEventFilter(this);
+        connect(e, &QLineEdit::textEdited, this, [e](const QString &typed) { dropHintFromTyping(e, typed); });
     }
-    OkayB->setGeometry(135, 150, 150, 40);
-    UpdateB->setGeometry(12, 150, 110, 40);
 
     RegCodeL = plainLabel(this, "RegCodeL", QStringLiteral("Enter registration code"));
+    RegCodeL->setWordWrap(true);
+    CodeL = plainLabel(this, "CodeL", QStringLiteral("Participant code"));
+    SiteL = plainLabel(this, "SiteL", QStringLiteral("Site letters"));
+    ProgL = plainLabel(this, "ProgL", QStringLiteral("Programme"));
     Code1E = box(this, "Code1E", QStringLiteral("0000"));
     Code2E = box(this, "Code2E", QStringLiteral("0000"));
     SiteE = box(this, "SiteE", QStringLiteral("XXX"));
@@ -167,10 +203,12 @@ TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiter
     PROGt->QLineEdit::setText(QStringLiteral("0009"));
     PROGt->show();
     RegContinueB = named(new QPushButton(QStringLiteral("Continue with registration"), this), "RegContinueB");
+    BackB = named(new QPushButton(QStringLiteral("Back"), this), "BackB");
+    BackB->setToolTip(QStringLiteral("Back to signing in"));
     for (QLineEdit *e : {Code1E, Code2E})
         e->setMaxLength(4);
     SiteE->setMaxLength(3);
-    for (QWidget *w : std::initializer_list<QWidget *>{RegCodeL, Code1E, Code2E, SiteE, PROGt, RegContinueB})
+    for (QWidget *w : registrationWidgets())
         w->hide();
 
     connect(NewUserB, &QPushButton::clicked, this, [this] { NewUserBClick(); });
@@ -178,6 +216,7 @@ TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiter
     connect(OkayB, &QPushButton::clicked, this, [this] { OkayBClick(); });
     connect(ContinueB, &QPushButton::clicked, this, [this] { ContinueBClick(); });
     connect(ExitB, &QPushButton::clicked, this, [this] { ExitBClick(); });
+    connect(BackB, &QPushButton::clicked, this, [this] { BackBClick(); });
     connect(SendData1, &QAction::triggered, this, [this] { SendData1Click(); });
     // Enter in a password box does what the visible button of the box does.
     for (QLineEdit *e : {PasswordE, Password2E})
@@ -188,23 +227,60 @@ TSignin::TSignin(QWidget *parent) : VForm(QStringLiteral("Signin"), QStringLiter
     showSigninBox(false);
 }
 
+std::vector<QWidget *> TSignin::registrationWidgets() const {
+    return {RegCodeL, CodeL, SiteL, ProgL, Code1E, Code2E, SiteE, PROGt, RegContinueB, BackB};
+}
+
 void TSignin::layoutByWidth() {
     const int w = width();
     MainMenu1->setGeometry(0, 0, w, MainMenu1->sizeHint().height());
     ProductL->setGeometry(0, 40, w, 60);
-    WelcomeL->setGeometry(w / 2 - 300, 110, 600, 100);
+    const int welcomeWidth = std::min(600, w - 20);
+    WelcomeL->setGeometry((w - welcomeWidth) / 2, 110, welcomeWidth,
+                          std::max(100, WelcomeL->heightForWidth(welcomeWidth)));
     NewUserB->setGeometry(w / 3 - 250, 240, 200, 60);
     ContinueB->setGeometry(2 * w / 3 + 50, 240, 200, 60);
     ExitB->setGeometry(2 * w / 3 + 50, 320, 200, 60);
     const int x = w / 2 - 150;
-    RegCodeL->setGeometry(x, 240, kBoxWidth, 24);
-    Code1E->setGeometry(x, 270, 70, 28);
-    Code2E->setGeometry(x + 78, 270, 70, 28);
-    SiteE->setGeometry(x + 156, 270, 60, 28);
-    PROGt->setGeometry(x + 224, 270, 76, 28);
-    RegContinueB->setGeometry(x, 308, kBoxWidth, 40);
-    GroupBox1->setGeometry(x, registering_ ? 360 : 240, kBoxWidth,
-                           registering_ ? kRegistrationBoxHeight : kSigninBoxHeight);
+    RegCodeL->setGeometry(x, 240, kBoxWidth, RegCodeL->heightForWidth(kBoxWidth));
+    const int labelsY = RegCodeL->geometry().bottom() + 4;
+    const int labelHeight = CodeL->sizeHint().height();
+    CodeL->setGeometry(x, labelsY, 136, labelHeight);
+    SiteL->setGeometry(x + 142, labelsY, 76, labelHeight);
+    ProgL->setGeometry(x + 222, labelsY, 78, labelHeight);
+    const int boxesY = labelsY + labelHeight + 2;
+    Code1E->setGeometry(x, boxesY, 64, 28);
+    Code2E->setGeometry(x + 72, boxesY, 64, 28);
+    SiteE->setGeometry(x + 142, boxesY, 70, 28);
+    PROGt->setGeometry(x + 222, boxesY, 78, 28);
+    BackB->setGeometry(x, boxesY + 38, 90, kButtonHeight);
+    RegContinueB->setGeometry(x + 100, boxesY + 38, kBoxWidth - 100, kButtonHeight);
+    GroupBox1->move(x, registering_ ? RegContinueB->geometry().bottom() + 12 : 240);
+    layoutBox();
+}
+
+// The box's rows start below its caption, however many lines the caption takes;
+// the box is at least as high as specified and grows when the caption needs it.
+void TSignin::layoutBox() {
+    GroupBox1->resize(kBoxWidth, GroupBox1->height());
+    const int m = CaptionBox::kMargin;
+    GroupBox1->captionLabel()->setGeometry(m, m, kBoxWidth - 2 * m, GroupBox1->captionHeight());
+    int y = GroupBox1->contentTop();
+    for (auto [label, edit] :
+         {std::pair{UsernameL, UsernameE}, {PasswordL, PasswordE}, {Password2L, Password2E}}) {
+        label->setGeometry(m, y, 120, 24);
+        edit->setGeometry(135, y, 150, 24);
+        if (edit->isVisibleTo(GroupBox1) || edit != Password2E) y += kRowHeight;
+    }
+    OkayB->setGeometry(135, y + 4, 150, kButtonHeight);
+    UpdateB->setGeometry(m, y + 4, 110, kButtonHeight);
+    const int needed = (registering_ ? OkayB->geometry().bottom() : y) + m;
+    GroupBox1->resize(kBoxWidth, std::max(registering_ ? kRegistrationBoxHeight : kSigninBoxHeight, needed));
+}
+
+void TSignin::setBoxCaption(const QString &caption) {
+    GroupBox1->setTitle(caption);
+    layoutByWidth();
 }
 
 void TSignin::resizeEvent(QResizeEvent *event) {
@@ -221,8 +297,43 @@ void TSignin::showSigninBox(bool registering) {
     GroupBox1->show();
 }
 
+bool TSignin::eventFilter(QObject *watched, QEvent *event) {
+    // A box showing the hint is selected whole when it gets focus, by mouse or
+    // key, so typing replaces the hint (after the click has placed the cursor).
+    if (event->type() == QEvent::FocusIn)
+        if (auto *e = qobject_cast<QLineEdit *>(watched); e && isHint(e->text()))
+            QTimer::singleShot(0, e, [e] {
+                if (isHint(e->text())) e->selectAll();
+            });
+    return VForm::eventFilter(watched, event);
+}
+
+void TSignin::showHints() {
+    for (QLineEdit *e : {UsernameE, PasswordE, Password2E}) {
+        e->setText(QLatin1String(kHint));
+        e->setProperty("showsHint", true);
+        if (e->hasFocus()) e->selectAll();
+    }
+}
+
+// The first step: sign in, or start a registration.
+void TSignin::showWelcome() {
+    for (QWidget *w : registrationWidgets())
+        w->hide();
+    for (QWidget *w : std::initializer_list<QWidget *>{NewUserB, ContinueB, ExitB})
+        w->show();
+    showSigninBox(false);
+    showHints();
+}
+
+void TSignin::BackBClick() {
+    showWelcome();
+    setBoxCaption(useSwedishTexts() ? QStringLiteral("Fyll i ditt användarnamn och välj ett lösenord")
+                                    : QLatin1String(kSigninCaption));
+    UsernameE->setFocus(Qt::OtherFocusReason);
+}
+
 void TSignin::FormShow() {
-    UsernameE->setFocus();
     usePointAsDecimalSeparator();
     // The experimenter (if it was one) has left: the next participant starts
     // without developer mode.
@@ -230,17 +341,12 @@ void TSignin::FormShow() {
     if (zuform) zuform->followDeveloperMode();
 
     // The welcome page, ready for the next participant.
-    for (QWidget *w : std::initializer_list<QWidget *>{RegCodeL, Code1E, Code2E, SiteE, PROGt, RegContinueB})
-        w->hide();
-    for (QWidget *w : std::initializer_list<QWidget *>{NewUserB, ContinueB, ExitB})
-        w->show();
-    showSigninBox(false);
-    for (QLineEdit *e : {UsernameE, PasswordE, Password2E})
-        e->setText(QLatin1String(kPlaceholder));
+    showWelcome();
+    UsernameE->setFocus();
 
     const bool swedish = useSwedishTexts();
-    GroupBox1->setTitle(swedish ? QStringLiteral("Fyll i ditt användarnamn och välj ett lösenord")
-                                : QLatin1String(kSigninCaption));
+    setBoxCaption(swedish ? QStringLiteral("Fyll i ditt användarnamn och välj ett lösenord")
+                          : QLatin1String(kSigninCaption));
     UsernameL->setText(swedish ? QStringLiteral("Användarnamn") : QStringLiteral("Username"));
     PasswordL->setText(swedish ? QStringLiteral("Lösenord") : QStringLiteral("Password"));
     Password2L->setText(swedish ? QStringLiteral("Upprepa lösenord") : QStringLiteral("Re-type password"));
@@ -263,8 +369,10 @@ void TSignin::warnAboutResolution() {
 void TSignin::NewUserBClick() {
     for (QWidget *w : std::initializer_list<QWidget *>{NewUserB, ContinueB, GroupBox1})
         w->hide();
-    for (QWidget *w : std::initializer_list<QWidget *>{RegCodeL, Code1E, Code2E, SiteE, PROGt, RegContinueB})
+    for (QWidget *w : registrationWidgets())
         w->show();
+    registering_ = false;
+    layoutByWidth();
 }
 
 void TSignin::RegContinueBClick() {
@@ -274,14 +382,14 @@ void TSignin::RegContinueBClick() {
         ui::messageBox(this, QMessageBox::Warning, check.caption, check.message, QMessageBox::Ok);
         return;
     }
-    GroupBox1->setTitle(QStringLiteral("Choose a username and password"));
     Password2L->setText(QStringLiteral("Re-type password"));
     showSigninBox(true);
+    setBoxCaption(QStringLiteral("Choose a username and password"));
 }
 
 void TSignin::OkayBClick() {
-    if (PasswordE->text().isEmpty() || PasswordE->text() != Password2E->text()) {
-        GroupBox1->setTitle(QStringLiteral("Password is invalid or did not match please type agian"));
+    if (PasswordE->text().isEmpty() || isHint(PasswordE->text()) || PasswordE->text() != Password2E->text()) {
+        setBoxCaption(QStringLiteral("Password is invalid or did not match please type agian"));
         return;
     }
     // The code boxes may have changed since "Continue with registration".
@@ -303,18 +411,21 @@ void TSignin::OkayBClick() {
         case RegisterResult::Stored:
             return false;
         case RegisterResult::CodeInUse:
-            GroupBox1->setTitle(
-                QStringLiteral("The code you used is already in use press cancel and try again"));
+            setBoxCaption(QStringLiteral("The code you used is already in use press cancel and try again"));
             break;
         case RegisterResult::UserNameInUse:
-            GroupBox1->setTitle(QStringLiteral("Username in use please choose another"));
+            setBoxCaption(QStringLiteral("Username in use please choose another"));
             break;
         case RegisterResult::BadUserName:
-            GroupBox1->setTitle(
-                QStringLiteral("Please choose a username of 1 to %1 characters").arg(kUserNameLength));
+            setBoxCaption(QStringLiteral("Please choose a username of 1 to %1 characters (not \"%2\")")
+                              .arg(kUserNameLength)
+                              .arg(QLatin1String(kHint)));
+            break;
+        case RegisterResult::BadPassword:
+            setBoxCaption(QStringLiteral("Password is invalid or did not match please type agian"));
             break;
         case RegisterResult::Failed:
-            GroupBox1->setTitle(QStringLiteral("The registration could not be stored, please try again"));
+            setBoxCaption(QStringLiteral("The registration could not be stored, please try again"));
             break;
         }
         return true;
@@ -356,9 +467,8 @@ void TSignin::ContinueBClick() {
     db::Dataset &regs = *DBform->ABSTable7;
     const QString user = UsernameE->text(), password = PasswordE->text();
     if (!signIn(regs, user, password)) {
-        GroupBox1->setTitle(
-            QStringLiteral("The username and/or password do not match our information. Please try "
-                           "again, also make sure to use case sensitive answers."));
+        setBoxCaption(QStringLiteral("The username and/or password do not match our information. Please try "
+                                     "again, also make sure to use case sensitive answers."));
         return;
     }
     const ParticipantContext c = contextOfCurrentRow(regs);
@@ -386,6 +496,21 @@ void TSignin::enterHub(const QString &sid, const QString &sida, const QString &p
         if (vesk::session().developer) lessons->showAllTabs();
     }
     hide();
+    if (experimenter) warnAboutStandardSecrets();
+}
+
+// The experimenter, and only the experimenter, hears when the study still runs on
+// the secrets every copy of the program knows.
+void TSignin::warnAboutStandardSecrets() {
+    const QStringList standard = vesk::secretsOnStandardValues();
+    if (standard.isEmpty()) return;
+    ui::messageBox(lessons, QMessageBox::Warning, QStringLiteral("Standard secrets"),
+                   QStringLiteral("This study runs on the built-in standard secrets (%1 of them: %2). Anyone "
+                                  "with a copy of VESK knows them. Give the study its own with "
+                                  "\"vesk --create-study DIR\" (it writes a private vesk.ini with random "
+                                  "values) and copy that vesk.ini to every machine of the study.")
+                       .arg(standard.size())
+                       .arg(standard.join(QStringLiteral(", "))));
 }
 
 void TSignin::ExitBClick() {

@@ -3,11 +3,12 @@
 // fields hold the signed-in participant's context that every task stamps on results.
 #include "app/vform.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit> // PROGt is also the programme box of the registration
+#include <vector>
 
 class QAction;
-class QGroupBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -29,7 +30,26 @@ template <class Base> class SessionField : public Base {
     Write write_;
 };
 
+// A group box whose caption wraps inside the box (a plain group-box title is one
+// line and is cut at the box's edge). title() and setTitle() work on the caption.
+class CaptionBox : public QGroupBox {
+  public:
+    explicit CaptionBox(const QString &caption, QWidget *parent);
+    QString title() const { return caption_->text(); }
+    void setTitle(const QString &caption);
+    QLabel *captionLabel() const { return caption_; }
+    // Height the wrapped caption takes at the box's width.
+    int captionHeight() const;
+    // Where the box's own controls start, below the caption.
+    int contentTop() const { return kMargin + captionHeight() + kMargin; }
+    static constexpr int kMargin = 10;
+
+  private:
+    QLabel *caption_;
+};
+
 class TSignin : public VForm {
+    Q_OBJECT
   public:
     explicit TSignin(QWidget *parent = nullptr);
 
@@ -51,7 +71,7 @@ class TSignin : public VForm {
     QPushButton *ExitB;
 
     // Sign-in box: user name and password (and, when registering, the repeat).
-    QGroupBox *GroupBox1;
+    CaptionBox *GroupBox1;
     QLabel *UsernameL;
     QLineEdit *UsernameE;
     QLabel *PasswordL;
@@ -61,12 +81,17 @@ class TSignin : public VForm {
     QPushButton *OkayB;
     QPushButton *UpdateB;
 
-    // Registration code: two four-digit boxes, the site letters and PROGt.
+    // Registration code: two four-digit boxes, the site letters and PROGt, each
+    // with a short label; "Back" returns to the sign-in step.
     QLabel *RegCodeL;
+    QLabel *CodeL;
+    QLabel *SiteL;
+    QLabel *ProgL;
     QLineEdit *Code1E;
     QLineEdit *Code2E;
     QLineEdit *SiteE;
     QPushButton *RegContinueB;
+    QPushButton *BackB;
 
     void NewUserBClick();
     void RegContinueBClick();
@@ -74,6 +99,7 @@ class TSignin : public VForm {
     void ContinueBClick();
     void ExitBClick();
     void SendData1Click();
+    void BackBClick();
 
     // The "regs" row of the participant signed in or registered since the program
     // started (SQLite rowid), 0 when nobody has.
@@ -83,9 +109,16 @@ class TSignin : public VForm {
     void FormShow() override;
     void FormClose() override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    std::vector<QWidget *> registrationWidgets() const;
     void layoutByWidth();
+    void layoutBox();
+    void setBoxCaption(const QString &caption);
+    void showWelcome();
+    void showHints();
+    void warnAboutStandardSecrets();
     void showSigninBox(bool registering);
     // Sets the context, switches experimenter mode, shows the hub, hides this form.
     void enterHub(const QString &sid, const QString &sida, const QString &program, const QString &where,

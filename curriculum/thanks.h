@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 
 class TThanks : public VForm {
+    Q_OBJECT
   public:
     explicit TThanks(QWidget *parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -237,13 +238,20 @@ bool Database::connect(bool create) {
     // A wrong key only shows at the first statement: read the schema now.
     if (!exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         const QString why = error_;
+        // Only a file that is no database under this key means a wrong password; a
+        // folder or file that cannot be read or written says so.
+        const bool notADatabase = sqlite3_errcode(db_) == SQLITE_NOTADB;
         disconnect();
-        error_ =
-            key_.isEmpty()
-                ? QStringLiteral("\"%1\" is not a database file (%2).")
-                      .arg(QFileInfo(fileName_).fileName(), why)
-                : QStringLiteral("\"%1\" cannot be opened: wrong password, or not a study database (%2).")
-                      .arg(QFileInfo(fileName_).fileName(), why);
+        const QString name = QFileInfo(fileName_).fileName();
+        if (!notADatabase)
+            error_ = QStringLiteral("\"%1\" cannot be opened in %2: %3. Check that the folder and the file "
+                                    "can be read and written by this user.")
+                         .arg(name, QDir::toNativeSeparators(QFileInfo(fileName_).absolutePath()), why);
+        else if (key_.isEmpty())
+            error_ = QStringLiteral("\"%1\" is not a database file (%2).").arg(name, why);
+        else
+            error_ = QStringLiteral("\"%1\" cannot be opened: wrong password, or not a study database (%2).")
+                         .arg(name, why);
         return false;
     }
     sqlite3_busy_timeout(db_, 5000);

@@ -117,6 +117,10 @@ TExpdialform::TExpdialform(QWidget *parent)
     DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
     DBComboBox1->setReadOnly(true);
     DBComboBox1->setMinimumContentsLength(12);
+    // The name box takes no more than the column holds, so nothing is cut silently.
+    if (const vesk::db::TableSchema *expTable = vesk::db::tableSchema(QStringLiteral("EXP")))
+        for (const vesk::db::Column &c : expTable->columns)
+            if (c.name == QLatin1String("name") && c.size > 0) DBEdit1->setMaxLength(c.size);
     if (exp) {
         DBEdit1->bind(exp, QStringLiteral("name"));
         DBNavigator1->bind(exp);

@@ -83,7 +83,8 @@ bool createFile(const QString &path, StudyFile which, const QByteArray &key, QSt
         regs.setTableName(QStringLiteral("regs"));
         const QString when = dateTimeText(QDateTime::currentDateTime());
         const Reserved rows[] = {
-            {1, "EXP", kExperimenterUserKey, "kelpo", kExperimenterPasswordKey, "tovlim"},
+            {kExperimenterSid, kExperimenterSida, kExperimenterUserKey, kDefaultExperimenterUser,
+             kExperimenterPasswordKey, kDefaultExperimenterPassword},
             {2, "TST", kTestUserKey, "test", kTestPasswordKey, "test"},
         };
         bool ok = regs.open();

@@ -17,6 +17,11 @@ inline constexpr const char *kExperimenterUserKey = "staff/experimenterUser";
 inline constexpr const char *kExperimenterPasswordKey = "staff/experimenterPassword";
 inline constexpr const char *kTestUserKey = "staff/testUser";
 inline constexpr const char *kTestPasswordKey = "staff/testPassword";
+inline constexpr const char *kDefaultExperimenterUser = "kelpo";
+inline constexpr const char *kDefaultExperimenterPassword = "tovlim";
+// The reserved "regs" row of the experimenter account (the first row of a study).
+inline constexpr int kExperimenterSid = 1;
+inline constexpr const char *kExperimenterSida = "EXP";
 
 // The key of both study files (setting, default the study's standard password).
 QByteArray databasePassword();

@@ -40,6 +40,7 @@ class RunRecord;
 }
 
 class TPosform : public vesk::kit::TaskForm {
+    Q_OBJECT
   public:
     explicit TPosform(QWidget *parent = nullptr);
     ~TPosform() override;

@@ -15,6 +15,7 @@ class QTabWidget;
 class RadioGroup;
 
 class Tsoundfrm : public VForm {
+    Q_OBJECT
   public:
     explicit Tsoundfrm(QWidget *parent = nullptr);
 

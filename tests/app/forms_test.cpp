@@ -1,12 +1,16 @@
 #include "app/aboutbox.h"
 #include "app/forms.h"
 #include "app/kelpounit.h"
+#include "app/vform.h"
 #include "curriculum/signin.h"
+#include "data/dbcontrols.h"
+#include "data/expdialform.h"
 #include "support/testhome.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 TEST(Forms, CreatedOnceInTheSpecifiedOrderWithTheirCaptions) {
@@ -41,6 +45,11 @@ TEST(Forms, CreatedOnceInTheSpecifiedOrderWithTheirCaptions) {
         names.insert(f.instance->objectName());
     }
     EXPECT_EQ(names.size(), 46);
+    // Each form reports its own class through the meta-object system.
+    for (const auto &f : forms)
+        EXPECT_STREQ(f.instance->metaObject()->className(), f.className);
+    // A definition name longer than its column (10 characters) cannot be typed.
+    EXPECT_EQ(Expdialform->DBEdit1->maxLength(), 10);
     // A second call creates nothing new.
     QWidget *first = forms[0].instance;
     vesk::createForms();
@@ -77,4 +86,55 @@ TEST(AboutBox, VersionCarriesDayOfWeekAndMonth) {
     box.show();
     box.OKButton->click();
     EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+// A form larger than its screen opens whole and centred on it; one resized keeps
+// its centred controls centred and the others where they were. (The offscreen
+// screen is 800 x 600; forms shown there are placed by the tests, so the placing
+// is called here as showing calls it on a real screen.)
+TEST(Forms, OpenWholeAndCentredOnTheirScreenAndKeepCentredControlsCentred) {
+    struct Case {
+        QSize size;
+    };
+    const Case cases[] = {{{3000, 2500}}, {{400, 300}}, {{700, 3000}}};
+    for (const auto &c : cases) {
+        VForm form(QStringLiteral("probe"), QStringLiteral("Probe"));
+        form.resize(c.size);
+        form.fitOnScreen();
+        form.show();
+        const QRect area = form.screen()->availableGeometry();
+        const QRect outer = form.frameGeometry();
+        EXPECT_TRUE(area.contains(outer)) << c.size.width() << "x" << c.size.height();
+        // Centred, give or take the room kept for a frame and title bar (this
+        // platform draws none).
+        EXPECT_LE(std::abs((outer.left() - area.left()) - (area.right() - outer.right())), 8);
+        EXPECT_LE(std::abs((outer.top() - area.top()) - (area.bottom() - outer.bottom())), 36);
+        if (area.size().expandedTo(c.size + QSize(8, 36)) == area.size()) {
+            EXPECT_EQ(form.size(), c.size) << "fits: unchanged";
+        }
+    }
+    VForm form(QStringLiteral("probe"), QStringLiteral("Probe"));
+    form.resize(600, 400);
+    auto *centred = new QPushButton(QStringLiteral("centred"), &form);
+    centred->setGeometry(250, 180, 100, 40);
+    auto *corner = new QPushButton(QStringLiteral("corner"), &form);
+    corner->setGeometry(10, 10, 80, 30);
+    form.show();
+    form.resize(500, 300);
+    form.keepCentred(QSize(600, 400), QSize(500, 300));
+    EXPECT_EQ(centred->geometry(), QRect(200, 130, 100, 40));
+    EXPECT_EQ(corner->geometry(), QRect(10, 10, 80, 30));
+    form.hide();
+}
+
+TEST(AboutBox, IsLargeEnoughForItsTitleAndLines) {
+    TAboutBox box;
+    box.show();
+    EXPECT_GE(box.width(), box.fontMetrics().horizontalAdvance(box.windowTitle()) + 150);
+    for (QLabel *l : {box.ProductName, box.Version, box.debuglbl}) {
+        l->setText(l == box.debuglbl ? QStringLiteral("Build: 3003 3000 (programme 3003)") : l->text());
+        box.adjustSize();
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
+    }
+    box.hide();
 }

@@ -14,6 +14,31 @@ namespace {
 
 const char *kQuestion = "Another Copy Of VESK is Already Running Do you want to close it?";
 
+// A process that holds a program folder's guard without being a copy of VESK: the
+// lock file's own holder, for as long as it sleeps.
+class Holder {
+  public:
+    Holder(const QString &home, const QString &seconds) {
+        p.start("flock", {home + "/MY_APPLICATION_IS_RUNNING.lock", "sleep", seconds});
+        p.waitForStarted();
+    }
+    ~Holder() {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    // Waits until the guard is taken.
+    bool waitHolding(const QString &home) {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            vesk::InstanceGuard probe(home);
+            if (probe.tryAcquire() == vesk::InstanceGuard::State::HeldByOther) return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    QProcess p;
+};
+
 class Copy {
   public:
     Copy(const QString &home, const QString &answers) {
@@ -92,6 +117,41 @@ TEST_F(SingleInstance, OkEndsTheFirstCopyAndTheSurvivorHoldsTheGuard) {
     Copy third(home.path(), "cancel");
     ASSERT_TRUE(third.waitRunning());
     EXPECT_TRUE(third.asked());
+}
+
+// OK to the question while the first copy has already gone (its pid is stale in
+// the lock file) and the guard comes free meanwhile: this copy takes the guard.
+TEST_F(SingleInstance, OkTakesTheGuardWhenTheFirstCopyHasAlreadyGone) {
+    {
+        Copy first(home.path(), "");
+        ASSERT_TRUE(first.waitRunning());
+        first.p.terminate();
+        ASSERT_TRUE(first.p.waitForFinished(10000));
+    }
+    Holder going(home.path(), "1.5");
+    ASSERT_TRUE(going.waitHolding(home.path()));
+    Copy second(home.path(), "ok,ok");
+    ASSERT_TRUE(second.waitRunning()) << second.err.toStdString();
+    EXPECT_TRUE(second.asked());
+    EXPECT_TRUE(second.err.contains("VESK Closed")) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains("App not closed")) << second.err.toStdString();
+    // It holds the guard: the next copy is asked.
+    Copy third(home.path(), "cancel");
+    ASSERT_TRUE(third.waitRunning());
+    EXPECT_TRUE(third.asked());
+}
+
+// A holder that cannot be ended: "App not closed", then the question again; Cancel
+// then runs this copy beside it, as chosen.
+TEST_F(SingleInstance, AHolderThatStaysIsToldAndTheQuestionComesAgain) {
+    Holder staying(home.path(), "60");
+    ASSERT_TRUE(staying.waitHolding(home.path()));
+    Copy second(home.path(), "ok,ok,cancel");
+    ASSERT_TRUE(second.waitRunning()) << second.err.toStdString();
+    EXPECT_EQ(second.err.count(kQuestion), 2) << second.err.toStdString();
+    EXPECT_EQ(second.err.count("App not closed"), 1) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains("VESK Closed"));
+    EXPECT_EQ(staying.p.state(), QProcess::Running);
 }
 
 TEST_F(SingleInstance, NoStaleGuardAfterExitOrCrash) {

@@ -2,10 +2,15 @@
 #include "signinfixture.h"
 
 #include "app/kelpounit.h"
+#include "app/settings.h"
+#include "app/studysecrets.h"
 #include "curriculum/registration.h"
+#include "data/study.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -332,4 +337,208 @@ TEST_F(SigninTest, ExitMarksOneStudyOrderCodeOfTheSignedInParticipantPerExit) {
     auto regs = openTable("regs");
     ASSERT_TRUE(regs->locate("username", "kelpo"));
     EXPECT_EQ(regs->fieldByName("studyord1").asInteger(), 0);
+}
+
+namespace {
+void typeInto(QWidget *w, const QString &text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+    }
+}
+
+void focusBox(TSignin *form, QLineEdit *e, Qt::FocusReason reason) {
+    QApplication::setActiveWindow(form);
+    form->activateWindow();
+    form->ContinueB->setFocus(Qt::OtherFocusReason); // focus comes from elsewhere
+    e->setFocus(reason);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+TEST_F(SigninTest, HintBoxesAreReplacedByTypingAndNeverTakenAsCredentials) {
+    signin->show();
+    for (QLineEdit *e : {signin->UsernameE, signin->PasswordE}) {
+        for (Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::TabFocusReason}) {
+            signin->hide();
+            signin->show(); // the hints again
+            ASSERT_EQ(e->text(), "????");
+            focusBox(signin, e, reason);
+            EXPECT_EQ(e->selectedText(), "????") << e->objectName().toStdString() << reason;
+            typeInto(e, "demo");
+            EXPECT_EQ(e->text(), "demo") << e->objectName().toStdString() << reason;
+        }
+        // A cursor put inside the hint (no selection): typing still replaces it.
+        signin->hide();
+        signin->show();
+        focusBox(signin, e, Qt::MouseFocusReason);
+        e->deselect();
+        e->setCursorPosition(4);
+        typeInto(e, "de");
+        EXPECT_EQ(e->text(), "de") << e->objectName().toStdString();
+        typeInto(e, "????");
+        EXPECT_EQ(e->text(), "de????") << "typed on purpose, kept as typed";
+    }
+
+    // Registration never stores the hint as a user name or password.
+    const int before = regsRows();
+    struct Case {
+        const char *user, *password, *caption;
+    };
+    const Case cases[] = {
+        {"????", "????", "Password is invalid or did not match please type agian"},
+        {"????", "pw", "Please choose a username of 1 to 20 characters (not \"????\")"},
+        {"Ulla", "????", "Password is invalid or did not match please type agian"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FALSE(registerViaForm("7000", "0001", "HNT", "150", c.user, c.password)) << c.user;
+        EXPECT_EQ(signin->GroupBox1->title(), c.caption) << c.user << "/" << c.password;
+        EXPECT_EQ(regsRows(), before);
+    }
+    auto regs = openTable("regs");
+    EXPECT_FALSE(regs->locate("username", "????"));
+    EXPECT_EQ(signin::registerParticipant(*regs, {{7000, 2, "HNT", 150}, "Ulla", "????", 15.56}),
+              signin::RegisterResult::BadPassword);
+    EXPECT_FALSE(signin::signIn(*regs, "????", "????"));
+}
+
+// Every caption of the box is read whole: it wraps inside the box and the box's
+// controls start below it, at the smallest supported screen size and above.
+TEST_F(SigninTest, EveryCaptionWrapsInsideItsBoxAndIsShownWhole) {
+    const QString refusal =
+        "The username and/or password do not match our information. Please try again, also make sure to "
+        "use case sensitive answers.";
+    const QString captions[] = {
+        refusal,
+        "The code you used is already in use press cancel and try again",
+        "Password is invalid or did not match please type agian",
+        "Username in use please choose another",
+        "Choose a username and password",
+        "Fyll i ditt användarnamn och välj ett lösenord",
+    };
+    for (QSize size : {QSize(1000, 700), QSize(1280, 720), QSize(1900, 1000)}) {
+        for (bool registering : {false, true}) {
+            signin->resize(size);
+            signin->show();
+            if (registering) {
+                signin->NewUserB->click();
+                signin->Code1E->setText("1234");
+                signin->Code2E->setText("5678");
+                signin->SiteE->setText("CAP");
+                signin->PROGt->setText("150");
+                signin->RegContinueB->click();
+            }
+            for (const QString &caption : captions) {
+                signin->GroupBox1->setTitle(caption);
+                signin->resize(size + QSize(1, 0)); // lay out again
+                signin->resize(size);
+                QLabel *label = signin->GroupBox1->captionLabel();
+                const std::string what = caption.left(30).toStdString();
+                EXPECT_EQ(label->text(), caption);
+                EXPECT_TRUE(label->wordWrap());
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << what << "every line shown";
+                EXPECT_TRUE(QRect(QPoint(0, 0), signin->GroupBox1->size()).contains(label->geometry()))
+                    << what;
+                EXPECT_GE(signin->UsernameE->y(), label->geometry().bottom()) << what;
+                const QWidget *lastRow =
+                    registering ? static_cast<QWidget *>(signin->OkayB) : signin->PasswordE;
+                EXPECT_LE(lastRow->geometry().bottom(), signin->GroupBox1->height()) << what;
+                EXPECT_TRUE(signin->rect().contains(signin->GroupBox1->geometry())) << what;
+            }
+            signin->hide();
+        }
+    }
+    // The refusal itself, as a participant meets it.
+    signin->show();
+    signin->UsernameE->setText("nobody");
+    signin->PasswordE->setText("nothing");
+    signin->ContinueB->click();
+    EXPECT_EQ(signin->GroupBox1->title(), refusal);
+    QLabel *label = signin->GroupBox1->captionLabel();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GT(label->height(), 2 * label->fontMetrics().height()) << "wrapped over several lines";
+}
+
+TEST_F(SigninTest, RegistrationGoesBackToSigningInAndItsBoxesAreLabelled) {
+    signin->show();
+    signin->NewUserB->click();
+    const std::pair<QLabel *, const char *> labels[] = {
+        {signin->CodeL, "Participant code"}, {signin->SiteL, "Site letters"}, {signin->ProgL, "Programme"}};
+    for (const auto &[label, text] : labels) {
+        EXPECT_TRUE(label->isVisible()) << text;
+        EXPECT_EQ(label->text(), text);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << text << " fits";
+    }
+    EXPECT_LT(signin->CodeL->geometry().bottom(), signin->Code1E->y());
+    EXPECT_EQ(signin->RegCodeL->text(), "Enter registration code");
+
+    // Back from the code step, and back from the user-name step.
+    for (bool fromSecondStep : {false, true}) {
+        if (fromSecondStep) {
+            signin->NewUserB->click();
+            signin->Code1E->setText("1234");
+            signin->Code2E->setText("5678");
+            signin->SiteE->setText("BCK");
+            signin->PROGt->setText("150");
+            signin->RegContinueB->click();
+            ASSERT_TRUE(signin->Password2E->isVisible());
+            signin->UsernameE->setText("typed");
+        }
+        ASSERT_TRUE(signin->BackB->isVisible());
+        signin->BackB->click();
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{signin->NewUserB, signin->ContinueB, signin->ExitB,
+                                              signin->GroupBox1, signin->UsernameE, signin->PasswordE})
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        for (QWidget *w : std::initializer_list<QWidget *>{signin->RegCodeL, signin->CodeL, signin->Code1E,
+                                                           signin->PROGt, signin->RegContinueB, signin->BackB,
+                                                           signin->Password2E, signin->OkayB})
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+        EXPECT_EQ(signin->GroupBox1->title(), "Please enter your username and password");
+        EXPECT_EQ(signin->UsernameE->text(), "????");
+    }
+    // And forth again: a registration after going back works.
+    EXPECT_TRUE(registerViaForm("1234", "5678", "BCK", "150", "Backer", "pw"));
+}
+
+// The experimenter account is the one in vesk.ini, for signing in and for the mode.
+TEST_F(SigninTest, AChangedExperimenterAccountIsTheOnlyOne) {
+    setSetting(db::kExperimenterUserKey, "lead");
+    setSetting(db::kExperimenterPasswordKey, "s3cret-Lab");
+    EXPECT_FALSE(signInViaForm("kelpo", "tovlim")) << "the old account opens nothing";
+    EXPECT_FALSE(developer->isVisible());
+    ASSERT_TRUE(signInViaForm("lead", "s3cret-Lab"));
+    EXPECT_TRUE(developer->isVisible());
+    EXPECT_EQ(hub->contextWhenShown, (QStringList{"1", "EXP", "9", "0"}));
+    // The reserved row follows the account; nobody else can take its name.
+    auto regs = openTable("regs");
+    ASSERT_TRUE(regs->locate("sida", "EXP"));
+    EXPECT_EQ(regs->fieldByName("username").asString(), "lead");
+    EXPECT_FALSE(registerViaForm("6000", "0001", "NEW", "150", "lead", "other"));
+    EXPECT_EQ(signin->GroupBox1->title(), "Username in use please choose another");
+    EXPECT_FALSE(signInViaForm("lead", "tovlim"));
+    // Back to the standard account.
+    setSetting(db::kExperimenterUserKey, "kelpo");
+    setSetting(db::kExperimenterPasswordKey, "tovlim");
+    EXPECT_TRUE(signInViaForm("kelpo", "tovlim"));
+    EXPECT_FALSE(signInViaForm("lead", "s3cret-Lab"));
+}
+
+TEST_F(SigninTest, TheExperimenterAloneIsWarnedAboutStandardSecrets) {
+    ASSERT_TRUE(registerViaForm("6100", "0001", "WRN", "150", "Pat", "pw"));
+    const auto warnings = [&] {
+        return countStartingWith(dialogs.texts(), "This study runs on the built-in standard secrets");
+    };
+    EXPECT_EQ(warnings(), 0);
+    ASSERT_TRUE(signInViaForm("Pat", "pw"));
+    EXPECT_EQ(warnings(), 0);
+    ASSERT_TRUE(signInViaForm("kelpo", "tovlim"));
+    EXPECT_EQ(warnings(), 1);
+    // A study with its own secrets: no warning.
+    for (const StudySecret &s : studySecrets())
+        setSetting(QLatin1String(s.key), generateSecret(s.kind));
+    setSetting(db::kExperimenterPasswordKey, "tovlim-own");
+    ASSERT_TRUE(signInViaForm("kelpo", "tovlim-own"));
+    EXPECT_EQ(warnings(), 1);
 }

@@ -173,7 +173,7 @@ TEST(CreateStudyOption, MakesAnEmptyStudyOnceAndNeverOverwrites) {
     vesk::test::TempHome home;
     const QString dir = home.file("study");
     QProcess p;
-    p.start(vesk::test::builtProgram("vesk"), {"--create-study", dir});
+    p.start(vesk::test::builtProgram("vesk"), {"--create-study", dir, "--standard-secrets"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     Database db;
@@ -204,7 +204,7 @@ TEST(CreateStudyOption, MakesAnEmptyStudyOnceAndNeverOverwrites) {
     }
     EXPECT_TRUE(QFile::exists(QDir(dir).filePath(QLatin1String(kMediaFile))));
     // A second run refuses and leaves the study as it was.
-    p.start(vesk::test::builtProgram("vesk"), {"--create-study", dir});
+    p.start(vesk::test::builtProgram("vesk"), {"--create-study", dir, "--standard-secrets"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardError().contains("already exists"));
