@@ -110,7 +110,9 @@ TEST(StudySecrets, GeneratedValuesKeepTheFormTheirUseNeeds) {
         for (int i = 0; i < 20; ++i) {
             const QString v = generateSecret(c.kind);
             EXPECT_TRUE(QRegularExpression(QLatin1String(c.pattern)).match(v).hasMatch()) << v.toStdString();
-            if (c.kind == SecretKind::LineKey) EXPECT_LE(v.toInt(), 65535);
+            if (c.kind == SecretKind::LineKey) {
+                EXPECT_LE(v.toInt(), 65535);
+            }
             seen.insert(v);
         }
         EXPECT_GT(seen.size(), 10) << c.pattern; // random, not fixed
