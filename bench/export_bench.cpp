@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -65,13 +66,20 @@ cdat::ExportData makeStudy(int trialLines) {
     return d;
 }
 
+// Processor time of this thread (the machine is shared: wall time would measure
+// the other users too), median of the runs.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 double medianMs(int repeats, const std::function<void()> &work) {
     std::vector<double> ms;
     for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const double start = cpuMs();
         work();
-        ms.push_back(t.nsecsElapsed() / 1e6);
+        ms.push_back(cpuMs() - start);
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
@@ -138,7 +146,8 @@ int main(int argc, char **argv) {
     constexpr double kGoalMBs = 100.0;
     std::printf(
         "Study of %d trial lines: inner text %.1f MiB, .cdat file %.1f MiB (hex); compressed alone: zstd "
-        "level %d %.1f MiB, zlib default %.1f MiB; median of %d runs; one key derivation (Argon2id, 3 "
+        "level %d %.1f MiB, zlib default %.1f MiB; median of %d runs, processor time of this thread; one key "
+        "derivation (Argon2id, 3 "
         "passes, 64 MiB) took %.0f ms.\n\n",
         lines, mb, hex.size() / (1024.0 * 1024.0), cdat::kZstdLevel, zstdSize, zlibSize, repeats, kdfMs);
     std::printf(

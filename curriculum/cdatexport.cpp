@@ -251,8 +251,8 @@ QString cdatFileName(const QString &sid, const QString &sida, const QDateTime &m
     return isSafeNamePart(name) ? name : QString();
 }
 
-WrittenExport writeExport(const QByteArray &innerUtf8, const QString &sid, const QString &sida,
-                          const QDateTime &moment, const QString &dir) {
+WrittenExport writeExportUtf8(const QByteArray &innerUtf8, const QString &sid, const QString &sida,
+                              const QDateTime &moment, const QString &dir) {
     WrittenExport result;
     result.fileName = cdatFileName(sid, sida, moment);
     if (result.fileName.isEmpty()) {
@@ -261,9 +261,10 @@ WrittenExport writeExport(const QByteArray &innerUtf8, const QString &sid, const
         return result;
     }
     const QString path = QDir(dir).filePath(result.fileName);
-    QByteArray hex;
+    QByteArray sealed, hex;
     try {
-        hex = encryptBytes(innerUtf8, exportPassphrase());
+        sealed = seal(innerUtf8, exportPassphrase());
+        hex = toHexLine(sealed);
     } catch (const std::exception &e) {
         result.error =
             QStringLiteral("The export could not be enciphered: %1").arg(QString::fromUtf8(e.what()));
@@ -274,7 +275,16 @@ WrittenExport writeExport(const QByteArray &innerUtf8, const QString &sid, const
         result.error = QStringLiteral("Could not write %1: %2").arg(path, out.errorString());
         return result;
     }
-    if (const QString why = verifyExport(path, innerUtf8); !why.isEmpty()) {
+    // Read back: the file holds exactly the digits written, and they open to the text.
+    QString why;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly) || in.readAll() != hex)
+        why = QStringLiteral("The export %1 read back differs from the file written.").arg(path);
+    else if (const Opened back =
+                 open(sealed, exportPassphrase(), std::max<int64_t>(maxPlainBytes(), innerUtf8.size()));
+             !back.ok() || back.data != innerUtf8)
+        why = QStringLiteral("The export %1 does not open to the data written: %2").arg(path, back.error);
+    if (!why.isEmpty()) {
         QFile::remove(path);
         result.error = why;
         return result;
@@ -285,7 +295,7 @@ WrittenExport writeExport(const QByteArray &innerUtf8, const QString &sid, const
 
 WrittenExport writeExport(const QString &innerText, const QString &sid, const QString &sida,
                           const QDateTime &moment, const QString &dir) {
-    return writeExport(innerText.toUtf8(), sid, sida, moment, dir);
+    return writeExportUtf8(innerText.toUtf8(), sid, sida, moment, dir);
 }
 
 QString verifyExport(const QString &path, const QByteArray &innerUtf8) {
@@ -302,7 +312,7 @@ QString verifyExport(const QString &path, const QByteArray &innerUtf8) {
 
 WrittenExport exportStudy(const ExportData &data, const QString &sid, const QString &sida,
                           const QDateTime &moment, const QString &dir) {
-    return writeExport(buildInnerUtf8(data, lineKey()), sid, sida, moment, dir);
+    return writeExportUtf8(buildInnerUtf8(data, lineKey()), sid, sida, moment, dir);
 }
 
 } // namespace vesk::cdat

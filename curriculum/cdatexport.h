@@ -81,8 +81,8 @@ struct WrittenExport {
 // hexadecimal digits to dir/cdatFileName(...) (replacing a file of that name) and
 // reads it back: a file that does not decode to the same text is removed and
 // reported, so only a sound export is ever offered for sending.
-WrittenExport writeExport(const QByteArray &innerUtf8, const QString &sid, const QString &sida,
-                          const QDateTime &moment, const QString &dir);
+WrittenExport writeExportUtf8(const QByteArray &innerUtf8, const QString &sid, const QString &sida,
+                              const QDateTime &moment, const QString &dir);
 WrittenExport writeExport(const QString &innerText, const QString &sid, const QString &sida,
                           const QDateTime &moment, const QString &dir);
 // Empty when the file at path decodes to exactly innerUtf8, else why not.
