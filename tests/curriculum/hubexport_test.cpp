@@ -1,4 +1,5 @@
 // The hub's export of the study database, its upload on closing and its file tools.
+#include "app/session.h"
 #include "app/settings.h"
 #include "app/toolrunner.h"
 #include "curriculum/cdatcipher.h"
@@ -135,6 +136,25 @@ TEST_F(HubTest, ClosingWithoutAServerTellsTheParticipantPlainly) {
     QFile log(upload::uploadLogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("2 exports waiting to be sent"));
+}
+
+TEST_F(HubTest, TheExperimentersUploadDataSendsTheQueueAndSaysWhatWaits) {
+    addParticipant(12345678, "ABC", 105);
+    lessons->show();
+    lessons->connectionTest = [] { return true; };
+    lessons->close(); // no server: the export waits
+    ASSERT_EQ(upload::queueState().waiting, 1);
+    Session experimenter = session();
+    experimenter.developer = true;
+    setSession(experimenter);
+    dialogs.clear();
+    lessons->UploadDataClick();
+    experimenter.developer = false;
+    setSession(experimenter);
+    const QString said = dialogs.texts().join("\n");
+    EXPECT_TRUE(said.contains("1 export waiting to be sent")) << said.toStdString();
+    EXPECT_TRUE(said.contains("no host key") || said.contains("cannot be used")) << said.toStdString();
+    EXPECT_EQ(upload::queueState().waiting, 1);
 }
 
 TEST_F(HubTest, FailedUploadKeepsTheExportAndSaysSo) {
