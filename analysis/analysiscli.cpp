@@ -158,9 +158,12 @@ int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
     int missing = 0;
     for (const QString &p : positional) {
         const QFileInfo info(p);
-        if (info.isDir())
-            files << findDataFiles(p, extension);
-        else if (info.isFile())
+        if (info.isDir()) {
+            QStringList links;
+            files << findDataFiles(p, extension, &links);
+            for (const QString &l : links)
+                say(err, QStringLiteral("%1: symbolic link skipped").arg(l));
+        } else if (info.isFile())
             files << p;
         else {
             say(err, QStringLiteral("%1: no such file or folder").arg(p));

@@ -43,7 +43,7 @@ bool isEnciphered(DataType t) {
 
 namespace {
 void walk(const QString &folder, const QString &suffix, QStringList &out, QSet<QString> &seenDirs,
-          QSet<QString> &seenFiles) {
+          QSet<QString> &seenFiles, QStringList *links) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty() || seenDirs.contains(canonical)) return;
     seenDirs.insert(canonical);
@@ -51,9 +51,12 @@ void walk(const QString &folder, const QString &suffix, QStringList &out, QSet<Q
     const QFileInfoList entries = dir.entryInfoList(
         QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &e : entries) {
-        if (e.isSymLink()) continue; // links could loop or list a file twice
+        if (e.isSymLink()) { // links could loop or list a file twice: skipped, and said so
+            if (links) *links << e.filePath();
+            continue;
+        }
         if (e.isDir()) {
-            walk(e.filePath(), suffix, out, seenDirs, seenFiles);
+            walk(e.filePath(), suffix, out, seenDirs, seenFiles, links);
         } else if (e.isFile() && e.suffix().compare(suffix, Qt::CaseInsensitive) == 0) {
             const QString path = e.canonicalFilePath();
             if (!seenFiles.contains(path)) {
@@ -65,10 +68,10 @@ void walk(const QString &folder, const QString &suffix, QStringList &out, QSet<Q
 }
 } // namespace
 
-QStringList findDataFiles(const QString &folder, const QString &extension) {
+QStringList findDataFiles(const QString &folder, const QString &extension, QStringList *skippedLinks) {
     QStringList out;
     QSet<QString> dirs, files;
-    if (QFileInfo(folder).isDir()) walk(folder, extension, out, dirs, files);
+    if (QFileInfo(folder).isDir()) walk(folder, extension, out, dirs, files, skippedLinks);
     return out;
 }
 
@@ -236,14 +239,14 @@ void AnalysisCore::addLine(QStringView line, const Fields &f, const QString &fil
                               error);
 }
 
-void AnalysisCore::parseText(const QString &fileName, QStringView text) {
-    QElapsedTimer timer;
-    timer.start();
+void AnalysisCore::beginFile() {
     faces_.startFile();
     words_.startFile();
     attention_.startFile();
+}
+
+qint64 AnalysisCore::parseLines(const QString &fileName, QStringView text, qint64 lineNumber) {
     Fields f;
-    qint64 lineNumber = 0;
     qsizetype from = 0;
     const qsizetype size = text.size();
     while (from < size) {
@@ -261,23 +264,69 @@ void AnalysisCore::parseText(const QString &fileName, QStringView text) {
             report(fileName, lineNumber);
         }
     }
+    return lineNumber;
+}
+
+void AnalysisCore::endFile(const QString &fileName, qint64 lines, qint64 elapsedMs) {
     faces_.finishFile(facesSummary_, &charts_);
     words_.finishFile(wordsSummary_, &charts_);
     attention_.finishFile(ansSummary_);
     charts_.gap();
-    debugList_ << QStringLiteral("%1,%2,%3")
-                      .arg(fileName, QString::number(lineNumber), QString::number(timer.elapsed()));
-    report(fileName, lineNumber);
+    debugList_
+        << QStringLiteral("%1,%2,%3").arg(fileName, QString::number(lines), QString::number(elapsedMs));
+    report(fileName, lines);
+}
+
+void AnalysisCore::parseText(const QString &fileName, QStringView text) {
+    QElapsedTimer timer;
+    timer.start();
+    beginFile();
+    const qint64 lines = parseLines(fileName, text, 0);
+    endFile(fileName, lines, timer.elapsed());
+}
+
+bool AnalysisCore::streamPlainFile(const QString &path, const QString &name, QString &error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    beginFile();
+    // Whole lines of each block are routed at once; the part after the last line
+    // break waits for the next block. Memory stays near one block, whatever the file.
+    QByteArray pending;
+    qint64 lines = 0;
+    for (;;) {
+        const QByteArray block = file.read(kReadBlock);
+        if (block.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                error = file.errorString();
+                return false;
+            }
+            break;
+        }
+        pending.append(block);
+        const qsizetype cut = pending.lastIndexOf('\n');
+        if (cut < 0) continue; // a line longer than a block
+        lines = parseLines(name, QString::fromUtf8(pending.constData(), cut + 1), lines);
+        pending.remove(0, cut + 1);
+    }
+    if (!pending.isEmpty()) lines = parseLines(name, QString::fromUtf8(pending), lines);
+    endFile(name, lines, timer.elapsed());
+    return true;
 }
 
 bool AnalysisCore::parseFile(const QString &path) {
     const QString name = QFileInfo(path).fileName();
     QString text, error;
-    if (!readFile(path, text, error)) {
+    const bool plain = !isEnciphered(options_.type) || options_.decrypted;
+    if (plain ? !streamPlainFile(path, name, error) : !readFile(path, text, error)) {
         problems_ << QStringLiteral("%1: could not be read: %2").arg(path, error);
         return false;
     }
-    parseText(name, text);
+    if (!plain) parseText(name, text);
     return true;
 }
 

@@ -48,8 +48,10 @@ bool isRouted(DataType t);
 bool isEnciphered(DataType t);
 
 // Every file with the extension (any case) in folder and its sub-folders, depth
-// first in name order. Symbolic links are not followed and each file is listed once.
-QStringList findDataFiles(const QString &folder, const QString &extension);
+// first in name order. Symbolic links are not followed (they could loop or list a
+// file twice): each one met is added to *skippedLinks. Each file is listed once.
+QStringList findDataFiles(const QString &folder, const QString &extension,
+                          QStringList *skippedLinks = nullptr);
 // Files grouped by the part of their name before the first "_" (the participant
 // code); the largest file of each group, groups in order of first appearance.
 QStringList largestPerParticipant(const QStringList &files);
@@ -80,6 +82,8 @@ struct KindText {
 class AnalysisCore {
   public:
     static constexpr qint64 kFlushLines = 300000;
+    // Plain text files are read and routed in blocks of this size.
+    static constexpr qint64 kReadBlock = 4 << 20;
 
     explicit AnalysisCore(AnalysisOptions options = {});
 
@@ -96,6 +100,7 @@ class AnalysisCore {
     bool readFile(const QString &path, QString &text, QString &error) const;
 
     // Decodes and routes one file; false (and a problem noted) when it could not be read.
+    // Plain text (decrypted exports, "txt") is streamed: memory does not grow with the file.
     bool parseFile(const QString &path);
     // Routes the lines of an already decoded text.
     void parseText(const QString &fileName, QStringView text);
@@ -136,6 +141,10 @@ class AnalysisCore {
     int flushCount() const { return flushes_; }
 
   private:
+    void beginFile();
+    qint64 parseLines(const QString &fileName, QStringView text, qint64 lineNumber);
+    void endFile(const QString &fileName, qint64 lines, qint64 elapsedMs);
+    bool streamPlainFile(const QString &path, const QString &name, QString &error);
     void addLine(QStringView line, const Fields &f, const QString &fileName, qint64 lineNumber);
     void appendTo(Kind k, QStringView line);
     void clearTexts(bool keepMemory = false);

@@ -524,7 +524,11 @@ void Tanalyzeform::getrawdatabtnClick() {
     const QString picked =
         vesk::ui::openFileName(this, QStringLiteral("Get raw data"), vesk::homeDir(), filter);
     if (picked.isEmpty()) return;
-    const QStringList files = findDataFiles(QFileInfo(picked).absolutePath(), ext);
+    QStringList links;
+    const QStringList files = findDataFiles(QFileInfo(picked).absolutePath(), ext, &links);
+    if (!links.isEmpty())
+        vesk::ui::ShowMessage(
+            QStringLiteral("Symbolic links are not followed; skipped:\n%1").arg(links.join('\n')));
     FileListBox1->clear();
     FileListBox2->clear();
     auto fill = [](QListWidget *list, const QStringList &paths) {

@@ -62,10 +62,10 @@ QString checkAccount(const ServerAccount &a) {
 }
 
 QString plinkProgram() {
-    return vesk::settingText(QStringLiteral("tools/plink"), QStringLiteral("plink"));
+    return vesk::transferProgram(QStringLiteral("plink"));
 }
 QString pscpProgram() {
-    return vesk::settingText(QStringLiteral("tools/pscp"), QStringLiteral("pscp"));
+    return vesk::transferProgram(QStringLiteral("pscp"));
 }
 
 ServerData::ServerData(ServerAccount account, QString workDir, int timeoutMs)

@@ -80,7 +80,8 @@ class ServerData {
     int timeoutMs_;
 };
 
-// The tool programs (settings "tools/plink", "tools/pscp"; default: found on the path).
+// The tool programs (settings "upload/plink", "upload/pscp", as for every transfer;
+// the older "tools/plink", "tools/pscp" are still read; default: found on the path).
 QString plinkProgram();
 QString pscpProgram();
 

@@ -51,4 +51,10 @@ ToolResult GetDosOutput(const QString &program, const QStringList &arguments, co
     return result;
 }
 
+QString transferProgram(const QString &tool) {
+    const QString current = settingText(QStringLiteral("upload/") + tool, QString());
+    if (!current.isEmpty()) return current;
+    return settingText(QStringLiteral("tools/") + tool, tool);
+}
+
 } // namespace vesk

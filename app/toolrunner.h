@@ -34,4 +34,10 @@ struct ToolOptions {
 ToolResult GetDosOutput(const QString &program, const QStringList &arguments,
                         const ToolOptions &options = {});
 
+// The program of a transfer tool ("pscp", "plink"), one setting for every part
+// that starts one (the hub's upload, the game exchange, the analysis's server
+// page): "upload/<tool>", else the older "tools/<tool>", else the tool's name,
+// found on the path.
+QString transferProgram(const QString &tool);
+
 } // namespace vesk

@@ -1,6 +1,7 @@
 // Analysis throughput: routing and summaries over a generated folder of decoded
 // exports, against reading and splitting the same files without analysing them,
-// in the same run. Usage: analysis_bench [files] [lines per file]
+// in the same run; then "vesk --analyze" on one large file beside awk counting its
+// fields (processor time, peak memory). Usage: analysis_bench [files] [lines per file] [MB]
 #include "analysis/analysiscore.h"
 
 #if __has_include("curriculum/cdatcipher.h")
@@ -12,11 +13,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace vesk::analysis;
 
@@ -67,6 +74,75 @@ long peakRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+struct ChildRun {
+    double seconds = -1; // processor time (user + system): the machine is shared
+    long peakKb = 0;     // the child's peak resident memory
+    int status = -1;
+};
+
+// Runs a program to its end (output discarded), with its processor time and peak memory.
+ChildRun runChild(const std::vector<std::string> &argv) {
+    ChildRun r;
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage u{};
+    if (pid < 0 || wait4(pid, &status, 0, &u) < 0) return r;
+    r.seconds =
+        double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    r.peakKb = u.ru_maxrss;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// "vesk --analyze" on one large decrypted export beside awk counting its fields:
+// processor time and peak memory of each, in the same run.
+void streamingSideBySide(const QString &dirPath, int megabytes) {
+    const QString big = QDir(dirPath).filePath(QStringLiteral("large.txt"));
+    {
+        QFile f(big);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        for (int p = 0; f.size() < qint64(megabytes) * 1024 * 1024; ++p)
+            f.write(makeExport(p, 20000));
+    }
+    const qint64 bytes = QFileInfo(big).size();
+    const std::string vesk = VESK_BINARY_DIR "/vesk";
+    const std::string out = QDir(dirPath).filePath(QStringLiteral("out")).toStdString();
+    ChildRun bestVesk, bestAwk;
+    for (int rep = 0; rep < 3; ++rep) {
+        const ChildRun a = runChild({"awk", "-F,", "{n+=NF} END{print n}", big.toStdString()});
+        const ChildRun v =
+            runChild({vesk, "--analyze", "--type", "3", "--decrypted", out, big.toStdString()});
+        if (a.status != 0 || v.status != 0) {
+            std::printf("  streaming: awk or vesk failed (status %d, %d)\n", a.status, v.status);
+            return;
+        }
+        if (bestAwk.seconds < 0 || a.seconds < bestAwk.seconds) bestAwk = a;
+        if (bestVesk.seconds < 0 || v.seconds < bestVesk.seconds) bestVesk = v;
+        QDir(QString::fromStdString(out)).removeRecursively();
+    }
+    const double mb = bytes / 1e6;
+    std::printf("  one file of %.0f MB, best of 3 (processor time of the process):\n", mb);
+    std::printf("    awk -F, '{n+=NF}':          %7.2f s  %7.1f MB/s  peak %5ld MB\n", bestAwk.seconds,
+                mb / bestAwk.seconds, bestAwk.peakKb / 1024);
+    std::printf("    vesk --analyze --type 3:     %7.2f s  %7.1f MB/s  peak %5ld MB (%.2f x the file)\n",
+                bestVesk.seconds, mb / bestVesk.seconds, bestVesk.peakKb / 1024,
+                bestVesk.peakKb * 1024.0 / double(bytes));
+    std::printf("    throughput ratio vesk/awk: %.2f (goal: at least 1); peak memory ratio to the file: %.2f "
+                "(goal: at most 2)\n",
+                bestAwk.seconds / bestVesk.seconds, bestVesk.peakKb * 1024.0 / double(bytes));
 }
 
 } // namespace
@@ -185,5 +261,6 @@ int main(int argc, char **argv) {
         static_cast<long long>(cdats.size()), vesk::cdat::keyDerivations() - derivationsBefore);
 #endif
     std::printf("  peak resident memory: %ld MB\n", peakRssKb() / 1024);
+    streamingSideBySide(dir.path(), argc > 3 ? std::atoi(argv[3]) : 200);
     return 0;
 }

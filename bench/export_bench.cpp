@@ -1,7 +1,8 @@
 // Export of a study with 100,000 trial lines: assembling the inner text from plain
-// table data, compressing, enciphering, hex-coding and writing the .cdat file,
-// beside compressing and writing the same text without encryption (the baseline),
-// measured in the same run. Also decoding the file again, as the analysis does.
+// table data, compressing, enciphering, hex-coding, writing and reading back the
+// .cdat file, beside a bare zstd compress of the same text (the baseline) and
+// zlib's default level (the former codec), measured in the same run, with the
+// rate against the goal of 100 MB/s. Also decoding the file again, as the analysis does.
 #include "curriculum/cdatcipher.h"
 #include "curriculum/cdatexport.h"
 
@@ -12,10 +13,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
 #include <zlib.h>
+#include <zstd.h>
 
 namespace {
 
@@ -63,13 +66,20 @@ cdat::ExportData makeStudy(int trialLines) {
     return d;
 }
 
+// Processor time of this thread (the machine is shared: wall time would measure
+// the other users too), median of the runs.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 double medianMs(int repeats, const std::function<void()> &work) {
     std::vector<double> ms;
     for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const double start = cpuMs();
         work();
-        ms.push_back(t.nsecsElapsed() / 1e6);
+        ms.push_back(cpuMs() - start);
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
@@ -95,48 +105,63 @@ int main(int argc, char **argv) {
     cdat::seal("warm-up", phrase); // the one key derivation of the process
     const double kdfMs = kdf.nsecsElapsed() / 1e6;
 
-    const QString inner = cdat::buildInnerText(study, cdat::lineKey());
-    const QByteArray innerBytes = inner.toUtf8();
+    const QByteArray innerBytes = cdat::buildInnerUtf8(study, cdat::lineKey());
     const double mb = innerBytes.size() / (1024.0 * 1024.0);
+    const QDateTime moment(QDate(2018, 3, 5), QTime(14, 7, 9));
 
     QByteArray hex;
-    const double assembleMs = medianMs(repeats, [&] { (void)cdat::buildInnerText(study, cdat::lineKey()); });
+    const double assembleMs = medianMs(repeats, [&] { (void)cdat::buildInnerUtf8(study, cdat::lineKey()); });
     const double exportMs = medianMs(repeats, [&] {
-        const QString text = cdat::buildInnerText(study, cdat::lineKey());
-        hex = cdat::encryptText(text, phrase);
-        writeFile(dir.filePath("export.cdat"), hex);
+        const auto w = cdat::exportStudy(study, "12345678", "ABC", moment, dir.path());
+        if (!w.ok()) std::abort();
     });
-    const double cipherWriteMs =
-        medianMs(repeats, [&] { writeFile(dir.filePath("c.cdat"), cdat::encryptText(inner, phrase)); });
+    const double cipherWriteMs = medianMs(repeats, [&] {
+        hex = cdat::encryptBytes(innerBytes, phrase);
+        writeFile(dir.filePath("c.cdat"), hex);
+    });
     QByteArray packed;
-    const double baselineMs = medianMs(repeats, [&] {
+    const double zstdMs = medianMs(repeats, [&] {
+        packed.resize(qsizetype(ZSTD_compressBound(size_t(innerBytes.size()))));
+        const size_t n = ZSTD_compress(packed.data(), size_t(packed.size()), innerBytes.constData(),
+                                       size_t(innerBytes.size()), cdat::kZstdLevel);
+        if (ZSTD_isError(n)) std::abort();
+        packed.resize(qsizetype(n));
+    });
+    const double zstdSize = packed.size() / (1024.0 * 1024.0);
+    const double zlibMs = medianMs(repeats, [&] {
         uLongf size = compressBound(uLong(innerBytes.size()));
         packed.resize(qsizetype(size));
         compress2(reinterpret_cast<Bytef *>(packed.data()), &size,
                   reinterpret_cast<const Bytef *>(innerBytes.constData()), uLong(innerBytes.size()),
                   Z_DEFAULT_COMPRESSION);
         packed.resize(qsizetype(size));
-        writeFile(dir.filePath("plain.z"), packed);
     });
+    const double zlibSize = packed.size() / (1024.0 * 1024.0);
     const double decodeMs = medianMs(repeats, [&] {
-        QFile f(dir.filePath("export.cdat"));
+        QFile f(dir.filePath("c.cdat"));
         if (!f.open(QIODevice::ReadOnly)) std::abort();
-        QString error;
-        if (cdat::decryptToText(f.readAll(), phrase, &error).size() != inner.size()) std::abort();
+        if (cdat::decryptHex(f.readAll(), phrase).data.size() != innerBytes.size()) std::abort();
     });
 
+    constexpr double kGoalMBs = 100.0;
     std::printf(
-        "Study of %d trial lines: inner text %.1f MiB, .cdat file %.1f MiB (hex), compressed alone %.1f MiB; "
-        "median of %d runs; one key derivation (Argon2id, 3 passes, 64 MiB) took %.0f ms.\n\n",
-        lines, mb, hex.size() / (1024.0 * 1024.0), packed.size() / (1024.0 * 1024.0), repeats, kdfMs);
-    std::printf("| step | time (ms) | inner text MiB/s | ratio to baseline |\n|---|---|---|---|\n");
+        "Study of %d trial lines: inner text %.1f MiB, .cdat file %.1f MiB (hex); compressed alone: zstd "
+        "level %d %.1f MiB, zlib default %.1f MiB; median of %d runs, processor time of this thread; one key "
+        "derivation (Argon2id, 3 "
+        "passes, 64 MiB) took %.0f ms.\n\n",
+        lines, mb, hex.size() / (1024.0 * 1024.0), cdat::kZstdLevel, zstdSize, zlibSize, repeats, kdfMs);
+    std::printf(
+        "| step | time (ms) | inner text MB/s | ratio to bare zstd compress | ratio to the 100 MB/s goal "
+        "|\n|---|---|---|---|---|\n");
     const auto row = [&](const char *what, double ms) {
-        std::printf("| %s | %.1f | %.1f | %.2f |\n", what, ms, mb / (ms / 1000.0), ms / baselineMs);
+        const double rate = innerBytes.size() / 1e6 / (ms / 1000.0);
+        std::printf("| %s | %.1f | %.1f | %.2f | %.2f |\n", what, ms, rate, ms / zstdMs, rate / kGoalMBs);
     };
-    row("baseline: zlib compress + write, no encryption", baselineMs);
+    row("baseline: bare zstd compress of the same text (in memory)", zstdMs);
+    row("zlib compress at its default level (the former codec, in memory)", zlibMs);
     row("assemble inner text from table data", assembleMs);
     row("compress + encipher + hex + write", cipherWriteMs);
-    row("whole export: assemble + compress + encipher + hex + write", exportMs);
+    row("whole export: assemble + compress + encipher + hex + write + read back", exportMs);
     row("decode: read + hex + decipher + decompress", decodeMs);
     return 0;
 }

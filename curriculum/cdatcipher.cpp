@@ -4,29 +4,36 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sodium.h>
 #include <stdexcept>
 #include <vector>
 #include <zlib.h>
+#include <zstd.h>
 
 namespace vesk::cdat {
 namespace {
 
 constexpr char kMagic[4] = {'V', 'S', 'K', 'C'};
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kVersion1 = 1, kVersion2 = 2;
 constexpr uint8_t kAlgArgon2id13 = 1;
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kCheckBytes = 16;
 constexpr size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr size_t kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-constexpr size_t kHeaderBytes = 4 + 1 + 1 + 4 + 4 + kSaltBytes + kCheckBytes + kNonceBytes;
+// Version 1: magic, version, algorithm, ops, mem, salt, check, nonce.
+constexpr size_t kHeader1Bytes = 4 + 1 + 1 + 4 + 4 + kSaltBytes + kCheckBytes + kNonceBytes;
+// Version 2: magic, version, algorithm, codec, 0, ops, mem, plain size, salt, check, nonce.
+constexpr size_t kHeader2Bytes = 4 + 1 + 1 + 1 + 1 + 4 + 4 + 8 + kSaltBytes + kCheckBytes + kNonceBytes;
 static_assert(kSaltBytes == crypto_pwhash_SALTBYTES);
+static_assert(kKdfOps >= crypto_pwhash_OPSLIMIT_MIN);
 
 using Key = std::array<unsigned char, kKeyBytes>;
 using Salt = std::array<unsigned char, kSaltBytes>;
@@ -37,12 +44,19 @@ void ensureSodium() {
     if (!ready) throw std::runtime_error("libsodium could not be initialised");
 }
 
-void putU32(QByteArray &out, uint32_t v) {
+void putU32(unsigned char *out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
-        out.append(char((v >> (8 * i)) & 0xff));
+        out[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xff);
+}
+void putU64(unsigned char *out, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xff);
 }
 uint32_t getU32(const unsigned char *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint64_t getU64(const unsigned char *p) {
+    return uint64_t(getU32(p)) | uint64_t(getU32(p + 4)) << 32;
 }
 
 // The salt belongs to the pass phrase: the same phrase always gives the same salt,
@@ -75,47 +89,41 @@ struct KeyCache {
     int derivations = 0;
 } g_cache;
 
-// Derives (or takes from the cache) the key for a phrase, salt and parameters.
-bool deriveKey(const QByteArray &phrase, const Salt &salt, const KdfParams &kdf, Key &key) {
-    QByteArray id = phrase;
-    id.append('\0').append(reinterpret_cast<const char *>(salt.data()), qsizetype(salt.size()));
-    putU32(id, kdf.opsLimit);
-    putU32(id, kdf.memLimitKiB);
+// Derives (or takes from the cache) the key of a pass phrase with the format's
+// salt and parameters; nothing else is ever derived.
+bool deriveKey(const QByteArray &phrase, Key &key) {
     std::lock_guard lock(g_cache.mutex);
-    if (auto it = g_cache.keys.find(id); it != g_cache.keys.end()) {
+    if (auto it = g_cache.keys.find(phrase); it != g_cache.keys.end()) {
         key = it->second;
         return true;
     }
     ensureSodium();
-    if (crypto_pwhash(key.data(), key.size(), phrase.constData(), size_t(phrase.size()), salt.data(),
-                      kdf.opsLimit, size_t(kdf.memLimitKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    const Salt salt = saltFor(phrase);
+    if (crypto_pwhash(key.data(), key.size(), phrase.constData(), size_t(phrase.size()), salt.data(), kKdfOps,
+                      size_t(kKdfMemKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
         return false; // out of memory
     ++g_cache.derivations;
-    g_cache.keys.emplace(id, key);
+    g_cache.keys.emplace(phrase, key);
     return true;
 }
 
-bool kdfInBounds(const KdfParams &kdf) {
-    return kdf.opsLimit >= kMinOps && kdf.opsLimit <= kMaxOps && kdf.memLimitKiB >= kMinMemKiB &&
-           kdf.memLimitKiB <= kMaxMemKiB && kdf.opsLimit >= crypto_pwhash_OPSLIMIT_MIN &&
-           size_t(kdf.memLimitKiB) * 1024 >= crypto_pwhash_MEMLIMIT_MIN;
+Opened failure(const QString &message) {
+    return {{}, message};
 }
 
-QByteArray compress(const QByteArray &plain, int level) {
-    uLongf size = compressBound(uLong(plain.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                  reinterpret_cast<const Bytef *>(plain.constData()), uLong(plain.size()), level) != Z_OK)
-        throw std::runtime_error("compression failed");
-    out.truncate(qsizetype(size));
-    return out;
+QString tooLarge(int64_t size, int64_t cap) {
+    return QStringLiteral("The file's contents (%1 MB or more) are larger than the limit of %2 MB for a "
+                          "file of its size; the file is refused.")
+        .arg(double(size) / (1024 * 1024), 0, 'f', 1)
+        .arg(double(cap) / (1024 * 1024), 0, 'f', 1);
 }
 
-// Inflates at most maxPlain bytes; anything beyond is refused, not cut.
-Opened inflateCapped(const unsigned char *data, size_t size, int64_t maxPlain) {
-    Opened result;
+const QString kDamaged = QStringLiteral("The file's compressed contents are damaged.");
+
+// Inflates a zlib stream of at most cap bytes; anything beyond is refused, not cut.
+Opened inflateZlib(const unsigned char *data, size_t size, int64_t cap) {
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return {{}, QStringLiteral("The decompressor could not be started.")};
+    if (inflateInit(&zs) != Z_OK) return failure(QStringLiteral("The decompressor could not be started."));
     zs.next_in = const_cast<Bytef *>(data);
     zs.avail_in = uInt(size);
     QByteArray out;
@@ -126,24 +134,36 @@ Opened inflateCapped(const unsigned char *data, size_t size, int64_t maxPlain) {
         zs.avail_out = sizeof buffer;
         rc = inflate(&zs, Z_NO_FLUSH);
         const auto produced = qsizetype(sizeof buffer - zs.avail_out);
-        if (int64_t(out.size()) + produced > maxPlain) {
+        if (int64_t(out.size()) + produced > cap) {
             inflateEnd(&zs);
-            return {
-                {},
-                QStringLiteral("The file's contents are larger than the limit of %1 MB; the file is refused.")
-                    .arg(maxPlain / (1024 * 1024))};
+            return failure(tooLarge(int64_t(out.size()) + produced, cap));
         }
         out.append(buffer, produced);
     }
     const bool complete = rc == Z_STREAM_END && zs.avail_in == 0;
     inflateEnd(&zs);
-    if (!complete) return {{}, QStringLiteral("The file's compressed contents are damaged.")};
-    result.data = std::move(out);
-    return result;
+    if (!complete) return failure(kDamaged);
+    return {std::move(out), {}};
 }
 
-Opened failure(const QString &message) {
-    return {{}, message};
+// Decompresses a zstd frame that must give exactly plainSize bytes.
+Opened inflateZstd(const unsigned char *data, size_t size, size_t plainSize) {
+    QByteArray out(qsizetype(plainSize), Qt::Uninitialized);
+    std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> dctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!dctx) return failure(QStringLiteral("The decompressor could not be started."));
+    // No window beyond what the declared size needs.
+    ZSTD_DCtx_setParameter(dctx.get(), ZSTD_d_windowLogMax, 27);
+    ZSTD_inBuffer in{data, size, 0};
+    ZSTD_outBuffer o{out.data(), size_t(out.size()), 0};
+    size_t rc = 1;
+    while (rc != 0) {
+        const size_t before = in.pos + o.pos;
+        rc = ZSTD_decompressStream(dctx.get(), &o, &in);
+        if (ZSTD_isError(rc)) return failure(kDamaged);
+        if (rc != 0 && in.pos + o.pos == before) return failure(kDamaged); // stalled: cut or too long
+    }
+    if (in.pos != in.size || o.pos != o.size) return failure(kDamaged);
+    return {std::move(out), {}};
 }
 
 } // namespace
@@ -156,8 +176,13 @@ QString filePassphrase() {
 }
 
 int64_t maxPlainBytes() {
-    const int64_t mb = setting(QStringLiteral("export/maxplainmb"), 1024).toLongLong();
-    return (mb > 0 ? mb : 1024) * 1024 * 1024;
+    const int64_t mb = setting(QStringLiteral("export/maxplainmb"), 256).toLongLong();
+    return (mb > 0 ? mb : 256) * 1024 * 1024;
+}
+
+int64_t plainCapFor(int64_t compressedBytes, int64_t absoluteCap) {
+    const int64_t byRatio = std::max<int64_t>(0, compressedBytes) * kMaxRatio + kRatioAllowance;
+    return std::min(byRatio, absoluteCap);
 }
 
 int keyDerivations() {
@@ -165,103 +190,214 @@ int keyDerivations() {
     return g_cache.derivations;
 }
 
-QByteArray seal(const QByteArray &plain, const QString &passphrase, int level, const KdfParams &kdf) {
+void forgetKeys() {
+    std::lock_guard lock(g_cache.mutex);
+    for (auto &entry : g_cache.keys)
+        sodium_memzero(entry.second.data(), entry.second.size());
+    g_cache.keys.clear();
+}
+
+QByteArray seal(const QByteArray &plain, const QString &passphrase, Codec codec) {
     ensureSodium();
-    if (!kdfInBounds(kdf)) throw std::invalid_argument("key derivation parameters out of bounds");
     const QByteArray phrase = passphrase.toUtf8();
-    const Salt salt = saltFor(phrase);
     Key key{};
-    if (!deriveKey(phrase, salt, kdf, key)) throw std::runtime_error("not enough memory to derive the key");
+    if (!deriveKey(phrase, key)) throw std::runtime_error("not enough memory to derive the key");
+    const size_t plainSize = size_t(plain.size());
+    const size_t bound =
+        codec == Codec::Zstd ? ZSTD_compressBound(plainSize) : size_t(compressBound(uLong(plainSize)));
+    QByteArray out(qsizetype(kHeader2Bytes + bound + kTagBytes), Qt::Uninitialized);
+    auto *h = reinterpret_cast<unsigned char *>(out.data());
+    memcpy(h, kMagic, 4);
+    h[4] = kVersion2;
+    h[5] = kAlgArgon2id13;
+    h[6] = static_cast<unsigned char>(codec);
+    h[7] = 0;
+    putU32(h + 8, kKdfOps);
+    putU32(h + 12, kKdfMemKiB);
+    putU64(h + 16, plainSize);
+    const Salt salt = saltFor(phrase);
     const Check check = keyCheck(key);
-    std::array<unsigned char, kNonceBytes> nonce{};
-    randombytes_buf(nonce.data(), nonce.size());
+    memcpy(h + 24, salt.data(), salt.size());
+    memcpy(h + 24 + kSaltBytes, check.data(), check.size());
+    unsigned char *nonce = h + 24 + kSaltBytes + kCheckBytes;
+    randombytes_buf(nonce, kNonceBytes);
 
-    QByteArray out;
-    out.append(kMagic, 4).append(char(kVersion)).append(char(kAlgArgon2id13));
-    putU32(out, kdf.opsLimit);
-    putU32(out, kdf.memLimitKiB);
-    out.append(reinterpret_cast<const char *>(salt.data()), qsizetype(salt.size()));
-    out.append(reinterpret_cast<const char *>(check.data()), qsizetype(check.size()));
-    out.append(reinterpret_cast<const char *>(nonce.data()), qsizetype(nonce.size()));
-
-    const QByteArray packed = compress(plain, level);
-    const qsizetype headerSize = out.size();
-    out.resize(headerSize + packed.size() + qsizetype(kTagBytes));
-    auto *header = reinterpret_cast<unsigned char *>(out.data());
-    unsigned long long written = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(
-        header + headerSize, &written, reinterpret_cast<const unsigned char *>(packed.constData()),
-        size_t(packed.size()), header, size_t(headerSize), nullptr, nonce.data(), key.data());
-    out.resize(headerSize + qsizetype(written));
+    // Compressed straight into place, then enciphered in place.
+    unsigned char *body = h + kHeader2Bytes;
+    size_t packed = bound;
+    if (codec == Codec::Zstd) {
+        packed = ZSTD_compress(body, bound, plain.constData(), plainSize, kZstdLevel);
+        if (ZSTD_isError(packed)) throw std::runtime_error("compression failed");
+    } else {
+        uLongf size = uLongf(bound);
+        if (compress2(body, &size, reinterpret_cast<const Bytef *>(plain.constData()), uLong(plainSize),
+                      Z_BEST_SPEED) != Z_OK)
+            throw std::runtime_error("compression failed");
+        packed = size_t(size);
+    }
+    crypto_aead_xchacha20poly1305_ietf_encrypt_detached(body, body + packed, nullptr, body, packed, h,
+                                                        kHeader2Bytes, nullptr, nonce, key.data());
     sodium_memzero(key.data(), key.size());
+    out.truncate(qsizetype(kHeader2Bytes + packed + kTagBytes));
     return out;
 }
+
+namespace {
+
+struct Header {
+    uint8_t version = 0;
+    Codec codec = Codec::Zlib;
+    uint64_t plainSize = 0; // version 2 only
+    size_t bytes = 0;       // header length
+    const unsigned char *salt = nullptr;
+    const unsigned char *check = nullptr;
+    const unsigned char *nonce = nullptr;
+};
+
+// Reads and judges the header without deriving anything; the error is empty when
+// the header may be the pass phrase's own.
+QString readHeader(const unsigned char *p, size_t size, const QByteArray &phrase, int64_t maxPlain,
+                   Header &h) {
+    if (size == 0) return QStringLiteral("The file is empty.");
+    if (size < 4)
+        return memcmp(p, kMagic, size) == 0 ? QStringLiteral("The file is truncated.")
+                                            : QStringLiteral("This is not a VESK data file.");
+    if (memcmp(p, kMagic, 4) != 0) return QStringLiteral("This is not a VESK data file.");
+    if (size < 5) return QStringLiteral("The file is truncated.");
+    h.version = p[4];
+    if (h.version != kVersion1 && h.version != kVersion2)
+        return QStringLiteral("The file has format version %1, which this version of VESK cannot read.")
+            .arg(int(h.version));
+    h.bytes = h.version == kVersion1 ? kHeader1Bytes : kHeader2Bytes;
+    if (size < h.bytes + kTagBytes) return QStringLiteral("The file is truncated.");
+    if (p[5] != kAlgArgon2id13) return QStringLiteral("The file names an unknown key derivation.");
+    const unsigned char *params = p + 6;
+    if (h.version == kVersion2) {
+        if (p[6] != uint8_t(Codec::Zlib) && p[6] != uint8_t(Codec::Zstd))
+            return QStringLiteral("The file names an unknown compression (%1).").arg(int(p[6]));
+        h.codec = Codec(p[6]);
+        if (p[7] != 0) return QStringLiteral("The file's header is damaged.");
+        params = p + 8;
+        h.plainSize = getU64(p + 16);
+    }
+    const uint32_t ops = getU32(params), memKiB = getU32(params + 4);
+    if (ops != kKdfOps || memKiB != kKdfMemKiB)
+        return QStringLiteral("The file's key derivation settings (%1 passes, %2 KiB) are not those of this "
+                              "format; the file is refused.")
+            .arg(ops)
+            .arg(memKiB);
+    h.salt = p + (h.version == kVersion1 ? 14 : 24);
+    h.check = h.salt + kSaltBytes;
+    h.nonce = h.check + kCheckBytes;
+    const Salt salt = saltFor(phrase);
+    if (sodium_memcmp(h.salt, salt.data(), salt.size()) != 0)
+        return QStringLiteral(
+            "The file was enciphered with another pass phrase (or its header is damaged): its salt is not "
+            "the pass phrase's.");
+    if (h.version == kVersion2) {
+        const int64_t cap = plainCapFor(int64_t(size - h.bytes - kTagBytes), maxPlain);
+        if (h.plainSize > uint64_t(cap))
+            return tooLarge(int64_t(std::min<uint64_t>(h.plainSize, INT64_MAX)), cap);
+    }
+    return {};
+}
+
+} // namespace
 
 Opened open(const QByteArray &container, const QString &passphrase, int64_t maxPlain) {
     ensureSodium();
     if (maxPlain < 0) maxPlain = maxPlainBytes();
     const auto *p = reinterpret_cast<const unsigned char *>(container.constData());
     const size_t size = size_t(container.size());
-    if (size == 0) return failure(QStringLiteral("The file is empty."));
-    if (size < 4) {
-        return failure(memcmp(p, kMagic, size) == 0 ? QStringLiteral("The file is truncated.")
-                                                    : QStringLiteral("This is not a VESK data file."));
-    }
-    if (memcmp(p, kMagic, 4) != 0) return failure(QStringLiteral("This is not a VESK data file."));
-    if (size < kHeaderBytes + kTagBytes) return failure(QStringLiteral("The file is truncated."));
-    if (p[4] != kVersion)
-        return failure(
-            QStringLiteral("The file has format version %1, which this version of VESK cannot read.")
-                .arg(int(p[4])));
-    if (p[5] != kAlgArgon2id13) return failure(QStringLiteral("The file names an unknown key derivation."));
-    const KdfParams kdf{getU32(p + 6), getU32(p + 10)};
-    if (!kdfInBounds(kdf))
-        return failure(
-            QStringLiteral("The file's key derivation settings (%1 passes, %2 KiB) are outside the "
-                           "accepted bounds; the file is refused.")
-                .arg(kdf.opsLimit)
-                .arg(kdf.memLimitKiB));
-    Salt salt{};
-    Check check{};
-    memcpy(salt.data(), p + 14, salt.size());
-    memcpy(check.data(), p + 14 + kSaltBytes, check.size());
-    const unsigned char *nonce = p + 14 + kSaltBytes + kCheckBytes;
+    const QByteArray phrase = passphrase.toUtf8();
+    Header h;
+    if (const QString why = readHeader(p, size, phrase, maxPlain, h); !why.isEmpty()) return failure(why);
 
     Key key{};
-    if (!deriveKey(passphrase.toUtf8(), salt, kdf, key))
+    if (!deriveKey(phrase, key))
         return failure(QStringLiteral("Not enough memory to derive the file's key."));
-    if (sodium_memcmp(keyCheck(key).data(), check.data(), check.size()) != 0)
+    if (sodium_memcmp(keyCheck(key).data(), h.check, kCheckBytes) != 0)
         return failure(
             QStringLiteral("The file was enciphered with another pass phrase (or its header is damaged)."));
 
-    const size_t cipherSize = size - kHeaderBytes;
-    std::vector<unsigned char> packed(cipherSize - kTagBytes);
-    unsigned long long packedSize = 0;
-    const int rc =
-        crypto_aead_xchacha20poly1305_ietf_decrypt(packed.data(), &packedSize, nullptr, p + kHeaderBytes,
-                                                   cipherSize, p, kHeaderBytes, nonce, key.data());
+    const size_t packedSize = size - h.bytes - kTagBytes;
+    std::unique_ptr<unsigned char[]> packed(new unsigned char[packedSize ? packedSize : 1]);
+    const int rc = crypto_aead_xchacha20poly1305_ietf_decrypt_detached(packed.get(), nullptr, p + h.bytes,
+                                                                       packedSize, p + h.bytes + packedSize,
+                                                                       p, h.bytes, h.nonce, key.data());
     sodium_memzero(key.data(), key.size());
     if (rc != 0) return failure(QStringLiteral("The file is damaged, truncated or has been altered."));
-    return inflateCapped(packed.data(), size_t(packedSize), maxPlain);
+    if (h.version == kVersion1 || h.codec == Codec::Zlib) {
+        Opened o = inflateZlib(packed.get(), packedSize, plainCapFor(int64_t(packedSize), maxPlain));
+        if (o.ok() && h.version == kVersion2 && uint64_t(o.data.size()) != h.plainSize)
+            return failure(kDamaged);
+        return o;
+    }
+    return inflateZstd(packed.get(), packedSize, size_t(h.plainSize));
 }
 
-QByteArray encryptText(const QString &text, const QString &passphrase) {
-    QByteArray hex = seal(text.toUtf8(), passphrase).toHex();
-    hex.append('\n');
+QByteArray toHexLine(const QByteArray &bytes) {
+    static const char digits[] = "0123456789abcdef";
+    QByteArray hex(bytes.size() * 2 + 1, Qt::Uninitialized);
+    char *o = hex.data();
+    for (const char b : bytes) {
+        const auto v = static_cast<unsigned char>(b);
+        *o++ = digits[v >> 4];
+        *o++ = digits[v & 15];
+    }
+    *o = '\n';
     return hex;
 }
 
-Opened decryptHex(const QByteArray &hexText, const QString &passphrase, int64_t maxPlain) {
-    const QByteArray digits = hexText.trimmed();
-    if (digits.isEmpty()) return failure(QStringLiteral("The file is empty."));
-    for (const char c : digits) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return failure(
-                QStringLiteral("This is not a VESK data file: it is not one line of hexadecimal digits."));
+bool fromHexLine(const QByteArray &hexText, QByteArray &bytes) {
+    static const auto table = [] {
+        std::array<signed char, 256> t{};
+        t.fill(-1);
+        for (int i = 0; i < 10; ++i)
+            t['0' + i] = static_cast<signed char>(i);
+        for (int i = 0; i < 6; ++i)
+            t['a' + i] = t['A' + i] = static_cast<signed char>(10 + i);
+        return t;
+    }();
+    const auto *p = reinterpret_cast<const unsigned char *>(hexText.constData());
+    size_t begin = 0, end = size_t(hexText.size());
+    while (begin < end && std::isspace(p[begin]))
+        ++begin;
+    while (end > begin && std::isspace(p[end - 1]))
+        --end;
+    if ((end - begin) % 2 != 0) return false;
+    bytes.resize(qsizetype((end - begin) / 2));
+    auto *o = reinterpret_cast<unsigned char *>(bytes.data());
+    for (size_t i = begin; i < end; i += 2) {
+        const int hi = table[p[i]], lo = table[p[i + 1]];
+        if ((hi | lo) < 0) return false;
+        *o++ = static_cast<unsigned char>(hi << 4 | lo);
     }
-    if (digits.size() % 2 != 0)
-        return failure(QStringLiteral("The file is truncated or damaged (odd number of digits)."));
-    return open(QByteArray::fromHex(digits), passphrase, maxPlain);
+    return true;
+}
+
+QByteArray encryptBytes(const QByteArray &utf8, const QString &passphrase) {
+    return toHexLine(seal(utf8, passphrase));
+}
+
+QByteArray encryptText(const QString &text, const QString &passphrase) {
+    return encryptBytes(text.toUtf8(), passphrase);
+}
+
+Opened decryptHex(const QByteArray &hexText, const QString &passphrase, int64_t maxPlain) {
+    QByteArray container;
+    if (!fromHexLine(hexText, container)) {
+        // Tell a cut file from something that is not hexadecimal at all.
+        const QByteArray digits = hexText.trimmed();
+        const bool allHex = std::all_of(digits.begin(), digits.end(),
+                                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+        if (allHex)
+            return failure(QStringLiteral("The file is truncated or damaged (odd number of digits)."));
+        return failure(
+            QStringLiteral("This is not a VESK data file: it is not one line of hexadecimal digits."));
+    }
+    if (container.isEmpty()) return failure(QStringLiteral("The file is empty."));
+    return open(container, passphrase, maxPlain);
 }
 
 QString decryptToText(const QByteArray &hexText, const QString &passphrase, QString *error) {
@@ -295,8 +431,7 @@ QString encryptFile(const QString &sourcePath, const QString &passphrase, QStrin
     QByteArray plain;
     if (!readAll(sourcePath, plain, error)) return {};
     try {
-        return writeCopy(sourcePath + QStringLiteral("-encrypted"), seal(plain, passphrase, Z_BEST_SPEED),
-                         error);
+        return writeCopy(sourcePath + QStringLiteral("-encrypted"), seal(plain, passphrase), error);
     } catch (const std::exception &e) {
         if (error)
             *error =

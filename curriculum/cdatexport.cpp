@@ -4,7 +4,9 @@
 #include "curriculum/cdatcipher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -176,29 +178,56 @@ QString regsLine(int position, const QList<ExportColumn> &columns, const QVarian
     return line;
 }
 
-QString buildInnerText(const ExportData &data, uint16_t key) {
-    QStringList lines;
-    for (const QString &faces : data.faces) {
-        // One line per trial; CR characters and a final line break add no line.
-        QString text = faces;
-        text.remove(QLatin1Char('\r'));
-        if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-        if (text.isEmpty()) continue;
-        lines += text.split(QLatin1Char('\n'));
+namespace {
+
+// Appends one "faces" text: one line per trial, CR characters dropped, a final
+// line break adding no line, lines ended by CR LF in the output.
+void appendFaces(QByteArray &out, const QString &faces) {
+    const QByteArray u = faces.toUtf8();
+    const char *p = u.constData();
+    qsizetype end = u.size();
+    while (end > 0 && p[end - 1] == '\r')
+        --end;
+    if (end > 0 && p[end - 1] == '\n') --end;
+    const bool hasText = std::any_of(p, p + end, [](char c) { return c != '\r'; });
+    if (!hasText) return;
+    out.reserve(out.size() + end + end / 32 + 2);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (p[i] != '\r' && p[i] != '\n') continue;
+        out.append(p + start, i - start);
+        if (p[i] == '\n') out.append("\r\n", 2);
+        start = i + 1;
     }
-    const auto addTable = [&lines](const ExportTable &table, const QString &tag) {
+    out.append(p + start, end - start);
+    out.append("\r\n", 2);
+}
+
+} // namespace
+
+QByteArray buildInnerUtf8(const ExportData &data, uint16_t key) {
+    QByteArray out;
+    for (const QString &faces : data.faces)
+        appendFaces(out, faces);
+    const auto addLine = [&out](const QString &line) { out.append(line.toUtf8()).append("\r\n", 2); };
+    const auto addTable = [&addLine](const ExportTable &table, const QString &tag) {
         for (qsizetype r = 0; r < table.rows.size(); ++r)
-            lines += rowLine(int(r + 1), tag, table.columns, table.rows[r]);
+            addLine(rowLine(int(r + 1), tag, table.columns, table.rows[r]));
     };
     addTable(data.vidrate, QStringLiteral("assess"));
     addTable(data.summary, QStringLiteral("anssummary"));
     addTable(data.crtsummary, QStringLiteral("crtsummary"));
     addTable(data.dpsummary, QStringLiteral("dpsummary"));
-    lines += QStringLiteral("REGS");
+    out.append("REGS");
     // The first two rows are the staff accounts and stay on the machine.
     for (qsizetype r = 2; r < data.regs.rows.size(); ++r)
-        lines += EncryptStr(regsLine(int(r + 1), data.regs.columns, data.regs.rows[r]), key);
-    return lines.join(QStringLiteral("\r\n"));
+        out.append("\r\n", 2).append(
+            EncryptStr(regsLine(int(r + 1), data.regs.columns, data.regs.rows[r]), key).toLatin1());
+    return out;
+}
+
+QString buildInnerText(const ExportData &data, uint16_t key) {
+    return QString::fromUtf8(buildInnerUtf8(data, key));
 }
 
 bool isSafeNamePart(const QString &text) {
@@ -222,8 +251,8 @@ QString cdatFileName(const QString &sid, const QString &sida, const QDateTime &m
     return isSafeNamePart(name) ? name : QString();
 }
 
-WrittenExport writeExport(const QString &innerText, const QString &sid, const QString &sida,
-                          const QDateTime &moment, const QString &dir) {
+WrittenExport writeExportUtf8(const QByteArray &innerUtf8, const QString &sid, const QString &sida,
+                              const QDateTime &moment, const QString &dir) {
     WrittenExport result;
     result.fileName = cdatFileName(sid, sida, moment);
     if (result.fileName.isEmpty()) {
@@ -232,9 +261,10 @@ WrittenExport writeExport(const QString &innerText, const QString &sid, const QS
         return result;
     }
     const QString path = QDir(dir).filePath(result.fileName);
-    QByteArray hex;
+    QByteArray sealed, hex;
     try {
-        hex = encryptText(innerText, exportPassphrase());
+        sealed = seal(innerUtf8, exportPassphrase());
+        hex = toHexLine(sealed);
     } catch (const std::exception &e) {
         result.error =
             QStringLiteral("The export could not be enciphered: %1").arg(QString::fromUtf8(e.what()));
@@ -245,13 +275,44 @@ WrittenExport writeExport(const QString &innerText, const QString &sid, const QS
         result.error = QStringLiteral("Could not write %1: %2").arg(path, out.errorString());
         return result;
     }
+    // Read back: the file holds exactly the digits written, and they open to the text.
+    QString why;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly) || in.readAll() != hex)
+        why = QStringLiteral("The export %1 read back differs from the file written.").arg(path);
+    else if (const Opened back =
+                 open(sealed, exportPassphrase(), std::max<int64_t>(maxPlainBytes(), innerUtf8.size()));
+             !back.ok() || back.data != innerUtf8)
+        why = QStringLiteral("The export %1 does not open to the data written: %2").arg(path, back.error);
+    if (!why.isEmpty()) {
+        QFile::remove(path);
+        result.error = why;
+        return result;
+    }
     result.path = path;
     return result;
 }
 
+WrittenExport writeExport(const QString &innerText, const QString &sid, const QString &sida,
+                          const QDateTime &moment, const QString &dir) {
+    return writeExportUtf8(innerText.toUtf8(), sid, sida, moment, dir);
+}
+
+QString verifyExport(const QString &path, const QByteArray &innerUtf8) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("The export %1 could not be read back: %2").arg(path, in.errorString());
+    const Opened back =
+        decryptHex(in.readAll(), exportPassphrase(), std::max<int64_t>(maxPlainBytes(), innerUtf8.size()));
+    if (!back.ok()) return QStringLiteral("The export %1 could not be read back: %2").arg(path, back.error);
+    if (back.data != innerUtf8)
+        return QStringLiteral("The export %1 read back differs from the data written.").arg(path);
+    return {};
+}
+
 WrittenExport exportStudy(const ExportData &data, const QString &sid, const QString &sida,
                           const QDateTime &moment, const QString &dir) {
-    return writeExport(buildInnerText(data, lineKey()), sid, sida, moment, dir);
+    return writeExportUtf8(buildInnerUtf8(data, lineKey()), sid, sida, moment, dir);
 }
 
 } // namespace vesk::cdat

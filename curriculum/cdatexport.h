@@ -57,7 +57,9 @@ QString rowLine(int position, const QString &tag, const QList<ExportColumn> &col
 // A "regs" line before enciphering: the first eleven columns, the password column
 // written empty with its comma kept.
 QString regsLine(int position, const QList<ExportColumn> &columns, const QVariantList &row);
-// The whole inner text, lines separated by CR LF.
+// The whole inner text, lines separated by CR LF, as UTF-8 (what the file holds)
+// and as text.
+QByteArray buildInnerUtf8(const ExportData &data, uint16_t key);
 QString buildInnerText(const ExportData &data, uint16_t key);
 
 // A participant number or site letters may become part of a file name or an
@@ -75,10 +77,16 @@ struct WrittenExport {
     QString error;
     bool ok() const { return error.isEmpty(); }
 };
-// Enciphers the inner text with the export pass phrase and writes it as one line
-// of hexadecimal digits to dir/cdatFileName(...) (replacing a file of that name).
+// Enciphers the inner text with the export pass phrase, writes it as one line of
+// hexadecimal digits to dir/cdatFileName(...) (replacing a file of that name) and
+// reads it back: a file that does not decode to the same text is removed and
+// reported, so only a sound export is ever offered for sending.
+WrittenExport writeExportUtf8(const QByteArray &innerUtf8, const QString &sid, const QString &sida,
+                              const QDateTime &moment, const QString &dir);
 WrittenExport writeExport(const QString &innerText, const QString &sid, const QString &sida,
                           const QDateTime &moment, const QString &dir);
+// Empty when the file at path decodes to exactly innerUtf8, else why not.
+QString verifyExport(const QString &path, const QByteArray &innerUtf8);
 // The export of a study: its inner text, enciphered, written as above.
 WrittenExport exportStudy(const ExportData &data, const QString &sid, const QString &sida,
                           const QDateTime &moment, const QString &dir);

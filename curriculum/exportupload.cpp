@@ -6,11 +6,13 @@
 #include "app/settings.h"
 #include "curriculum/cdatexport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 namespace vesk::upload {
@@ -100,8 +102,7 @@ QString describe(Outcome outcome, const Target &target, const ToolResult &tool, 
 }
 
 // Runs pscp or plink with the common options and the arguments that follow them.
-Result runTool(const Target &target, const QString &programKey, const QString &defaultProgram,
-               const QStringList &toolArguments) {
+Result runTool(const Target &target, const QString &tool, const QStringList &toolArguments) {
     if (const QString why = checkTarget(target); !why.isEmpty())
         return refused(target.hostKeys.isEmpty() && isSafeHostOrUser(target.server) ? Outcome::NoHostKey
                                                                                     : Outcome::InvalidTarget,
@@ -110,9 +111,9 @@ Result runTool(const Target &target, const QString &programKey, const QString &d
     if (!pw.ok())
         return refused(Outcome::Failed, QStringLiteral("Could not write a private temporary file."));
 
-    const QString program = settingText(programKey, defaultProgram);
+    const QString program = transferProgram(tool);
     QStringList args;
-    if (programKey.endsWith(QLatin1String("plink"))) args << QStringLiteral("-ssh");
+    if (tool == QLatin1String("plink")) args << QStringLiteral("-ssh");
     args << QStringLiteral("-batch") << QStringLiteral("-noagent") << QStringLiteral("-P")
          << QString::number(target.port) << QStringLiteral("-l") << target.account.user
          << QStringLiteral("-pwfile") << pw.path();
@@ -201,8 +202,7 @@ QString checkTarget(const Target &target) {
 }
 
 Result runRemote(const Target &target, const QStringList &command) {
-    return runTool(target, QStringLiteral("upload/plink"), QStringLiteral("plink"),
-                   QStringList{target.server} + command);
+    return runTool(target, QStringLiteral("plink"), QStringList{target.server} + command);
 }
 
 Result uploadFile(const Target &target, const QString &localPath, const QString &remoteName) {
@@ -215,7 +215,7 @@ Result uploadFile(const Target &target, const QString &localPath, const QString 
         return refused(Outcome::InvalidTarget,
                        QStringLiteral("The file name \"%1\" cannot be used.").arg(remoteName));
     // An absolute local path starts with "/", so the tool never reads it as host:path.
-    return runTool(target, QStringLiteral("upload/pscp"), QStringLiteral("pscp"),
+    return runTool(target, QStringLiteral("pscp"),
                    {QFileInfo(localPath).absoluteFilePath(), target.server + QLatin1Char(':') + remoteName});
 }
 
@@ -223,28 +223,291 @@ Result downloadFile(const Target &target, const QString &remotePath, const QStri
     if (!isSafeRemotePath(remotePath))
         return refused(Outcome::InvalidTarget,
                        QStringLiteral("The remote path \"%1\" cannot be used.").arg(remotePath));
-    return runTool(target, QStringLiteral("upload/pscp"), QStringLiteral("pscp"),
+    return runTool(target, QStringLiteral("pscp"),
                    {target.server + QLatin1Char(':') + remotePath, QFileInfo(localPath).absoluteFilePath()});
 }
 
-SendReport autosend(const Target &target, const std::function<QString(QString *error)> &makeExport) {
-    SendReport report;
-    report.login = runRemote(target, {QStringLiteral("exit")});
-    report.localPath = makeExport(&report.exportError);
-    if (report.localPath.isEmpty()) {
-        report.upload = refused(Outcome::Failed, report.exportError);
-        return report;
-    }
-    if (!report.login.ok()) {
-        report.upload = refused(report.login.outcome, report.login.message);
+namespace {
+
+// A remote name that may go inside a command run on the server unquoted by the
+// shell: letters, digits, ".", "_", "-" and "/", no "..", no leading "-" or "/".
+bool isPlainRemoteName(const QString &name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9._][A-Za-z0-9._/-]*$"));
+    return re.match(name).hasMatch() && !name.contains(QLatin1String(".."));
+}
+
+struct Digest {
+    qint64 size = -1;
+    QByteArray sha256; // lower-case hexadecimal
+};
+
+Digest digestOf(const QString &path) {
+    Digest d;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return d;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f)) return d;
+    d.size = f.size();
+    d.sha256 = hash.result().toHex();
+    return d;
+}
+
+// "wc -c" then "sha256sum" output: the size on the first line, the hash first on the second.
+bool parseRemoteDigest(const QByteArray &output, Digest &d) {
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    if (lines.size() != 2) return false;
+    bool ok = false;
+    d.size = lines[0].trimmed().toLongLong(&ok);
+    const QByteArray hash = lines[1].trimmed().left(64).toLower();
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!ok || !hex.match(QString::fromLatin1(hash)).hasMatch()) return false;
+    d.sha256 = hash;
+    return true;
+}
+
+bool connectionProblem(Outcome o) {
+    return o == Outcome::Unreachable || o == Outcome::TimedOut || o == Outcome::HostKeyRejected ||
+           o == Outcome::LoginRejected || o == Outcome::ToolMissing || o == Outcome::NoHostKey ||
+           o == Outcome::InvalidTarget;
+}
+
+Result compared(const Result &from, const Digest &local, const Digest &remote, const QString &name) {
+    Result r = from;
+    if (local.size == remote.size && local.sha256 == remote.sha256) {
+        r.outcome = Outcome::Succeeded;
+        r.message = QStringLiteral("The server's copy of %1 matches (%2 bytes).").arg(name).arg(local.size);
     } else {
-        report.upload = uploadFile(target, report.localPath, QFileInfo(report.localPath).fileName());
+        r.outcome = Outcome::Failed;
+        r.message = QStringLiteral("The server's copy of %1 differs from the local file (%2 bytes there, %3 "
+                                   "here); it does not count as sent.")
+                        .arg(name)
+                        .arg(remote.size)
+                        .arg(local.size);
     }
-    if (report.upload.ok())
-        QFile::remove(report.localPath);
-    else
-        report.keptLocal = QFileInfo::exists(report.localPath);
+    return r;
+}
+
+QFileInfoList queueEntries() {
+    QFileInfoList files =
+        QDir(queueDir())
+            .entryInfoList({QStringLiteral("*.cdat")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+    std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.lastModified() < b.lastModified();
+    });
+    return files;
+}
+
+bool moveInto(const QString &path, const QString &dir, QString &moved) {
+    if (!QDir().mkpath(dir)) return false;
+    moved = QDir(dir).filePath(QFileInfo(path).fileName());
+    if (QFileInfo::exists(moved) && !QFile::remove(moved)) return false;
+    return QFile::rename(path, moved);
+}
+
+} // namespace
+
+Result confirmRemoteCopy(const Target &target, const QString &localPath, const QString &remoteName) {
+    const Digest local = digestOf(localPath);
+    if (local.size < 0)
+        return refused(Outcome::Failed,
+                       QStringLiteral("The local file %1 could not be read.").arg(localPath));
+    Result hashed;
+    if (isPlainRemoteName(remoteName)) {
+        hashed = runRemote(target, {QStringLiteral("wc -c <%1 && sha256sum <%1").arg(remoteName)});
+        Digest remote;
+        if (hashed.ok() && parseRemoteDigest(hashed.tool.output, remote))
+            return compared(hashed, local, remote, remoteName);
+        if (connectionProblem(hashed.outcome)) return hashed;
+    }
+    // The account runs no command (or the name needs quoting): read the copy back.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return refused(Outcome::Failed, QStringLiteral("No private folder to read the server's copy into."));
+    const QString back = dir.filePath(QStringLiteral("copy"));
+    Result read = downloadFile(target, remoteName, back);
+    if (!read.ok()) {
+        if (!connectionProblem(read.outcome))
+            read.message = QStringLiteral("The server's copy of %1 could not be checked: %2")
+                               .arg(remoteName, read.message);
+        if (read.outcome == Outcome::Succeeded) read.outcome = Outcome::Failed;
+        return read;
+    }
+    return compared(read, local, digestOf(back), remoteName);
+}
+
+QString queueDir() {
+    return homePath(QStringLiteral("exports/queue"));
+}
+
+QString sentDir() {
+    return homePath(QStringLiteral("exports/sent"));
+}
+
+QueueState queueState() {
+    QueueState s;
+    const QFileInfoList files = queueEntries();
+    s.waiting = int(files.size());
+    if (!files.isEmpty()) s.oldest = files.first().lastModified();
+    return s;
+}
+
+QStringList queuedFiles() {
+    QStringList paths;
+    for (const QFileInfo &f : queueEntries())
+        paths << f.absoluteFilePath();
+    return paths;
+}
+
+QString enqueue(const QString &exportPath, QString *error) {
+    QString moved;
+    if (QFileInfo(exportPath).absolutePath() == QFileInfo(queueDir()).absoluteFilePath())
+        return QFileInfo(exportPath).absoluteFilePath();
+    if (!moveInto(exportPath, queueDir(), moved)) {
+        if (error)
+            *error = QStringLiteral("The export %1 could not be moved into the queue folder %2.")
+                         .arg(exportPath, queueDir());
+        return {};
+    }
+    return moved;
+}
+
+int pruneSent(const QDateTime &now) {
+    const int days = setting(QStringLiteral("upload/keepsentdays"), 0).toInt();
+    if (days <= 0) return 0;
+    int removed = 0;
+    for (const QFileInfo &f : QDir(sentDir()).entryInfoList({QStringLiteral("*.cdat")}, QDir::Files)) {
+        if (f.lastModified().addDays(days) < now && QFile::remove(f.absoluteFilePath())) ++removed;
+    }
+    return removed;
+}
+
+QueueReport sendQueue(const Target &target) {
+    QueueReport report;
+    const QStringList files = queuedFiles();
+    if (files.isEmpty()) return report;
+    report.login = runRemote(target, {QStringLiteral("exit")});
+    if (report.login.ok()) {
+        for (const QString &path : files) {
+            const QString name = QFileInfo(path).fileName();
+            Result r = uploadFile(target, path, name);
+            if (r.ok()) r = confirmRemoteCopy(target, path, name);
+            QString moved;
+            if (r.ok() && !moveInto(path, sentDir(), moved)) {
+                r.outcome = Outcome::Failed;
+                r.message = QStringLiteral("%1 was sent but could not be moved to %2; it will be sent again.")
+                                .arg(name, sentDir());
+            }
+            if (r.ok()) ++report.sent;
+            report.files << FileReport{name, r};
+            if (connectionProblem(r.outcome)) break; // the rest wait for the next time
+        }
+    }
+    report.left = queueState();
     return report;
+}
+
+SendReport autosend(const Target &target, const std::function<QString(QString *error)> &makeExport,
+                    bool online) {
+    SendReport report;
+    report.online = online;
+    const QString written = makeExport(&report.exportError);
+    if (!written.isEmpty()) report.exportPath = enqueue(written, &report.exportError);
+    if (!checkTarget(target).isEmpty()) {
+        report.outcome = SendOutcome::NotConfigured;
+        report.queue.login = refused(target.hostKeys.isEmpty() ? Outcome::NoHostKey : Outcome::InvalidTarget,
+                                     checkTarget(target));
+        report.queue.left = queueState();
+    } else if (!online) {
+        report.outcome = SendOutcome::Offline;
+        report.queue.left = queueState();
+    } else {
+        report.queue = sendQueue(target);
+        const Outcome login = report.queue.login.outcome;
+        if (report.queue.ok())
+            report.outcome = SendOutcome::Sent;
+        else if (!report.queue.login.ok() &&
+                 (login == Outcome::LoginRejected || login == Outcome::HostKeyRejected))
+            report.outcome = SendOutcome::Refused;
+        else if (!report.queue.login.ok() || report.queue.files.isEmpty() ||
+                 connectionProblem(report.queue.files.back().result.outcome))
+            report.outcome = SendOutcome::Offline;
+        else
+            report.outcome = SendOutcome::Partly;
+    }
+    if (report.exportPath.isEmpty()) report.outcome = SendOutcome::ExportFailed;
+    pruneSent(QDateTime::currentDateTime());
+    return report;
+}
+
+QString participantMessage(const SendReport &report) {
+    const QString kept = QStringLiteral("Your data are kept safely on this computer");
+    switch (report.outcome) {
+    case SendOutcome::Sent:
+        return QStringLiteral("Your data have been sent to the study. Thank you.");
+    case SendOutcome::NotConfigured:
+        return kept + QStringLiteral(" for the experimenter. Thank you.");
+    case SendOutcome::Offline:
+        if (!report.online)
+            return QStringLiteral("Internet is not Connected.  Please try sending data later. ") + kept +
+                   QStringLiteral(".");
+        return QStringLiteral("The study server could not be reached. ") + kept +
+               QStringLiteral(" and will be sent the next time you close this screen.");
+    case SendOutcome::Refused:
+        return QStringLiteral("The study server did not accept the connection. ") + kept +
+               QStringLiteral("; please tell the experimenter.");
+    case SendOutcome::Partly:
+        return QStringLiteral("Not all of your data could be sent yet. ") + kept +
+               QStringLiteral(" and will be sent the next time you close this screen.");
+    case SendOutcome::ExportFailed:
+        break;
+    }
+    return QStringLiteral("Your data could not be written to a file. They remain stored on this computer; "
+                          "please tell the experimenter.");
+}
+
+QString waitingSummary(const QueueState &state) {
+    if (state.waiting == 0) return {};
+    return QStringLiteral("%1 export%2 waiting to be sent in %3, the oldest since %4.")
+        .arg(state.waiting)
+        .arg(state.waiting == 1 ? QString() : QStringLiteral("s"))
+        .arg(QDir::toNativeSeparators(queueDir()))
+        .arg(state.oldest.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+}
+
+QString experimenterDetails(const SendReport &report) {
+    QStringList lines;
+    if (!report.exportError.isEmpty()) lines << QStringLiteral("Export: %1").arg(report.exportError);
+    if (!report.exportPath.isEmpty())
+        lines << QStringLiteral("Export: %1").arg(QFileInfo(report.exportPath).fileName());
+    const QueueReport &q = report.queue;
+    if (report.outcome == SendOutcome::NotConfigured)
+        lines << QStringLiteral("Upload not configured: %1").arg(q.login.message);
+    else if (!report.online)
+        lines << QStringLiteral("Connection test: offline; nothing was sent.");
+    else if (q.login.outcome != Outcome::Succeeded || q.files.isEmpty())
+        lines << QStringLiteral("Log-in test: %1. %2 %3")
+                     .arg(outcomeName(q.login.outcome), q.login.message, q.login.tool.text().trimmed());
+    for (const FileReport &f : q.files) {
+        lines
+            << QStringLiteral("%1: %2. %3").arg(f.fileName, outcomeName(f.result.outcome), f.result.message);
+        if (!f.result.ok() && !f.result.tool.output.isEmpty()) lines << f.result.tool.text().trimmed();
+    }
+    lines << QStringLiteral("Sent and confirmed: %1.").arg(q.sent);
+    const QString waiting = waitingSummary(q.left);
+    lines << (waiting.isEmpty() ? QStringLiteral("No export is waiting.") : waiting);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString uploadLogPath() {
+    return homePath(QStringLiteral("exports/upload.log"));
+}
+
+void logForExperimenter(const QString &details) {
+    QDir().mkpath(QFileInfo(uploadLogPath()).absolutePath());
+    QFile f(uploadLogPath());
+    if (!f.open(QIODevice::Append | QIODevice::Text)) return;
+    f.write(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")).toUtf8() + '\n' +
+            details.toUtf8() + "\n\n");
 }
 
 bool anyInterfaceOnline(const QList<InterfaceState> &interfaces) {

@@ -6,6 +6,7 @@
 // the tool's exit status.
 #include "app/toolrunner.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -70,19 +71,77 @@ Result uploadFile(const Target &target, const QString &localPath, const QString 
 // pscp: copies remotePath (relative to the account's home folder) to localPath.
 Result downloadFile(const Target &target, const QString &remotePath, const QString &localPath);
 
-struct SendReport {
-    Result login;           // the log-in test
-    Result upload;          // the copy (outcome Failed, unrun, when the log-in test failed)
-    QString localPath;      // the export that was made, if any
-    bool keptLocal = false; // the export stays on this machine (upload failed)
-    QString exportError;
-    bool ok() const { return upload.ok(); }
+// Confirms that the server's copy of localPath (remoteName in the account's home)
+// has the local file's size and SHA-256: by hashing it on the server through
+// plink, or, when the account runs no command, by reading it back with pscp.
+// Succeeded only when both match; Failed with the reason when they differ.
+Result confirmRemoteCopy(const Target &target, const QString &localPath, const QString &remoteName);
+
+// Exports wait in the queue folder of the program folder until the server's copy
+// is confirmed; then they move to the sent folder, kept there for
+// "upload/keepsentdays" days (0, the default: kept).
+QString queueDir(); // "exports/queue"
+QString sentDir();  // "exports/sent"
+struct QueueState {
+    int waiting = 0;
+    QDateTime oldest; // when the oldest waiting export was made (invalid: none)
 };
-// The upload procedure: test the log-in, make the export (makeExport returns its
-// path, or empty with *error set), copy it, and delete the local copy only when
-// the copy succeeded. A failed upload keeps the file in the program folder so it
-// can be sent by hand; the data stay in the database either way.
-SendReport autosend(const Target &target, const std::function<QString(QString *error)> &makeExport);
+QueueState queueState();
+// The waiting exports, oldest first.
+QStringList queuedFiles();
+// Moves a freshly written export into the queue; the new path, or empty with *error.
+QString enqueue(const QString &exportPath, QString *error);
+// Removes sent exports older than the retention; returns how many went.
+int pruneSent(const QDateTime &now);
+
+struct FileReport {
+    QString fileName;
+    Result result; // Succeeded: copied and confirmed, now in the sent folder
+};
+struct QueueReport {
+    Result login;            // the log-in test (not run when the queue was empty)
+    QList<FileReport> files; // each file tried, oldest first
+    int sent = 0;            // confirmed and moved to the sent folder
+    QueueState left;         // what still waits afterwards
+    bool ok() const { return left.waiting == 0; }
+};
+// Sends the whole queue, oldest first, each file once: test the log-in, then copy
+// and confirm each file; a failed connection leaves the rest for the next time.
+QueueReport sendQueue(const Target &target);
+
+// How a closing hub's attempt ended, for the participant.
+enum class SendOutcome {
+    Sent,          // every waiting export is on the server
+    NotConfigured, // no server, account or host key set: the exports wait here
+    Offline,       // no connection, or the server could not be reached
+    Refused,       // the server refused the log-in or showed another host key
+    Partly,        // some files went, some wait
+    ExportFailed,  // the export could not be written (the data stay in the database)
+};
+
+struct SendReport {
+    QString exportPath;  // the export that was made (in the queue), if any
+    QString exportError; // why it could not be made
+    QueueReport queue;
+    SendOutcome outcome = SendOutcome::ExportFailed;
+    bool online = true; // the connection test's answer
+    bool ok() const { return outcome == SendOutcome::Sent; }
+};
+// The upload procedure of a closing hub: make the export (makeExport writes it and
+// reads it back, returning its path, or empty with *error set), put it in the
+// queue, and, when the target may be used and online says so, send the queue.
+SendReport autosend(const Target &target, const std::function<QString(QString *error)> &makeExport,
+                    bool online = true);
+
+// Plain words for the participant: no tool output, no server names.
+QString participantMessage(const SendReport &report);
+// For the experimenter: what waits and since when (empty when nothing waits).
+QString waitingSummary(const QueueState &state);
+// The details, for the experimenter's log: outcomes, files and the tools' output.
+QString experimenterDetails(const SendReport &report);
+// Appends the details, with the time, to "exports/upload.log" in the program folder.
+void logForExperimenter(const QString &details);
+QString uploadLogPath();
 
 // Connection test: a network interface other than the loopback that is up,
 // running, and has an address beyond the link-local range.

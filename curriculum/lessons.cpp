@@ -828,54 +828,53 @@ bool Tlessons::newupload() {
 
 bool Tlessons::autosendbtn(const QString &server, const QString &username, const QString &password) {
     const upload::Target target = upload::targetFor(server, {username, password});
-    const upload::SendReport report = upload::autosend(target, [this](QString *error) -> QString {
-        if (!newupload()) {
-            *error = QStringLiteral("The export could not be written.");
-            return {};
-        }
-        return homePath(tempfilename);
-    });
-    if (experimenterMode()) {
-        ui::ShowMessage(QStringLiteral("Log-in test: %1\n%2\nCopy: %3\n%4")
-                            .arg(upload::outcomeName(report.login.outcome), report.login.tool.text(),
-                                 upload::outcomeName(report.upload.outcome), report.upload.tool.text()));
-    }
-    if (!report.ok()) {
-        QString text =
-            QStringLiteral("Your data could not be sent to the study server: %1").arg(report.upload.message);
-        if (report.keptLocal)
-            text += QStringLiteral(
-                        "\nThe data file %1 is kept in %2; please use \"Upload data\" to send it by e-mail.")
-                        .arg(QFileInfo(report.localPath).fileName(), QDir::toNativeSeparators(homeDir()));
-        ui::ShowMessage(text);
-    }
+    const bool online = !connectionTest || connectionTest();
+    // The export is written and read back before any tool runs; it then waits in
+    // the queue until the server's copy is confirmed.
+    const upload::SendReport report = upload::autosend(
+        target,
+        [this](QString *error) -> QString {
+            if (!newupload()) {
+                *error = QStringLiteral("The export could not be written.");
+                return {};
+            }
+            return homePath(tempfilename);
+        },
+        online);
+    const QString details = upload::experimenterDetails(report);
+    upload::logForExperimenter(details);
+    const QString said = upload::participantMessage(report);
+    ui::ShowMessage(experimenterMode() ? said + QStringLiteral("\n\n") + details : said);
     return report.ok();
 }
+
+namespace {
+// The closing upload's server and account: the current definition's, the group
+// account by programme, the server from the settings when they name one.
+upload::Target closingTarget(Tlessons &hub) {
+    QString server, user, password;
+    if (DBform && DBform->ABSDatabase1->isConnected() && definitions().isOpen() &&
+        definitions().recNo() > 0) {
+        server = definitions().fieldByName(QStringLiteral("cserver1")).asString();
+        user = definitions().fieldByName(QStringLiteral("username1")).asString();
+        password = definitions().fieldByName(QStringLiteral("password1")).asString();
+    }
+    const upload::Account account = upload::accountFor(hub.program(), {user, password});
+    return upload::targetFor(settingText(QStringLiteral("upload/server"), server), account);
+}
+} // namespace
 
 void Tlessons::runClosingProcedure() {
     if (closing_) return;
     closing_ = true;
-    if (!connectionTest || connectionTest()) {
-        WaitL->show();
-        WaitL->raise();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const int prog = program();
-        QString server, user, password;
-        if (DBform && DBform->ABSDatabase1->isConnected() && definitions().isOpen() &&
-            definitions().recNo() > 0) {
-            server = definitions().fieldByName(QStringLiteral("cserver1")).asString();
-            user = definitions().fieldByName(QStringLiteral("username1")).asString();
-            password = definitions().fieldByName(QStringLiteral("password1")).asString();
-        }
-        const upload::Account account = upload::accountFor(prog, {user, password});
-        server = settingText(QStringLiteral("upload/server"), server);
-        autosendbtn(server, account.user, account.password);
-        QApplication::restoreOverrideCursor();
-        WaitL->hide();
-    } else {
-        ui::ShowMessage(QStringLiteral("Internet is not Connected.  Please try sending data later"));
-    }
+    WaitL->show();
+    WaitL->raise();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const upload::Target target = closingTarget(*this);
+    autosendbtn(target.server, target.account.user, target.account.password);
+    QApplication::restoreOverrideCursor();
+    WaitL->hide();
     hide();
     if (Signin) static_cast<QWidget *>(Signin)->show();
     closing_ = false;
@@ -889,6 +888,19 @@ void Tlessons::FormClose() {
 // ------------------------------------------------------------------ file tools
 
 void Tlessons::UploadDataClick() {
+    if (experimenterMode()) {
+        // The experimenter's "Upload data" sends every export that waits.
+        const bool online = !connectionTest || connectionTest();
+        upload::SendReport report;
+        report.online = online;
+        if (online) report.queue = upload::sendQueue(closingTarget(*this));
+        report.outcome = upload::SendOutcome::Sent;
+        report.queue.left = upload::queueState();
+        const QString details = upload::experimenterDetails(report);
+        upload::logForExperimenter(details);
+        ui::ShowMessage(details);
+        return;
+    }
     const auto answer = ui::messageBox(
         this, QMessageBox::Information, QStringLiteral("Upload data"),
         QStringLiteral(

@@ -252,11 +252,17 @@ TEST(Discovery, RecursiveCaseInsensitiveNoLinksEachFileOnce) {
     QFile::link(dir.path(), d.filePath(QStringLiteral("b/loop")));
     QFile::link(d.filePath(QStringLiteral("z.CDAT")), d.filePath(QStringLiteral("b/alias.cdat")));
 
-    const QStringList found = findDataFiles(dir.path(), QStringLiteral("cdat"));
+    QStringList links;
+    const QStringList found = findDataFiles(dir.path(), QStringLiteral("cdat"), &links);
     QStringList rel;
     for (const QString &f : found)
         rel << d.relativeFilePath(f);
     EXPECT_EQ(rel, (QStringList{"a/one.cdat", "b/deeper/two.Cdat", "z.CDAT"}));
+    // The links are skipped, and named.
+    QStringList relLinks;
+    for (const QString &l : links)
+        relLinks << d.relativeFilePath(l);
+    EXPECT_EQ(relLinks, (QStringList{"b/alias.cdat", "b/loop"}));
     EXPECT_TRUE(findDataFiles(d.filePath(QStringLiteral("missing")), QStringLiteral("cdat")).isEmpty());
 }
 
@@ -381,3 +387,39 @@ TEST(OldFiles, MobileFilesDecodeAsTheirTypeSays) {
 }
 
 } // namespace
+
+TEST(Streaming, AFileReadInBlocksGivesWhatTheWholeTextGives) {
+    // Lines of every kind, one of them long, non-ASCII text, CR LF and LF ends,
+    // and a last line without a line break, over several read blocks.
+    QStringList lines;
+    DpTrial faces;
+    AnsTrial game;
+    qsizetype size = 0;
+    for (int i = 0; size < 3 * AnalysisCore::kReadBlock; ++i) {
+        faces.num = game.num = i + 1;
+        faces.date = QStringLiteral("%1/03/2018 14:07:09").arg(1 + i / 5000 % 28, 2, 10, QLatin1Char('0'));
+        lines << faces.text() << game.text()
+              << QStringLiteral("%1,12345678,ABC,1,x,15.56,0,åäö ✓ words,0").arg(i);
+        if (i % 7919 == 0) lines << QString(300000, QLatin1Char('z')) + QStringLiteral(",a,b,c,d,e,f");
+        size += lines.last().size() + lines[lines.size() - 2].size() + lines[lines.size() - 3].size();
+    }
+    QByteArray file;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        file += lines[i].toUtf8() + (i % 2 ? "\r\n" : "\n");
+    file += "1,12345678,ABC,1,05/03/2018 14:07:09,15.56,0,0,0,0,0,0,0,0,GAMBLE,1,2,3";
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("big.txt"));
+    writeFile(path, file);
+
+    AnalysisCore streamed(optionsIn(dir.path())), whole(optionsIn(dir.path()));
+    ASSERT_TRUE(streamed.parseFile(path));
+    whole.parseText(QStringLiteral("big.txt"), QString::fromUtf8(file));
+    for (int k = 0; k < kKindCount; ++k) {
+        EXPECT_EQ(streamed.text(Kind(k)).lines, whole.text(Kind(k)).lines) << k;
+        EXPECT_TRUE(streamed.text(Kind(k)).text == whole.text(Kind(k)).text) << k;
+    }
+    EXPECT_EQ(streamed.facesSummary(), whole.facesSummary());
+    EXPECT_EQ(streamed.ansSummary(), whole.ansSummary());
+    EXPECT_EQ(streamed.debugList().first().section(',', 0, 1), whole.debugList().first().section(',', 0, 1));
+    EXPECT_GT(streamed.text(Kind::Doors).lines, 0);
+}

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTcpServer>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -169,24 +170,187 @@ TEST_F(UploadToSshd, WildcardDownloadFetchesEveryMatchingFile) {
     }
 }
 
-TEST_F(UploadToSshd, AutosendUploadsAndRemovesTheLocalExport) {
+TEST_F(UploadToSshd, AutosendConfirmsTheServerCopyAndKeepsTheFileAsSent) {
     const QDateTime now = QDateTime::currentDateTime();
     QString written;
     const auto report = up::autosend(target(), [&](QString *error) {
-        const auto w = vesk::cdat::writeExport("REGS", "31", uniqueName(""), now, home.path());
+        const auto w = vesk::cdat::writeExportUtf8("REGS", "31", uniqueName(""), now, home.path());
         *error = w.error;
         written = w.fileName;
         return w.path;
     });
     made_ << written;
-    ASSERT_TRUE(report.ok()) << report.upload.message.toStdString();
-    EXPECT_TRUE(report.login.ok());
-    EXPECT_FALSE(report.keptLocal);
-    EXPECT_FALSE(QFileInfo::exists(report.localPath));
+    ASSERT_TRUE(report.ok()) << up::experimenterDetails(report).toStdString();
+    EXPECT_EQ(report.queue.sent, 1);
+    EXPECT_EQ(up::queueState().waiting, 0);
+    EXPECT_FALSE(QFileInfo::exists(home.file(written)));
+    EXPECT_TRUE(QFileInfo::exists(QDir(up::sentDir()).filePath(written))); // kept: the default retention
     QFile landed(remote(written));
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     QString error;
     EXPECT_EQ(vesk::cdat::decryptToText(landed.readAll(), "gorm", &error), "REGS") << error.toStdString();
+    EXPECT_EQ(up::participantMessage(report), "Your data have been sent to the study. Thank you.");
+
+    // A retention in days removes sent files older than it, and only those.
+    vesk::setSetting("upload/keepsentdays", 3);
+    EXPECT_EQ(up::pruneSent(now.addDays(2)), 0);
+    EXPECT_EQ(up::pruneSent(now.addDays(4)), 1);
+    EXPECT_TRUE(QDir(up::sentDir()).isEmpty());
+}
+
+TEST_F(UploadToSshd, AFailedUploadWaitsInTheQueueAndGoesAtTheNextClose) {
+    QTcpServer probe; // a port where the server is not (any more)
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    up::Target stopped = target();
+    stopped.port = probe.serverPort();
+    probe.close();
+
+    QStringList names;
+    const auto closeHub = [&](const up::Target &t) {
+        const QString name = uniqueName();
+        names << name;
+        made_ << name;
+        return up::autosend(t, [&](QString *) { return localFile(name, name.toUtf8() + "\n"); });
+    };
+    for (int i = 0; i < 2; ++i) {
+        const auto failed = closeHub(stopped);
+        EXPECT_EQ(failed.outcome, up::SendOutcome::Offline);
+        EXPECT_EQ(failed.queue.login.outcome, Outcome::Unreachable);
+        EXPECT_EQ(up::queueState().waiting, i + 1);
+        const QString said = up::participantMessage(failed);
+        EXPECT_TRUE(said.contains("could not be reached")) << said.toStdString();
+        EXPECT_TRUE(said.contains("kept safely on this computer")) << said.toStdString();
+        EXPECT_FALSE(said.contains("127.0.0.1") || said.contains("pscp") || said.contains("Network error"));
+        EXPECT_TRUE(up::experimenterDetails(failed).contains(QString("%1 export").arg(i + 1)));
+        QThread::msleep(20); // distinct modification times
+    }
+    EXPECT_TRUE(up::waitingSummary(up::queueState()).startsWith("2 exports waiting"));
+    EXPECT_EQ(up::queuedFiles().size(), 2);
+
+    // The server is back: this close sends the whole queue, oldest first, each file once.
+    const auto sent = closeHub(target());
+    ASSERT_TRUE(sent.ok()) << up::experimenterDetails(sent).toStdString();
+    ASSERT_EQ(sent.queue.files.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sent.queue.files[i].fileName, names[i]);
+        QFile landed(remote(names[i]));
+        ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(landed.readAll(), names[i].toUtf8() + "\n");
+    }
+    EXPECT_EQ(up::queueState().waiting, 0);
+    EXPECT_EQ(QDir(up::sentDir()).entryList(QDir::Files).size(), 3);
+    EXPECT_TRUE(up::waitingSummary(up::queueState()).isEmpty());
+    // Nothing is sent twice: the next close finds an empty queue.
+    EXPECT_TRUE(up::sendQueue(target()).files.isEmpty());
+}
+
+TEST_F(UploadToSshd, AServerCopyThatDiffersIsNotCountedAsSent) {
+    // A pscp that copies and then cuts the server's copy short.
+    const QString cutting = home.file("cutting-pscp");
+    {
+        QFile f(cutting);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString("#!/bin/sh\npscp \"$@\" || exit $?\nfor a; do last=\"$a\"; done\n"
+                        "case \"$last\" in *:*) truncate -s 5 \"%1/${last#*:}\";; esac\n")
+                    .arg(server().home)
+                    .toUtf8());
+    }
+    QFile::setPermissions(cutting, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A plink for an account that runs no command but "exit": the check reads the copy back.
+    const QString noCommands = home.file("sftp-only-plink");
+    {
+        QFile f(noCommands);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nfor a; do last=\"$a\"; done\n"
+                "[ \"$last\" = exit ] && exec plink \"$@\"\necho 'This service allows sftp connections "
+                "only.'\nexit 1\n");
+    }
+    QFile::setPermissions(noCommands,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    for (const bool hashOnServer : {true, false}) {
+        SCOPED_TRACE(hashOnServer ? "hashed on the server" : "read back");
+        vesk::setSetting("upload/plink", hashOnServer ? "plink" : noCommands);
+        vesk::setSetting("upload/pscp", "pscp");
+        const QString name = uniqueName();
+        made_ << name;
+        const QString local = localFile(name, QByteArray(4000, 'x'));
+        ASSERT_TRUE(up::uploadFile(target(), local, name).ok());
+        const auto same = up::confirmRemoteCopy(target(), local, name);
+        EXPECT_TRUE(same.ok()) << same.message.toStdString() << same.tool.text().toStdString();
+        QFile::resize(remote(name), 3999);
+        const auto cut = up::confirmRemoteCopy(target(), local, name);
+        EXPECT_EQ(cut.outcome, Outcome::Failed);
+        EXPECT_TRUE(cut.message.contains("differs")) << cut.message.toStdString();
+
+        // Through the queue: the file stays and the close does not count as sent.
+        vesk::setSetting("upload/pscp", cutting);
+        const QString queued = uniqueName();
+        made_ << queued;
+        const auto report = up::autosend(target(), [&](QString *) { return localFile(queued, "export\n"); });
+        EXPECT_FALSE(report.ok());
+        EXPECT_EQ(report.outcome, up::SendOutcome::Partly);
+        EXPECT_EQ(report.queue.sent, 0);
+        EXPECT_TRUE(up::queuedFiles().contains(QDir(up::queueDir()).filePath(queued)));
+        EXPECT_TRUE(QDir(up::sentDir()).entryList(QDir::Files).isEmpty());
+        QFile::remove(QDir(up::queueDir()).filePath(queued));
+    }
+}
+
+TEST_F(UploadSettings, TransferToolsHaveOneSetOfNamesAndTheOldOnesAreRead) {
+    struct Case {
+        const char *what;
+        QList<QPair<QString, QString>> settings;
+        QString pscp;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, "pscp"},
+        {"old name", {{"tools/pscp", "/opt/old/pscp"}}, "/opt/old/pscp"},
+        {"new name", {{"upload/pscp", "/opt/new/pscp"}}, "/opt/new/pscp"},
+        {"both: the new wins",
+         {{"tools/pscp", "/opt/old/pscp"}, {"upload/pscp", "/opt/new/pscp"}},
+         "/opt/new/pscp"},
+    };
+    for (const auto &c : cases) {
+        vesk::settings().remove("tools");
+        vesk::settings().remove("upload");
+        for (const auto &[key, value] : c.settings)
+            vesk::setSetting(key, value);
+        EXPECT_EQ(vesk::transferProgram("pscp"), c.pscp) << c.what;
+    }
+    // The upload itself starts the program the old name gives.
+    vesk::settings().remove("upload");
+    vesk::setSetting("tools/pscp", home.file("no-such-pscp"));
+    up::Target t;
+    t.server = "127.0.0.1";
+    t.account = {"someone", "pw"};
+    t.hostKeys = {"SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"};
+    const auto r = up::uploadFile(t, home.file("x.cdat"), "x.cdat");
+    EXPECT_EQ(r.outcome, Outcome::ToolMissing);
+    EXPECT_TRUE(r.message.contains("no-such-pscp")) << r.message.toStdString();
+}
+
+TEST_F(UploadSettings, WithoutAServerTheExportWaitsAndTheParticipantIsToldSoPlainly) {
+    const auto report = up::autosend(up::targetFor("", {"", ""}), [&](QString *) {
+        const QString path = home.file("12345678ABC_05-03-18_14_07_09.cdat");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("export\n");
+        return path;
+    });
+    EXPECT_EQ(report.outcome, up::SendOutcome::NotConfigured);
+    EXPECT_EQ(up::queueState().waiting, 1);
+    EXPECT_EQ(up::participantMessage(report),
+              "Your data are kept safely on this computer for the experimenter. Thank you.");
+    EXPECT_TRUE(up::experimenterDetails(report).contains("1 export waiting to be sent"));
+    // A failed export is said as such; the data stay in the database.
+    const auto failed = up::autosend(up::targetFor("", {"", ""}), [](QString *error) {
+        *error = "disk full";
+        return QString();
+    });
+    EXPECT_EQ(failed.outcome, up::SendOutcome::ExportFailed);
+    EXPECT_TRUE(up::participantMessage(failed).contains("could not be written"));
+    EXPECT_TRUE(up::experimenterDetails(failed).contains("disk full"));
 }
 
 TEST_F(UploadToSshd, FailuresEndInTheirOutcomeAndKeepTheLocalExport) {
@@ -234,10 +398,10 @@ TEST_F(UploadToSshd, FailuresEndInTheirOutcomeAndKeepTheLocalExport) {
 
         const auto report = up::autosend(t, [&](QString *) { return localFile(name, "export\n"); });
         EXPECT_FALSE(report.ok());
-        EXPECT_EQ(report.upload.outcome, c.outcome);
-        EXPECT_TRUE(report.keptLocal);
-        EXPECT_TRUE(QFileInfo::exists(home.file(name)));
+        EXPECT_EQ(report.queue.login.outcome, c.outcome);
+        EXPECT_TRUE(up::queuedFiles().contains(QDir(up::queueDir()).filePath(name)));
         EXPECT_FALSE(QFileInfo::exists(remote(name)));
+        EXPECT_FALSE(up::participantMessage(report).contains(server().password));
     }
 }
 

@@ -1,8 +1,10 @@
 // The hub's export of the study database, its upload on closing and its file tools.
+#include "app/session.h"
 #include "app/settings.h"
 #include "app/toolrunner.h"
 #include "curriculum/cdatcipher.h"
 #include "curriculum/cdatexport.h"
+#include "curriculum/exportupload.h"
 #include "curriculum/hublogic.h"
 #include "curriculum/studyexport.h"
 #include "hubfixture.h"
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QThread>
 #include <QUuid>
 #include <unistd.h>
 
@@ -92,14 +95,66 @@ TEST_F(HubTest, ExportWalksTheStudyTablesInOrder) {
     EXPECT_EQ(assess.recNo(), 1);
 }
 
-TEST_F(HubTest, ClosingOfflineSkipsTheUploadWithTheMessage) {
+TEST_F(HubTest, ClosingOfflineKeepsTheExportInTheQueueWithTheMessage) {
+    addDefinition("dotp", {{"cserver1", "127.0.0.1"}, {"username1", "nobody"}, {"password1", "x"}});
     addParticipant(12345678, "ABC", 105);
+    ASSERT_TRUE(findDefinition("dotp"));
+    setSetting("upload/hostkey", "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
     lessons->show();
+    lessons->connectionTest = [] { return false; };
     lessons->close();
-    EXPECT_TRUE(dialogs.texts().contains("Internet is not Connected.  Please try sending data later"));
-    EXPECT_TRUE(cdatFiles(home.path()).isEmpty());
+    const QString said = dialogs.texts().join("\n");
+    EXPECT_TRUE(said.contains("Internet is not Connected.  Please try sending data later"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("kept safely on this computer")) << said.toStdString();
+    EXPECT_TRUE(cdatFiles(home.path()).isEmpty()); // not loose in the program folder
+    ASSERT_EQ(upload::queueState().waiting, 1);
+    const QStringList lines = decodeExport(upload::queuedFiles().first());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "REGS"); // and the participant's enciphered line
     EXPECT_FALSE(lessons->isVisible());
     EXPECT_TRUE(static_cast<QWidget *>(Signin)->isVisible());
+}
+
+TEST_F(HubTest, ClosingWithoutAServerTellsTheParticipantPlainly) {
+    // The demo study: no server in the definitions nor in the settings.
+    addParticipant(12345678, "ABC", 105);
+    for (int close = 1; close <= 2; ++close) {
+        if (close > 1) QThread::msleep(1100); // exports of one second share their name
+        dialogs.clear();
+        lessons->show();
+        lessons->connectionTest = [] { return true; };
+        lessons->close();
+        // One plain message at the close (showing the hub may say other things first).
+        ASSERT_FALSE(dialogs.texts().isEmpty());
+        EXPECT_EQ(dialogs.texts().last(),
+                  "Your data are kept safely on this computer for the experimenter. Thank you.");
+        EXPECT_EQ(dialogs.texts().filter("kept safely").size(), 1);
+        EXPECT_EQ(upload::queueState().waiting, close);
+    }
+    // The experimenter finds what waits in the log.
+    QFile log(upload::uploadLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("2 exports waiting to be sent"));
+}
+
+TEST_F(HubTest, TheExperimentersUploadDataSendsTheQueueAndSaysWhatWaits) {
+    addParticipant(12345678, "ABC", 105);
+    lessons->show();
+    lessons->connectionTest = [] { return true; };
+    lessons->close(); // no server: the export waits
+    ASSERT_EQ(upload::queueState().waiting, 1);
+    Session experimenter = session();
+    experimenter.developer = true;
+    setSession(experimenter);
+    dialogs.clear();
+    lessons->UploadDataClick();
+    experimenter.developer = false;
+    setSession(experimenter);
+    const QString said = dialogs.texts().join("\n");
+    EXPECT_TRUE(said.contains("1 export waiting to be sent")) << said.toStdString();
+    EXPECT_TRUE(said.contains("no host key") || said.contains("cannot be used")) << said.toStdString();
+    EXPECT_EQ(upload::queueState().waiting, 1);
 }
 
 TEST_F(HubTest, FailedUploadKeepsTheExportAndSaysSo) {
@@ -112,12 +167,18 @@ TEST_F(HubTest, FailedUploadKeepsTheExportAndSaysSo) {
     setSetting("upload/timeoutseconds", 10);
     lessons->connectionTest = [] { return true; };
     lessons->runClosingProcedure();
-    const QStringList files = cdatFiles(home.path());
+    const QStringList files = upload::queuedFiles();
     ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QFileInfo(files[0]).fileName(), QFileInfo(lessons->tempfilename).fileName());
     const QString said = dialogs.texts().join("\n");
-    EXPECT_TRUE(said.contains("could not be sent")) << said.toStdString();
-    EXPECT_TRUE(said.contains(files[0])) << said.toStdString();
-    EXPECT_FALSE(said.contains("x\n")) << said.toStdString();
+    EXPECT_TRUE(said.contains("could not be reached")) << said.toStdString();
+    EXPECT_TRUE(said.contains("kept safely on this computer")) << said.toStdString();
+    EXPECT_FALSE(said.contains("127.0.0.1") || said.contains("Network error")) << said.toStdString();
+    QFile log(upload::uploadLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray details = log.readAll();
+    EXPECT_TRUE(details.contains("unreachable")) << details.toStdString();
+    EXPECT_FALSE(details.contains("password1")) << details.toStdString();
     EXPECT_TRUE(static_cast<QWidget *>(Signin)->isVisible());
 }
 

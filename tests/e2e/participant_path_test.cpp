@@ -5,6 +5,7 @@
 #include "app/toolrunner.h"
 #include "curriculum/cdatcipher.h"
 #include "curriculum/cdatexport.h"
+#include "curriculum/exportupload.h"
 #include "curriculum/hubfixture.h"
 #include "data/runrecord.h"
 #include "support/sshserver.h"
@@ -87,7 +88,8 @@ TEST_F(ParticipantPath, TaskRunThanksCloseUploadAndDecode) {
     ASSERT_TRUE(name.startsWith(QString::number(sid) + "XYZ_")) << name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(home.file(name))) << "the local copy goes once the upload succeeded";
     for (const QString &t : dialogs.texts())
-        EXPECT_FALSE(t.contains("could not be sent")) << t.toStdString();
+        EXPECT_FALSE(t.contains("kept safely")) << t.toStdString();
+    EXPECT_EQ(upload::queueState().waiting, 0);
 
     const QString uploaded = QDir(server.home).filePath(name);
     QFile f(uploaded);
@@ -115,10 +117,12 @@ TEST_F(ParticipantPath, RejectedLoginKeepsTheExportAndTellsTheParticipant) {
     lessons->connectionTest = [] { return true; };
     lessons->close();
     const QString name = lessons->tempfilename;
-    EXPECT_TRUE(QFileInfo::exists(home.file(name)));
+    EXPECT_TRUE(QFileInfo::exists(QDir(upload::queueDir()).filePath(name)))
+        << "the export waits in the queue";
     EXPECT_FALSE(QFileInfo::exists(QDir(server.home).filePath(name)));
     const QString said = dialogs.texts().join("\n");
-    EXPECT_TRUE(said.contains("could not be sent")) << said.toStdString();
-    EXPECT_TRUE(said.contains("did not accept the user name or password")) << said.toStdString();
+    EXPECT_TRUE(said.contains("did not accept the connection")) << said.toStdString();
+    EXPECT_TRUE(said.contains("kept safely on this computer")) << said.toStdString();
+    EXPECT_FALSE(said.contains("wrong-password")) << said.toStdString();
     EXPECT_TRUE(static_cast<QWidget *>(Signin)->isVisible());
 }
