@@ -52,9 +52,8 @@ namespace {
 
 constexpr int kFirstSid = 90000000; // simulated participants: 90000001, 90000002, ...
 constexpr const char *kSiteLetters = "DRY";
-constexpr int kReadyPressesPerSitting = 4; // "Click when Ready" presses tried in one sitting
-constexpr int kSameButtonLimit = 40;       // presses of one button before others are tried
-constexpr double kShiftMs = 180;           // reaction times: shift + log-normal
+constexpr int kSameButtonLimit = 40; // presses of one button before others are tried
+constexpr double kShiftMs = 180;     // reaction times: shift + log-normal
 constexpr double kLogMedianMs = 320;
 constexpr double kLogSigma = 0.45;
 
@@ -319,16 +318,17 @@ void Walk::sitting(SessionOutcome &s) {
         }
         return;
     }
-    QStringList launched;
-    for (int press = 0; press < kReadyPressesPerSitting && lessons->isVisible(); ++press) {
-        TaskOutcome t = launch(
+    // "Click when Ready" runs the next battery of the participant's study order: one press per
+    // sitting, one more for each further programme of the order.
+    db::Dataset &regs = *DBform->ABSTable7;
+    int presses = 1;
+    if (regs.locate(QStringLiteral("sid"), s.sid.toLongLong()))
+        for (int i = 2; i <= 5; ++i)
+            if (regs.fieldByName(QStringLiteral("studyord%1").arg(i)).asInteger() > 0) ++presses;
+    for (int press = 0; press < presses && lessons->isVisible(); ++press) {
+        s.tasks << launch(
             QStringLiteral("Click when Ready"), [] { lessons->ReadyBClick(); }, s);
-        const QString what = t.form + QLatin1Char('/') + t.definition;
-        const bool again = launched.contains(what);
-        if (t.form.isEmpty() || again) break; // nothing new to run in this sitting
-        launched << what;
-        s.tasks << t;
-        if (!t.problem.isEmpty()) break;
+        if (s.tasks.last().form.isEmpty() || !s.tasks.last().problem.isEmpty()) break;
     }
 }
 
@@ -510,10 +510,20 @@ void Walk::closeHub(SessionOutcome &s) {
 }
 
 void Walk::analyse() {
-    QStringList files;
+    // Every export holds the whole study database of its machine, so the newest one holds the
+    // lines of every simulated participant: it alone is analysed, or each line would count again.
+    QString newest;
+    QDateTime newestTime;
     QDirIterator it(homeDir(), {QStringLiteral("*.cdat")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        if (newest.isEmpty() || f.lastModified() >= newestTime) {
+            newest = f.absoluteFilePath();
+            newestTime = f.lastModified();
+        }
+    }
+    const QStringList files = newest.isEmpty() ? QStringList() : QStringList{newest};
+    report_.analysedExport = newest.isEmpty() ? QString() : QDir(homeDir()).relativeFilePath(newest);
     if (files.isEmpty()) {
         report_.analysisProblems << QStringLiteral("no export to analyse");
         return;

@@ -86,10 +86,11 @@ QString Report::text() const {
                    .arg(s.exportBytes)
                    .arg(s.upload);
     }
-    out += QStringLiteral("\nAnalysis of the exports:\n");
+    out += QStringLiteral("\nAnalysis of the newest export (%1), which holds the whole study copy:\n")
+               .arg(analysedExport.isEmpty() ? QStringLiteral("none") : analysedExport);
     if (analysisLines.isEmpty()) out += QStringLiteral("  no table was written\n");
     for (auto it = analysisLines.begin(); it != analysisLines.end(); ++it)
-        out += QStringLiteral("  %1: %2 lines\n").arg(it.key()).arg(it.value());
+        if (it.value() > 0) out += QStringLiteral("  %1: %2 lines\n").arg(it.key()).arg(it.value());
     const QStringList p = problems();
     out += QStringLiteral("\nTasks: %1, trial lines: %2, problems: %3\n")
                .arg(taskCount())
@@ -141,8 +142,9 @@ QString Report::html() const {
                  .toHtmlEscaped() +
              QStringLiteral("</td>") + cell(s.problem) + QStringLiteral("</tr>\n");
     }
-    h += QStringLiteral(
-        "</table>\n<h2>Analysis of the exports</h2>\n<table>\n<tr><th>file</th><th>lines</th></tr>\n");
+    h += QStringLiteral("</table>\n<h2>Analysis of the newest export</h2>\n<p>") +
+         analysedExport.toHtmlEscaped() +
+         QStringLiteral("</p>\n<table>\n<tr><th>file</th><th>lines</th></tr>\n");
     for (auto it = analysisLines.begin(); it != analysisLines.end(); ++it)
         h += QStringLiteral("<tr>") + cell(it.key()) + cell(QString::number(it.value())) +
              QStringLiteral("</tr>\n");

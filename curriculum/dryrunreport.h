@@ -43,6 +43,7 @@ struct Report {
     int participants = 0;
     quint32 seed = 0;
     QList<SessionOutcome> sessions;
+    QString analysedExport;              // the newest export: it holds every participant's lines
     QMap<QString, qint64> analysisLines; // file written by the analysis -> its lines
     QStringList analysisProblems;
     double wallSeconds = 0;
