@@ -203,10 +203,14 @@ bool Walk::prepare(QString *error) {
     Thanks->endProgram = [] {};
     markers::setMarkerObserver([this](markers::MarkerKind, const QString &) { ++markers_; });
     ui::setResponder([this](const ui::Request &r) {
-        if (boxes_) *boxes_ << (r.title.isEmpty() ? r.text : r.title + QStringLiteral(": ") + r.text);
+        const bool fileDialog =
+            r.kind == ui::Kind::OpenFile || r.kind == ui::Kind::SaveFile || r.kind == ui::Kind::Directory;
+        if (boxes_)
+            *boxes_ << (fileDialog          ? QStringLiteral("file dialog \"%1\" (cancelled)").arg(r.title)
+                        : r.title.isEmpty() ? r.text
+                                            : r.title + QStringLiteral(": ") + r.text);
         ui::Answer a;
-        if (r.kind == ui::Kind::OpenFile || r.kind == ui::Kind::SaveFile || r.kind == ui::Kind::Directory)
-            return ui::Answer::cancel(); // a participant picks no files
+        if (fileDialog) return ui::Answer::cancel(); // a participant picks no files
         if (r.kind == ui::Kind::Input)
             return ui::Answer::withText(r.value.isEmpty() ? QStringLiteral("dry") : r.value);
         if (r.buttons.testFlag(QMessageBox::Yes)) return ui::Answer::yes();
