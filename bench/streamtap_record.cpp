@@ -3,10 +3,10 @@
 // This program publishes a 34-channel float EEG stream (its first channel counts the samples) and
 // a marker stream, and has each reader record it for a few seconds at rising sample rates:
 // streamtap with print mode 1 and the output file (console lines to a file too), and a pylsl
-// inlet that pulls chunks and formats and writes the same console and file lines. A reader keeps up at a rate when it got every sample pushed, with no
-// gap (streamtap drops a chunk of 180 samples or more when it falls behind, and the inlet's 1 s
-// buffer drops the oldest when it overflows). It then reports the processor time each reader uses
-// while recording a 1000 Hz stream.
+// inlet that pulls chunks and formats and writes the same console and file lines. A reader keeps up at a rate
+// when it got every sample pushed, with no gap (streamtap drops a chunk of 180 samples or more when it falls
+// behind, and the inlet's 1 s buffer drops the oldest when it overflows). It then reports the processor time
+// each reader uses while recording a 1000 Hz stream.
 //
 // Everything runs in a network namespace of its own with only the loopback (or, where that is not
 // permitted, with an LSL configuration limited to this machine).
