@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/forms.h"
+#include "app/printing.h"
 #include "app/settings.h"
 #include "curriculum/lessoncontent.h"
 #include "curriculum/lessons.h"
@@ -17,7 +18,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -174,21 +174,8 @@ bool Tassform::PrintAClick(const QString &pdfPath) {
     commitEditing();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
-    if (!pdfPath.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfPath);
-    } else {
-        QPrintDialog dialog(&printer, this);
-        ui::Request request;
-        request.kind = ui::Kind::Custom;
-        request.title = QStringLiteral("Print");
-        if (ui::execDialog(dialog, request) != QDialog::Accepted) return false;
-    }
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        ui::ShowMessage(QStringLiteral("Could not start printing."));
-        return false;
-    }
+    if (!ui::beginPrinting(this, printer, painter, pdfPath)) return false;
     const QStringList lines = thoughtrecord::printLines(model_->rowsForPrint());
     const QRect page = painter.viewport();
     // The largest size up to 10 points at which a whole line fits the page width.

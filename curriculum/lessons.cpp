@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/forms.h"
 #include "app/kelpounit.h"
+#include "app/printing.h"
 #include "app/settings.h"
 #include "curriculum/cdatcipher.h"
 #include "curriculum/cdatexport.h"
@@ -34,7 +35,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1080,21 +1080,8 @@ void Tlessons::FileSaveAsClick() {
 
 bool Tlessons::FilePrintClick(const QString &pdfPath) {
     QPrinter printer(QPrinter::HighResolution);
-    if (!pdfPath.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfPath);
-    } else {
-        QPrintDialog dialog(&printer, this);
-        ui::Request request;
-        request.kind = ui::Kind::Custom;
-        request.title = QStringLiteral("Print");
-        if (ui::execDialog(dialog, request) != QDialog::Accepted) return false;
-    }
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        ui::ShowMessage(QStringLiteral("Could not start printing."));
-        return false;
-    }
+    if (!ui::beginPrinting(this, printer, painter, pdfPath)) return false;
     const QStringList address =
         settingText(QStringLiteral("print/address"),
                     QStringLiteral("VESK study team|Department of Psychology|Study office"))

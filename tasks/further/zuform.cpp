@@ -317,10 +317,14 @@ void Tzuform::TableListClick() {
         showResult(r.columns, r.rows);
         return;
     }
+    showTable(*db, name);
+}
+
+void Tzuform::showTable(db::Database &db, const QString &name) {
     SelectedTableL->setText(name);
     source_->setDataSet(nullptr);
     table_ = std::make_unique<db::Dataset>();
-    table_->setDatabase(db);
+    table_->setDatabase(&db);
     table_->setTableName(name);
     if (!table_->open()) {
         ui::ShowMessage(table_->lastError());
@@ -381,19 +385,7 @@ void Tzuform::OpenBtnClick() {
             return;
         }
         TableList->setCurrentRow(-1);
-        SelectedTableL->setText(table);
-        source_->setDataSet(nullptr);
-        table_ = std::make_unique<db::Dataset>();
-        table_->setDatabase(db);
-        table_->setTableName(table);
-        if (!table_->open()) {
-            ui::ShowMessage(table_->lastError());
-            table_.reset();
-            return;
-        }
-        source_->setDataSet(table_.get());
-        QueryGrid->hide();
-        DBGrid1->show();
+        showTable(*db, table);
         return;
     }
     const zu::QueryResult r = zu::runQuery(*db, sql);

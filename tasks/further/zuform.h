@@ -18,6 +18,7 @@ class QTabWidget;
 class QTableWidget;
 class RadioGroup;
 namespace vesk::db {
+class Database;
 class Dataset;
 class DataSource;
 class DBGrid;
@@ -94,6 +95,8 @@ class Tzuform : public VForm {
   private:
     void buildPages();
     void showResult(const QStringList &columns, const std::vector<QVariantList> &rows);
+    // A table of the study opened for editing in the grid.
+    void showTable(vesk::db::Database &db, const QString &name);
     void lookUpAddress();
     std::unique_ptr<vesk::db::Dataset> table_;
     vesk::db::DataSource *source_ = nullptr;
