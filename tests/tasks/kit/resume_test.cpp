@@ -9,6 +9,7 @@
 #include "data/dataset.h"
 #include "data/runrecord.h"
 #include "data/study.h"
+#include "support/resumeharness.h"
 #include "support/testhome.h"
 #include "support/tracerecorder.h"
 #include "tasks/attention/attentionengine.h"
@@ -194,15 +195,6 @@ struct Counter : kit::Resumable {
     QString cannotResume() const override { return why; }
 };
 
-db::RunContext participant(int session = 2, int sid = 12345678, const QString &sida = QStringLiteral("ABC")) {
-    db::RunContext c;
-    c.sid = sid;
-    c.sida = sida;
-    c.session = session;
-    c.veskver = 15.56;
-    return c;
-}
-
 class ResumeRecords : public test::HomeTest {
   protected:
     void SetUp() override {
@@ -231,7 +223,7 @@ class ResumeRecords : public test::HomeTest {
 TEST_F(ResumeRecords, LinesWaitForTheirStateAndAreStoredWithIt) {
     kit::TaskRun run(&assess);
     run.setDefinition(QStringLiteral("LEXDECA1"), "print");
-    ASSERT_TRUE(run.begin(0, participant()));
+    ASSERT_TRUE(run.begin(0, test::resumeParticipant()));
     Counter task;
     EXPECT_FALSE(run.checkpoint(task)); // declares the task's state; nothing to store yet
     ASSERT_TRUE(run.trial(QStringLiteral("1,a")));
@@ -240,7 +232,7 @@ TEST_F(ResumeRecords, LinesWaitForTheirStateAndAreStoredWithIt) {
     EXPECT_FALSE(run.checkpoint(task));
     EXPECT_EQ(journalLines(run.rowId()), 1);
 
-    const auto left = run.unfinished(participant());
+    const auto left = run.unfinished(test::resumeParticipant());
     ASSERT_TRUE(left);
     EXPECT_EQ(left->run, run.rowId());
     EXPECT_EQ(left->trials, 1);
@@ -252,21 +244,21 @@ TEST_F(ResumeRecords, LinesWaitForTheirStateAndAreStoredWithIt) {
     // Found only for the same participant, session and definition.
     kit::TaskRun other(&assess);
     other.setDefinition(QStringLiteral("LEXDECB1"), "print");
-    EXPECT_FALSE(other.unfinished(participant()));
-    EXPECT_FALSE(run.unfinished(participant(3)));
-    EXPECT_FALSE(run.unfinished(participant(2, 87654321)));
-    EXPECT_FALSE(run.unfinished(participant(2, 12345678, QStringLiteral("XYZ"))));
+    EXPECT_FALSE(other.unfinished(test::resumeParticipant()));
+    EXPECT_FALSE(run.unfinished(test::resumeParticipant(3)));
+    EXPECT_FALSE(run.unfinished(test::resumeParticipant(2, 87654321)));
+    EXPECT_FALSE(run.unfinished(test::resumeParticipant(2, 12345678, QStringLiteral("XYZ"))));
     // Another fingerprint: the definition changed since.
     kit::TaskRun changed(&assess);
     changed.setDefinition(QStringLiteral("LEXDECA1"), "other");
-    EXPECT_EQ(changed.whyNotContinued(*changed.unfinished(participant())),
+    EXPECT_EQ(changed.whyNotContinued(*changed.unfinished(test::resumeParticipant())),
               "the definition was changed since");
 
     ASSERT_TRUE(run.trial(QStringLiteral("2,b"))); // the last trial: stored by the end
     ASSERT_TRUE(run.finish());
     EXPECT_EQ(journalLines(run.rowId()), 0); // folded into "faces"
     EXPECT_EQ(run.record()->faces(), "1,a\r\n2,b\r\n");
-    EXPECT_FALSE(run.unfinished(participant())); // an ended run is not offered
+    EXPECT_FALSE(run.unfinished(test::resumeParticipant())); // an ended run is not offered
 }
 
 TEST_F(ResumeRecords, AContinuedRunGoesOnInItsRowAfterAMarkedLine) {
@@ -274,7 +266,7 @@ TEST_F(ResumeRecords, AContinuedRunGoesOnInItsRowAfterAMarkedLine) {
     {
         kit::TaskRun first(&assess);
         first.setDefinition(QStringLiteral("LEXDECA1"), "print");
-        ASSERT_TRUE(first.begin(0, participant()));
+        ASSERT_TRUE(first.begin(0, test::resumeParticipant()));
         row = first.rowId();
         Counter task;
         first.checkpoint(task);
@@ -287,9 +279,9 @@ TEST_F(ResumeRecords, AContinuedRunGoesOnInItsRowAfterAMarkedLine) {
     }                                          // left without an end (its destructor keeps what was stored)
     kit::TaskRun again(&assess);
     again.setDefinition(QStringLiteral("LEXDECA1"), "print");
-    const auto left = again.unfinished(participant());
+    const auto left = again.unfinished(test::resumeParticipant());
     ASSERT_TRUE(left);
-    ASSERT_TRUE(again.resume(*left, 0, participant()));
+    ASSERT_TRUE(again.resume(*left, 0, test::resumeParticipant()));
     EXPECT_EQ(again.rowId(), row);
     Counter task;
     EXPECT_TRUE(again.checkpoint(task)); // restores instead of storing
@@ -317,7 +309,7 @@ TEST_F(ResumeRecords, AContinuedRunGoesOnInItsRowAfterAMarkedLine) {
 TEST_F(ResumeRecords, ATaskThatCannotResumeSaysWhyAndStoresAtOnce) {
     kit::TaskRun run(&assess);
     run.setDefinition(QStringLiteral("VIDEO1"), "print");
-    ASSERT_TRUE(run.begin(0, participant()));
+    ASSERT_TRUE(run.begin(0, test::resumeParticipant()));
     Counter task;
     task.why = QStringLiteral("the video cannot be found again at its frame");
     run.checkpoint(task);
@@ -326,100 +318,38 @@ TEST_F(ResumeRecords, ATaskThatCannotResumeSaysWhyAndStoresAtOnce) {
     run.abandon();
     kit::TaskRun again(&assess);
     again.setDefinition(QStringLiteral("VIDEO1"), "print");
-    const auto left = again.unfinished(participant());
+    const auto left = again.unfinished(test::resumeParticipant());
     ASSERT_TRUE(left);
     EXPECT_EQ(again.whyNotContinued(*left), task.why);
-    EXPECT_FALSE(again.resume(*left, 0, participant()));
+    EXPECT_FALSE(again.resume(*left, 0, test::resumeParticipant()));
     again.giveUp(*left);
-    EXPECT_FALSE(again.unfinished(participant())); // not offered again
+    EXPECT_FALSE(again.unfinished(test::resumeParticipant())); // not offered again
 }
 
 // --- Real processes killed at a random point ---------------------------------------
 
-constexpr const char *kChildTask = "VESK_RESUME_CHILD";
-constexpr const char *kChildHome = "VESK_RESUME_HOME";
-constexpr const char *kChildKillAt = "VESK_RESUME_KILL_AT";
-constexpr uint32_t kSeed = 20261213;
-
-// Every wait of the run counts; at the chosen one the process kills itself with
-// SIGKILL: no destructor, no flush, as a power cut.
-struct KillSwitch {
-    int at = 0;
-    int waits = 0;
-    int firstStored = 0; // the wait count when the first trial was stored
-    void tick() {
-        if (++waits == at) ::kill(::getpid(), SIGKILL);
-    }
-};
-
-template <class P> class RunPresenter : public test::TraceRecorder<P> {
-  public:
-    RunPresenter(kit::TaskRun &run, KillSwitch &kill) : run_(run), kill_(kill) {}
-    void wait(int ms) override {
-        kill_.tick();
-        zutimems(ms);
-    }
-    void trialLine(const QString &line) override { run_.trial(line); }
-    bool checkpoint(kit::Resumable &task) override {
-        const bool restored = run_.checkpoint(task);
-        if (!kill_.firstStored && run_.trials() > 0) kill_.firstStored = kill_.waits;
-        return restored;
-    }
-    void finished() override { ++this->finishedCount; }
-
-  protected:
-    kit::TaskRun &run_;
-    KillSwitch &kill_;
-};
-
-// The scripted participant: a reaction time and a choice by trial number alone,
-// so a continued run is answered as the uninterrupted one was.
-double rtOf(int trial) {
-    return 250 + (trial * 53) % 500;
-}
-int choiceOf(int trial) {
-    return trial % 5 == 4 ? 2 : trial % 2; // mostly alternating, every fifth something else
-}
-
-struct Driver {
-    virtual ~Driver() = default;
-    virtual QString name() const = 0;
-    virtual QHash<QString, QString> columns() const = 0;
-    virtual kit::TaskSpec spec() const = 0;
-    virtual void start(const kit::Checked &definition) = 0;
-    virtual bool done() const = 0;
-    virtual void respond(VirtualClock &clock) = 0;
-    virtual QString summary() const = 0;
-};
-
-QString lines(const QString &pattern, int count) {
-    QStringList out;
-    for (int i = 0; i < count; ++i)
-        out << pattern.arg(i).arg(i % 2 + 1).arg(i % 3 + 2);
-    return out.join(QStringLiteral("\r\n"));
-}
-
-struct LexdecDriver : Driver {
-    struct P : RunPresenter<lexdec::Presenter> {
+struct LexdecDriver : test::ResumeDriver {
+    struct P : test::RunPresenter<lexdec::Presenter> {
         using RunPresenter::RunPresenter;
         void showFixation(bool) override {}
         void showWord(const QString &) override {}
         void enableResponse(bool) override {}
     } p;
     lexdec::Engine engine;
-    LexdecDriver(kit::TaskRun &run, KillSwitch &kill)
-        : p(run, kill), engine(p, kit::Stamp::from(participant())) {}
+    explicit LexdecDriver(test::ResumeTools &t)
+        : p(t), engine(p, kit::Stamp::from(test::resumeParticipant())) {}
     QString name() const override { return QStringLiteral("LEXDECA1"); }
     QHash<QString, QString> columns() const override {
-        return {{"randomize", "1"}, {"trials", lines("prime%1,a,b,c,d,e,t1,t2,t3,t4,100,%2,%3,3,4", 14)}};
+        return {{"randomize", "1"},
+                {"trials", test::patternLines("prime%1,a,b,c,d,e,t1,t2,t3,t4,100,%2,%3,3,4", 14)}};
     }
     kit::TaskSpec spec() const override { return lexdec::spec(); }
     void start(const kit::Checked &d) override { engine.start(d); }
     bool done() const override { return !engine.running(); }
     void respond(VirtualClock &clock) override {
         const int t = engine.pi();
-        clock.advanceMs(rtOf(t));
-        const int c = choiceOf(t);
+        clock.advanceMs(test::resumeRt(t));
+        const int c = test::resumeChoice(t);
         engine.press(c == 0   ? kit::MouseButton::Left
                      : c == 1 ? kit::MouseButton::Right
                               : kit::MouseButton::Middle);
@@ -427,8 +357,8 @@ struct LexdecDriver : Driver {
     QString summary() const override { return QStringLiteral("list %1").arg(engine.listNumber()); }
 };
 
-struct GinhibDriver : Driver {
-    struct P : RunPresenter<ginhib::Presenter> {
+struct GinhibDriver : test::ResumeDriver {
+    struct P : test::RunPresenter<ginhib::Presenter> {
         using RunPresenter::RunPresenter;
         void showFixation(bool) override {}
         void showFirstWord(const QString &) override {}
@@ -441,11 +371,13 @@ struct GinhibDriver : Driver {
         QString result;
     } p;
     ginhib::Engine engine;
-    GinhibDriver(kit::TaskRun &run, KillSwitch &kill)
-        : p(run, kill), engine(p, kit::Stamp::from(participant())) {}
+    explicit GinhibDriver(test::ResumeTools &t)
+        : p(t), engine(p, kit::Stamp::from(test::resumeParticipant())) {}
     QString name() const override { return QStringLiteral("WORDPAIR1"); }
     QHash<QString, QString> columns() const override {
-        return {{"randomize", "1"}, {"FixD", "300"}, {"trials", lines("first%1,second,%2,s,%3,9", 12)}};
+        return {{"randomize", "1"},
+                {"FixD", "300"},
+                {"trials", test::patternLines("first%1,second,%2,s,%3,9", 12)}};
     }
     kit::TaskSpec spec() const override { return ginhib::spec(); }
     void start(const kit::Checked &d) override { engine.start(d); }
@@ -454,14 +386,14 @@ struct GinhibDriver : Driver {
         const int t = engine.pi();
         clock.advanceMs(400);
         engine.key(kit::KeyPress{Qt::Key_Space});
-        clock.advanceMs(rtOf(t));
-        engine.key(kit::KeyPress{choiceOf(t) == 1 ? Qt::Key_3 : Qt::Key_1, true});
+        clock.advanceMs(test::resumeRt(t));
+        engine.key(kit::KeyPress{test::resumeChoice(t) == 1 ? Qt::Key_3 : Qt::Key_1, true});
     }
     QString summary() const override { return p.result; }
 };
 
-struct InttrainDriver : Driver {
-    struct P : RunPresenter<inttrain::Presenter> {
+struct InttrainDriver : test::ResumeDriver {
+    struct P : test::RunPresenter<inttrain::Presenter> {
         using RunPresenter::RunPresenter;
         void showCross(bool) override {}
         void showFirst(const QString &) override {}
@@ -476,8 +408,8 @@ struct InttrainDriver : Driver {
         QString result;
     } p;
     inttrain::Engine engine;
-    InttrainDriver(kit::TaskRun &run, KillSwitch &kill)
-        : p(run, kill), engine(p, kit::Stamp::from(participant())) {}
+    explicit InttrainDriver(test::ResumeTools &t)
+        : p(t), engine(p, kit::Stamp::from(test::resumeParticipant())) {}
     QString name() const override { return QStringLiteral("INTTRAIN1"); }
     QHash<QString, QString> columns() const override {
         return {{"randomize", "1"},
@@ -488,21 +420,21 @@ struct InttrainDriver : Driver {
                 {"whatisit", "1"},
                 {"EEG", "0"},
                 {"FixD", "250"},
-                {"trials", lines("The text %1,is read,question %1,%2,x,%3,Right", 12)}};
+                {"trials", test::patternLines("The text %1,is read,question %1,%2,x,%3,Right", 12)}};
     }
     kit::TaskSpec spec() const override { return inttrain::spec(); }
     void start(const kit::Checked &d) override { engine.start(d); }
     bool done() const override { return !engine.running(); }
     void respond(VirtualClock &clock) override {
         const int t = engine.pi();
-        clock.advanceMs(rtOf(t));
-        engine.key(kit::KeyPress{choiceOf(t) == 1 ? Qt::Key_Right : Qt::Key_Left});
+        clock.advanceMs(test::resumeRt(t));
+        engine.key(kit::KeyPress{test::resumeChoice(t) == 1 ? Qt::Key_Right : Qt::Key_Left});
     }
     QString summary() const override { return p.result; }
 };
 
-struct DprobeDriver : Driver {
-    struct P : RunPresenter<dprobe::Presenter> {
+struct DprobeDriver : test::ResumeDriver {
+    struct P : test::RunPresenter<dprobe::Presenter> {
         using RunPresenter::RunPresenter;
         void showFixation(bool) override {}
         void loadStimuli(int, const QString &, const QString &) override {}
@@ -529,15 +461,16 @@ struct DprobeDriver : Driver {
         QString result;
     } p;
     dprobe::Engine engine;
-    DprobeDriver(kit::TaskRun &run, KillSwitch &kill)
-        : p(run, kill), engine(p, kit::Stamp::from(participant())) {}
+    explicit DprobeDriver(test::ResumeTools &t)
+        : p(t), engine(p, kit::Stamp::from(test::resumeParticipant())) {}
     QString name() const override { return QStringLiteral("DPTRAINN"); }
     QHash<QString, QString> extra; // columns a test sets beside these
     QHash<QString, QString> columns() const override {
-        QHash<QString, QString> c{{"whatisit", "1"},     {"randomize", "3"},
-                                  {"FixD", "300"},       {"fixt", "100"},
-                                  {"PrimeD", "500"},     {"break", "7"},
-                                  {"alevelchange", "2"}, {"trials", lines("top%1,bottom,%2,%2,%3,50,0", 16)}};
+        QHash<QString, QString> c{
+            {"whatisit", "1"},     {"randomize", "3"},
+            {"FixD", "300"},       {"fixt", "100"},
+            {"PrimeD", "500"},     {"break", "7"},
+            {"alevelchange", "2"}, {"trials", test::patternLines("top%1,bottom,%2,%2,%3,50,0", 16)}};
         c.insert(extra);
         return c;
     }
@@ -546,16 +479,15 @@ struct DprobeDriver : Driver {
     bool done() const override { return !engine.running(); }
     void respond(VirtualClock &clock) override {
         const int t = engine.pi();
-        clock.advanceMs(rtOf(t));
-        engine.respond(dprobe::Source::Mouse, choiceOf(t) == 2 ? 0 : choiceOf(t) + 1);
+        clock.advanceMs(test::resumeRt(t));
+        engine.respond(dprobe::Source::Mouse, test::resumeChoice(t) == 2 ? 0 : test::resumeChoice(t) + 1);
     }
     QString summary() const override { return p.result; }
 };
 
-struct AttentionDriver : Driver {
+struct AttentionDriver : test::ResumeDriver {
     struct P : attention::test::Recorder {
-        P(VirtualClock &clock, kit::TaskRun &run, KillSwitch &kill)
-            : Recorder(clock), run_(run), kill_(kill) {}
+        explicit P(test::ResumeTools &t) : Recorder(t.clock), run_(t.run), kill_(t.kill) {}
         void wait(int ms) override {
             kill_.tick();
             zutimems(ms);
@@ -563,16 +495,13 @@ struct AttentionDriver : Driver {
         void appendTrialLine(const QString &line) override { run_.trial(line); }
         void finished() override { ++finishedCount; }
         kit::TaskRun &run_;
-        KillSwitch &kill_;
+        test::KillSwitch &kill_;
     } p;
     attention::AttentionEngine engine;
-    kit::TaskRun &run;
-    KillSwitch &kill;
-    AttentionDriver(VirtualClock &clock, kit::TaskRun &r, KillSwitch &k)
-        : p(clock, r, k), engine(p, attention::test::testContext()), run(r), kill(k) {
-        engine.setCheckpoint([this](kit::Resumable &task) {
-            const bool restored = run.checkpoint(task);
-            if (!kill.firstStored && run.trials() > 0) kill.firstStored = kill.waits;
+    explicit AttentionDriver(test::ResumeTools &t) : p(t), engine(p, attention::test::testContext()) {
+        engine.setCheckpoint([&t](kit::Resumable &task) {
+            const bool restored = t.run.checkpoint(task);
+            t.kill.noteStored(t.run);
             return restored;
         });
     }
@@ -609,7 +538,7 @@ struct AttentionDriver : Driver {
         const int t = engine.state().pi;
         const int direction = engine.state().fields.value(5).toInt();
         const int button = t % 6 == 5 ? 3 - direction : direction; // every sixth answer wrong
-        p.pressAfter(engine, rtOf(t), button);
+        p.pressAfter(engine, test::resumeRt(t), button);
     }
     QString summary() const override {
         if (p.saves.empty()) return {};
@@ -620,13 +549,12 @@ struct AttentionDriver : Driver {
     }
 };
 
-std::unique_ptr<Driver> makeDriver(const QString &task, VirtualClock &clock, kit::TaskRun &run,
-                                   KillSwitch &kill) {
-    if (task == "lexdec") return std::make_unique<LexdecDriver>(run, kill);
-    if (task == "ginhib") return std::make_unique<GinhibDriver>(run, kill);
-    if (task == "inttrain") return std::make_unique<InttrainDriver>(run, kill);
-    if (task == "dprobe") return std::make_unique<DprobeDriver>(run, kill);
-    if (task == "attention") return std::make_unique<AttentionDriver>(clock, run, kill);
+std::unique_ptr<test::ResumeDriver> makeDriver(const QString &task, test::ResumeTools &t) {
+    if (task == "lexdec") return std::make_unique<LexdecDriver>(t);
+    if (task == "ginhib") return std::make_unique<GinhibDriver>(t);
+    if (task == "inttrain") return std::make_unique<InttrainDriver>(t);
+    if (task == "dprobe") return std::make_unique<DprobeDriver>(t);
+    if (task == "attention") return std::make_unique<AttentionDriver>(t);
     return nullptr;
 }
 
@@ -642,15 +570,16 @@ TEST(ResumeScanner, AScannerPacedRunSaysItCannotGoOn) {
     assess.setDatabase(&database);
     assess.setTableName(QStringLiteral("assess"));
     ScopedVirtualClock clock;
-    KillSwitch never;
+    test::KillSwitch never;
     kit::TaskRun run(&assess);
-    DprobeDriver driver(run, never);
+    test::ResumeTools tools{*clock, run, never};
+    DprobeDriver driver(tools);
     driver.extra = {{"framewidth", "3000"}};
     const kit::Checked checked =
         kit::check(kit::TaskDefinition(driver.name(), driver.columns()), driver.spec());
     ASSERT_TRUE(checked.ok()) << checked.message.toStdString();
     run.setDefinition(checked.name(), kit::definitionFingerprint(checked));
-    ASSERT_TRUE(run.begin(0, participant()));
+    ASSERT_TRUE(run.begin(0, test::resumeParticipant()));
     driver.start(checked);
     driver.respond(*clock);
     driver.respond(*clock);
@@ -658,190 +587,24 @@ TEST(ResumeScanner, AScannerPacedRunSaysItCannotGoOn) {
 
     kit::TaskRun again(&assess);
     again.setDefinition(checked.name(), kit::definitionFingerprint(checked));
-    const auto left = again.unfinished(participant());
+    const auto left = again.unfinished(test::resumeParticipant());
     ASSERT_TRUE(left);
     EXPECT_EQ(left->trials, 2);
     EXPECT_EQ(again.whyNotContinued(*left), "a scanner-paced run cannot go on in a new scan");
 }
 
-// The child's side: one run of a task in the study of its home, continuing the
-// unfinished one if there is one; writes what the parent compares.
 TEST(ResumeChild, Run) {
-    const QString task = qEnvironmentVariable(kChildTask);
-    if (task.isEmpty()) GTEST_SKIP() << "started by ResumeAfterKill as a child process";
-    const QString home = qEnvironmentVariable(kChildHome);
-    setHomeDir(home);
-    pinSeed(kSeed);
-    ScopedVirtualClock clock;
-    db::Database database;
-    database.setFileName(QDir(home).filePath(QLatin1String(db::kMainFile)));
-    database.setPassword(db::databasePassword());
-    ASSERT_TRUE(database.connect());
-    db::Dataset assess;
-    assess.setDatabase(&database);
-    assess.setTableName(QStringLiteral("assess"));
-
-    KillSwitch kill;
-    kill.at = qEnvironmentVariableIntValue(kChildKillAt);
-    kit::TaskRun run(&assess);
-    std::unique_ptr<Driver> driver = makeDriver(task, *clock, run, kill);
-    ASSERT_TRUE(driver);
-    const kit::Checked checked =
-        kit::check(kit::TaskDefinition(driver->name(), driver->columns()), driver->spec());
-    ASSERT_TRUE(checked.ok()) << checked.message.toStdString();
-    run.setDefinition(checked.name(), kit::definitionFingerprint(checked));
-    const auto left = run.unfinished(participant());
-    if (left)
-        ASSERT_TRUE(run.resume(*left, 0, participant()));
-    else
-        ASSERT_TRUE(run.begin(0, participant()));
-    driver->start(checked);
-    for (int guard = 0; !driver->done() && guard < 1000; ++guard)
-        driver->respond(*clock);
-    ASSERT_TRUE(driver->done());
-    ASSERT_TRUE(run.finish());
-
-    db::Statement rows(database,
-                       QStringLiteral("SELECT count(*), sum(coalesce(edate, '') = '') FROM assess"));
-    ASSERT_TRUE(rows.next());
-    QFile out(QDir(home).filePath(QStringLiteral("report.txt")));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QStringLiteral("rows %1 unfinished %2\nwaits %3 first %4\nsummary %5\n")
-                  .arg(rows.value(0).toInt())
-                  .arg(rows.value(1).toInt())
-                  .arg(kill.waits)
-                  .arg(kill.firstStored)
-                  .arg(driver->summary())
-                  .toUtf8());
-    out.write(run.record()->faces().toUtf8());
+    test::runResumeChild(makeDriver);
 }
 
-struct Report {
-    QStringList head; // rows, waits, summary
-    QStringList faces;
-    int waits = 0, firstStored = 0;
-};
-
-// A study made once and copied into each child's home.
-QString templateStudy() {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vesk-resume-XXXXXX"));
-    static const bool made = [] {
-        QString error;
-        return db::createStudy(dir.path(), &error);
-    }();
-    return made ? dir.path() : QString();
-}
-
-class ResumeAfterKill : public ::testing::TestWithParam<const char *> {
-  protected:
-    // Runs the child; false when it was killed.
-    bool runChild(const QString &home, int killAt) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildTask, QString::fromLatin1(GetParam()));
-        env.insert(kChildHome, home);
-        env.insert(kChildKillAt, QString::number(killAt));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ResumeChild.Run")});
-        EXPECT_TRUE(p.waitForFinished(120000));
-        output_ = QString::fromUtf8(p.readAll());
-        if (p.exitStatus() == QProcess::CrashExit) return false;
-        EXPECT_EQ(p.exitCode(), 0) << output_.toStdString();
-        return true;
-    }
-    QString freshHome() {
-        homes_.push_back(
-            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vesk-child-XXXXXX")));
-        const QString home = homes_.back()->path();
-        for (const QString &f : QDir(templateStudy()).entryList(QDir::Files))
-            QFile::copy(QDir(templateStudy()).filePath(f), QDir(home).filePath(f));
-        return home;
-    }
-    static Report report(const QString &home) {
-        QFile f(QDir(home).filePath(QStringLiteral("report.txt")));
-        Report r;
-        if (!f.open(QIODevice::ReadOnly)) return r;
-        const QStringList all = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
-        QStringList first = all.value(0).split('\n');
-        r.head = first.mid(0, 3);
-        const QStringList w = r.head.value(1).split(' ');
-        r.waits = w.value(1).toInt();
-        r.firstStored = w.value(3).toInt();
-        r.head.removeAt(1);
-        r.faces = QStringList{first.value(3)} + all.mid(1);
-        r.faces.removeAll(QString());
-        // Trial lines stamp the wall clock's date and time: not part of the comparison.
-        static const QRegularExpression when(QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"));
-        for (QString &l : r.faces)
-            l.replace(when, QStringLiteral("<when>"));
-        return r;
-    }
-    QString output_;
-    std::vector<std::unique_ptr<QTemporaryDir>> homes_;
-};
+class ResumeAfterKill : public test::ResumeAfterKillTest {};
 
 TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {
-    ASSERT_FALSE(templateStudy().isEmpty());
-    const QString whole = freshHome();
-    ASSERT_TRUE(runChild(whole, 0)) << output_.toStdString();
-    const Report expected = report(whole);
-    ASSERT_GT(expected.faces.size(), 5);
-    ASSERT_EQ(expected.head.value(0), "rows 1 unfinished 0");
-    ASSERT_GT(expected.waits, expected.firstStored);
-    ASSERT_GT(expected.firstStored, 0);
-
-    std::random_device entropy;
-    std::mt19937 pick(entropy());
-    for (int round = 0; round < 3; ++round) {
-        // Any wait after the first stored trial, up to the last one.
-        const int killAt =
-            expected.firstStored + 1 +
-            std::uniform_int_distribution<int>(0, expected.waits - expected.firstStored - 1)(pick);
-        SCOPED_TRACE(QStringLiteral("%1 killed at wait %2 of %3")
-                         .arg(GetParam())
-                         .arg(killAt)
-                         .arg(expected.waits)
-                         .toStdString());
-        const QString home = freshHome();
-        EXPECT_FALSE(runChild(home, killAt)) << "not killed: " << output_.toStdString();
-        // The last round loses power a second time in the continued run (when it lasts that long).
-        if (round == 2) {
-            const int again = std::uniform_int_distribution<int>(1, expected.waits - killAt + 1)(pick);
-            SCOPED_TRACE(QStringLiteral("then at wait %1 of the continued run").arg(again).toStdString());
-            runChild(home, again);
-        }
-        ASSERT_TRUE(runChild(home, 0)) << output_.toStdString();
-        const Report r = report(home);
-        EXPECT_EQ(r.head.value(0), "rows 1 unfinished 0");  // one run, ended, no second row
-        EXPECT_EQ(r.head.value(1), expected.head.value(1)); // the same summary
-        // The same lines, with a line that marks each place where the run went on.
-        QStringList faces;
-        int markers = 0;
-        for (const QString &l : r.faces) {
-            if (!l.startsWith("resumed,")) {
-                faces << l;
-                continue;
-            }
-            const QStringList m = l.split(',');
-            EXPECT_EQ(m.value(4), "<when>");
-            const int before = faces.size() + markers; // lines stored before this one
-            // The trials stored with the state it went on from: all of them after the
-            // first kill; after a second kill before a new trial was stored, the same.
-            if (markers == 0)
-                EXPECT_EQ(m.value(6).toInt(), before);
-            else
-                EXPECT_LE(m.value(6).toInt(), before);
-            ++markers;
-        }
-        EXPECT_GE(markers, 1);
-        EXPECT_LE(markers, round == 2 ? 2 : 1);
-        EXPECT_EQ(faces, expected.faces);
-    }
+    expectSameAsUninterrupted();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tasks, ResumeAfterKill,
-                         ::testing::Values("attention", "lexdec", "ginhib", "inttrain", "dprobe"));
+                         ::testing::Values("attention", "lexdec", "ginhib", "inttrain", "dprobe"),
+                         test::resumeTaskName);
 
 } // namespace

@@ -1,0 +1,223 @@
+#include "support/resumeharness.h"
+
+#include "app/rng.h"
+#include "app/settings.h"
+#include "data/database.h"
+#include "data/dataset.h"
+#include "data/study.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <random>
+#include <unistd.h>
+
+namespace vesk::test {
+namespace {
+
+constexpr const char *kChildTask = "VESK_RESUME_CHILD";
+constexpr const char *kChildHome = "VESK_RESUME_HOME";
+constexpr const char *kChildKillAt = "VESK_RESUME_KILL_AT";
+constexpr uint32_t kSeed = 20261213;
+
+// A study made once and copied into each child's home.
+QString templateStudy() {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vesk-resume-XXXXXX"));
+    static const bool made = [] {
+        QString error;
+        return db::createStudy(dir.path(), &error);
+    }();
+    return made ? dir.path() : QString();
+}
+
+} // namespace
+
+db::RunContext resumeParticipant(int session, int sid, const QString &sida) {
+    db::RunContext c;
+    c.sid = sid;
+    c.sida = sida;
+    c.session = session;
+    c.veskver = 15.56;
+    return c;
+}
+
+void KillSwitch::tick() {
+    if (++waits == at) ::kill(::getpid(), SIGKILL);
+}
+
+double resumeRt(int trial) {
+    return 250 + (trial * 53) % 500;
+}
+
+int resumeChoice(int trial) {
+    return trial % 5 == 4 ? 2 : trial % 2;
+}
+
+QString patternLines(const QString &pattern, int count) {
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << pattern.arg(i).arg(i % 2 + 1).arg(i % 3 + 2);
+    return out.join(QStringLiteral("\r\n"));
+}
+
+void runResumeChild(const ResumeDriverFactory &makeDriver) {
+    const QString task = qEnvironmentVariable(kChildTask);
+    if (task.isEmpty()) GTEST_SKIP() << "started by ResumeAfterKill as a child process";
+    const QString home = qEnvironmentVariable(kChildHome);
+    setHomeDir(home);
+    pinSeed(kSeed);
+    ScopedVirtualClock clock;
+    db::Database database;
+    database.setFileName(QDir(home).filePath(QLatin1String(db::kMainFile)));
+    database.setPassword(db::databasePassword());
+    ASSERT_TRUE(database.connect());
+    db::Dataset assess;
+    assess.setDatabase(&database);
+    assess.setTableName(QStringLiteral("assess"));
+
+    KillSwitch kill;
+    kill.at = qEnvironmentVariableIntValue(kChildKillAt);
+    kit::TaskRun run(&assess);
+    ResumeTools tools{*clock, run, kill};
+    std::unique_ptr<ResumeDriver> driver = makeDriver(task, tools);
+    ASSERT_TRUE(driver) << "no driver for " << task.toStdString();
+    const kit::Checked checked =
+        kit::check(kit::TaskDefinition(driver->name(), driver->columns()), driver->spec());
+    ASSERT_TRUE(checked.ok()) << checked.message.toStdString();
+    run.setDefinition(checked.name(), kit::definitionFingerprint(checked));
+    const auto left = run.unfinished(resumeParticipant());
+    if (left)
+        ASSERT_TRUE(run.resume(*left, 0, resumeParticipant()));
+    else
+        ASSERT_TRUE(run.begin(0, resumeParticipant()));
+    driver->start(checked);
+    for (int guard = 0; !driver->done() && guard < 1000; ++guard)
+        driver->respond(*clock);
+    ASSERT_TRUE(driver->done());
+    ASSERT_TRUE(run.finish());
+
+    db::Statement rows(database,
+                       QStringLiteral("SELECT count(*), sum(coalesce(edate, '') = '') FROM assess"));
+    ASSERT_TRUE(rows.next());
+    QFile out(QDir(home).filePath(QStringLiteral("report.txt")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("rows %1 unfinished %2\nwaits %3 first %4\nsummary %5\n")
+                  .arg(rows.value(0).toInt())
+                  .arg(rows.value(1).toInt())
+                  .arg(kill.waits)
+                  .arg(kill.firstStored)
+                  .arg(driver->summary())
+                  .toUtf8());
+    out.write(run.record()->faces().toUtf8());
+}
+
+bool ResumeAfterKillTest::runChild(const QString &home, int killAt) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildTask, QString::fromLatin1(GetParam()));
+    env.insert(kChildHome, home);
+    env.insert(kChildKillAt, QString::number(killAt));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ResumeChild.Run")});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    output_ = QString::fromUtf8(p.readAll());
+    if (p.exitStatus() == QProcess::CrashExit) return false;
+    EXPECT_EQ(p.exitCode(), 0) << output_.toStdString();
+    return true;
+}
+
+QString ResumeAfterKillTest::freshHome() {
+    homes_.push_back(
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vesk-child-XXXXXX")));
+    const QString home = homes_.back()->path();
+    for (const QString &f : QDir(templateStudy()).entryList(QDir::Files))
+        QFile::copy(QDir(templateStudy()).filePath(f), QDir(home).filePath(f));
+    return home;
+}
+
+ResumeAfterKillTest::Report ResumeAfterKillTest::report(const QString &home) {
+    QFile f(QDir(home).filePath(QStringLiteral("report.txt")));
+    Report r;
+    if (!f.open(QIODevice::ReadOnly)) return r;
+    const QStringList all = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    QStringList first = all.value(0).split('\n');
+    r.head = first.mid(0, 3);
+    const QStringList w = r.head.value(1).split(' ');
+    r.waits = w.value(1).toInt();
+    r.firstStored = w.value(3).toInt();
+    r.head.removeAt(1);
+    r.faces = QStringList{first.value(3)} + all.mid(1);
+    r.faces.removeAll(QString());
+    // Trial lines stamp the wall clock's date and time: not part of the comparison.
+    static const QRegularExpression when(QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"));
+    for (QString &l : r.faces)
+        l.replace(when, QStringLiteral("<when>"));
+    return r;
+}
+
+void ResumeAfterKillTest::expectSameAsUninterrupted() {
+    ASSERT_FALSE(templateStudy().isEmpty());
+    const QString whole = freshHome();
+    ASSERT_TRUE(runChild(whole, 0)) << output_.toStdString();
+    const Report expected = report(whole);
+    ASSERT_GT(expected.faces.size(), 5);
+    ASSERT_EQ(expected.head.value(0), "rows 1 unfinished 0");
+    ASSERT_GT(expected.waits, expected.firstStored);
+    ASSERT_GT(expected.firstStored, 0);
+
+    std::random_device entropy;
+    std::mt19937 pick(entropy());
+    for (int round = 0; round < 3; ++round) {
+        // Any wait after the first stored trial, up to the last one.
+        const int killAt =
+            expected.firstStored + 1 +
+            std::uniform_int_distribution<int>(0, expected.waits - expected.firstStored - 1)(pick);
+        SCOPED_TRACE(QStringLiteral("%1 killed at wait %2 of %3")
+                         .arg(GetParam())
+                         .arg(killAt)
+                         .arg(expected.waits)
+                         .toStdString());
+        const QString home = freshHome();
+        EXPECT_FALSE(runChild(home, killAt)) << "not killed: " << output_.toStdString();
+        // The last round loses power a second time in the continued run (when it lasts that long).
+        if (round == 2) {
+            const int again = std::uniform_int_distribution<int>(1, expected.waits - killAt + 1)(pick);
+            SCOPED_TRACE(QStringLiteral("then at wait %1 of the continued run").arg(again).toStdString());
+            runChild(home, again);
+        }
+        ASSERT_TRUE(runChild(home, 0)) << output_.toStdString();
+        const Report r = report(home);
+        EXPECT_EQ(r.head.value(0), "rows 1 unfinished 0");  // one run, ended, no second row
+        EXPECT_EQ(r.head.value(1), expected.head.value(1)); // the same summary
+        // The same lines, with a line that marks each place where the run went on.
+        QStringList faces;
+        int markers = 0;
+        for (const QString &l : r.faces) {
+            if (!l.startsWith("resumed,")) {
+                faces << l;
+                continue;
+            }
+            const QStringList m = l.split(',');
+            EXPECT_EQ(m.value(4), "<when>");
+            const int before = faces.size() + markers; // lines stored before this one
+            // The trials stored with the state it went on from: all of them after the
+            // first kill; after a second kill before a new trial was stored, the same.
+            if (markers == 0)
+                EXPECT_EQ(m.value(6).toInt(), before);
+            else
+                EXPECT_LE(m.value(6).toInt(), before);
+            ++markers;
+        }
+        EXPECT_GE(markers, 1);
+        EXPECT_LE(markers, round == 2 ? 2 : 1);
+        EXPECT_EQ(faces, expected.faces);
+    }
+}
+
+} // namespace vesk::test

@@ -1,0 +1,140 @@
+#pragma once
+// Real processes killed at a random point and continued: a test program runs one
+// task's whole run in a child process (the same program, filtered to its
+// ResumeChild.Run test), kills a second child with SIGKILL at a random wait after
+// the first stored trial, starts it again so that it continues the run, and
+// compares lines and summary with the uninterrupted run (same seed, same scripted
+// answers, virtual time).
+//
+// A test program declares its tasks' drivers and the two tests:
+//
+//   std::unique_ptr<test::ResumeDriver> makeDriver(const QString &task, test::ResumeTools &t) {
+//       if (task == "stopsignal") return std::make_unique<StopDriver>(t);
+//       return nullptr;
+//   }
+//   TEST(ResumeChild, Run) { test::runResumeChild(makeDriver); }
+//   class ResumeAfterKill : public test::ResumeAfterKillTest {};
+//   TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {
+//       expectSameAsUninterrupted();
+//   }
+//   INSTANTIATE_TEST_SUITE_P(Tasks, ResumeAfterKill, ::testing::Values("stopsignal"),
+//                            test::resumeTaskName);
+#include "app/clock.h"
+#include "app/kelpounit.h"
+#include "data/runrecord.h"
+#include "support/tracerecorder.h"
+#include "tasks/kit/resumestate.h"
+#include "tasks/kit/taskdefinition.h"
+#include "tasks/kit/taskrun.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vesk::test {
+
+// The participant and session every run of these tests belongs to.
+db::RunContext resumeParticipant(int session = 2, int sid = 12345678,
+                                 const QString &sida = QStringLiteral("ABC"));
+
+// Every wait of the run counts; at the chosen one the process kills itself with
+// SIGKILL: no destructor, no flush, as a power cut.
+struct KillSwitch {
+    int at = 0;
+    int waits = 0;
+    int firstStored = 0; // the wait count when the first trial was stored
+    void tick();
+    // After a checkpoint: notes the first wait at which a trial was stored.
+    void noteStored(const kit::TaskRun &run) {
+        if (!firstStored && run.trials() > 0) firstStored = waits;
+    }
+};
+
+// What a driver is given: the child's clock, run and kill switch.
+struct ResumeTools {
+    VirtualClock &clock;
+    kit::TaskRun &run;
+    KillSwitch &kill;
+};
+
+// A kit presenter that stores through the run and counts waits on the kill switch.
+template <class P> class RunPresenter : public TraceRecorder<P> {
+  public:
+    explicit RunPresenter(ResumeTools &t) : run_(t.run), kill_(t.kill) {}
+    void wait(int ms) override {
+        kill_.tick();
+        zutimems(ms);
+    }
+    void trialLine(const QString &line) override { run_.trial(line); }
+    bool checkpoint(kit::Resumable &task) override {
+        const bool restored = run_.checkpoint(task);
+        kill_.noteStored(run_);
+        return restored;
+    }
+    void finished() override { ++this->finishedCount; }
+
+  protected:
+    kit::TaskRun &run_;
+    KillSwitch &kill_;
+};
+
+// The scripted participant: a reaction time and a choice by trial number alone,
+// so a continued run is answered as the uninterrupted one was.
+double resumeRt(int trial);
+int resumeChoice(int trial); // 0 or 1 mostly alternating, every fifth 2
+
+// `count` trial lines from a pattern with %1 the trial number, %2 = 1..2, %3 = 2..4.
+QString patternLines(const QString &pattern, int count);
+
+// One task's run as the child plays it.
+struct ResumeDriver {
+    virtual ~ResumeDriver() = default;
+    virtual QString name() const = 0;                    // the definition's name
+    virtual QHash<QString, QString> columns() const = 0; // its columns
+    virtual kit::TaskSpec spec() const = 0;              // the task's check
+    virtual void start(const kit::Checked &definition) = 0;
+    virtual bool done() const = 0;
+    virtual void respond(VirtualClock &clock) = 0; // answers the trial on screen
+    virtual QString summary() const = 0;           // what the run ends with
+};
+
+using ResumeDriverFactory =
+    std::function<std::unique_ptr<ResumeDriver>(const QString &task, ResumeTools &tools)>;
+
+// The child's side: one run of the task named in its environment in the study of
+// its home, continuing the unfinished one if there is one; writes what the parent
+// compares. Skips when the program was not started as a child.
+void runResumeChild(const ResumeDriverFactory &makeDriver);
+
+// Names each instance after its task.
+inline std::string resumeTaskName(const ::testing::TestParamInfo<const char *> &info) {
+    return info.param;
+}
+
+// The parent's side, parameterised by the task's name.
+class ResumeAfterKillTest : public ::testing::TestWithParam<const char *> {
+  protected:
+    // An uninterrupted run, then three runs killed at random (the last twice) and
+    // continued: one row, the same summary, the same lines besides the markers.
+    void expectSameAsUninterrupted();
+
+  private:
+    struct Report {
+        QStringList head; // rows, summary
+        QStringList faces;
+        int waits = 0, firstStored = 0;
+    };
+    bool runChild(const QString &home, int killAt);
+    QString freshHome();
+    static Report report(const QString &home);
+    QString output_;
+    std::vector<std::unique_ptr<QTemporaryDir>> homes_;
+};
+
+} // namespace vesk::test
