@@ -78,6 +78,23 @@ void AttentionEngine::sendMarker(const QString &text, int labJack) {
     if (def_.EEG >= 1 && def_.EEG <= 3) p_.sendMarker(MarkerCode{text, labJack});
 }
 
+QString AttentionEngine::continueGame() {
+    // The restored state brings its own list: none needs to be generated first.
+    if (!checkpoint()) return startGame();
+    goOnFromRestored();
+    return {};
+}
+
+void AttentionEngine::goOnFromRestored() {
+    p_.hide(Stimulus::Instructions);
+    p_.show(Stimulus::ResponseButton);
+    p_.show(Stimulus::Panel);
+    p_.openMarkerPort(def_.EEG);
+    if (def_.framewidth >= 1) p_.setTrialTimer(true, def_.framewidth);
+    s_.playing = true;
+    presentNext();
+}
+
 QString AttentionEngine::startGame() {
     if (list.isEmpty()) return QStringLiteral("Please press the new words button first and enter your words");
     const bool fromList = options.useTheseWords || s_.savedgame;
@@ -160,11 +177,7 @@ QString AttentionEngine::startGame() {
 
     // A run continued after a crash goes on from the state stored with its last trial.
     if (!recalibrating_ && checkpoint()) {
-        p_.show(Stimulus::Panel);
-        p_.openMarkerPort(def_.EEG);
-        if (def_.framewidth >= 1) p_.setTrialTimer(true, def_.framewidth);
-        s_.playing = true;
-        presentNext();
+        goOnFromRestored();
         return {};
     }
     p_.show(Stimulus::Panel);

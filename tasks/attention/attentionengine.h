@@ -105,6 +105,9 @@ class AttentionEngine : public kit::Resumable {
     // "New Game". Returns the message to show when nothing started: an empty list, or
     // a trial line the game cannot use (naming the definition, line and field).
     QString startGame();
+    // "New Game" on a run continued after a crash: goes on from the state stored with
+    // its last trial, or starts a new game when that state did not read back.
+    QString continueGame();
 
     // Presses and ticks. Buttons: 1 left, 2 right, anything else a wrong answer.
     void mouseDown(int button);
@@ -144,6 +147,7 @@ class AttentionEngine : public kit::Resumable {
   private:
     bool checkpoint() { return checkpoint_ && checkpoint_(*this); }
     void presentNext();
+    void goOnFromRestored();
     void presentFromCue();
     void prepareTrial(int line);
     void score(bool fromTimer, int button);

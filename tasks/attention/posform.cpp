@@ -455,6 +455,8 @@ void TPosform::FormShow() {
     fresh->mutableState().flanker = 9;
     fresh->mutableState().myshadechange = 0;
     engine_ = std::move(fresh);
+    // Between trials the game's state goes with its lines, so a run cut short can go on.
+    engine_->setCheckpoint([this](vesk::kit::Resumable &game) { return checkpoint(game); });
     engine_->setSdCutoff(2 + std::max(0, sdremoveRGroup->ItemIndex()));
     wordCue_.reset();
     flanker_.reset();
@@ -661,8 +663,8 @@ void TPosform::applyColours() {
 }
 
 void TPosform::openSessionRecord() {
-    run_ = std::make_unique<vesk::db::RunRecord>();
-    if (!run_->begin()) run_.reset();
+    // The game opens its marker port itself when it starts: the run opens none.
+    beginRun(vesk::kit::TaskDefinition::current(), 0);
 }
 
 void TPosform::lockOptions(bool locked) {
@@ -919,10 +921,15 @@ void TPosform::ANSstartbtnClick() {
     optionsToEngine();
     wordsToEngine();
     engine_->list = Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    lastStartMessage_ = engine_->startGame();
+    const bool continuing = run().restorePending();
+    lastStartMessage_ = continuing ? engine_->continueGame() : engine_->startGame();
     if (!lastStartMessage_.isEmpty()) {
         vesk::ui::ShowMessage(lastStartMessage_);
         return;
+    }
+    if (continuing) { // the options and words the interrupted game was played with
+        optionsFromEngine();
+        wordsFromEngine();
     }
     const AttentionDefinition &def = engine_->definition();
     PageControl1->setVisible(def.simulate > 0);
@@ -1205,14 +1212,11 @@ void TPosform::handOverToThanks() {
     if (lessons && lessons->Memo1)
         for (const QString &line : presenter_->sessionLines())
             lessons->Memo1->append(line);
-    if (run_) {
-        // A run the program's end cut short keeps its trials without an end.
-        if (programEnding_)
-            run_->abandon();
-        else
-            run_->finish();
-        run_.reset();
-    }
+    // A run the program's end cut short keeps its trials without an end.
+    if (programEnding_)
+        run().abandon();
+    else
+        run().finish();
     restoreWindow(); // never leave a frameless full-screen window behind
     if (programEnding_)
         hide(); // nothing more is shown: the program is closing its windows
@@ -1223,10 +1227,7 @@ void TPosform::handOverToThanks() {
 void TPosform::leaveUnstarted() {
     if (!isVisible() || whatexp_ != 0) return;
     handedOver_ = true;
-    if (run_) {
-        run_->abandon();
-        run_.reset();
-    }
+    run().abandon();
     restoreWindow();
     handOver(lessons);
 }

@@ -128,8 +128,6 @@ class TPosform : public vesk::kit::TaskForm {
     vesk::attention::AttentionEngine &engine() { return *engine_; }
     vesk::attention::WordCueTask *wordCueTask() { return wordCue_.get(); }
     vesk::attention::FlankerTask *flankerTask() { return flanker_.get(); }
-    // The session record of this showing.
-    vesk::db::RunRecord *runRecord() { return run_.get(); }
     int whatexp() const { return whatexp_; }
     // The program is ending (its windows are being closed to quit): a game still
     // running saves under its automatic name, nothing asks, nothing else is shown.
@@ -156,6 +154,7 @@ class TPosform : public vesk::kit::TaskForm {
     void layoutVariant();
     void layoutGame();
     void applyColours();
+    // Begins this showing's run, or continues the participant's unfinished one.
     void openSessionRecord();
     bool readDefinition();
     void lockOptions(bool locked);
@@ -181,7 +180,6 @@ class TPosform : public vesk::kit::TaskForm {
     std::unique_ptr<vesk::attention::AttentionEngine> engine_;
     std::unique_ptr<vesk::attention::WordCueTask> wordCue_;
     std::unique_ptr<vesk::attention::FlankerTask> flanker_;
-    std::unique_ptr<vesk::db::RunRecord> run_;
     int whatexp_ = 0;
     QString lastStartMessage_;
     QString definitionName_;

@@ -208,7 +208,7 @@ void PosformPresenter::setTrialTimer(bool enabled, int intervalMs) {
 
 void PosformPresenter::appendTrialLine(const QString &line) {
     lines_ << line;
-    if (db::RunRecord *run = f_.runRecord(); run && run->running()) run->addTrial(line);
+    f_.run().trial(line);
 }
 
 void PosformPresenter::message(const PlayerMessage &m) {

@@ -65,23 +65,38 @@ bool restoreState(Resumable &task, const ResumeRecord &record) {
     return false;
 }
 
-QByteArray definitionFingerprint(const Checked &definition) {
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    const auto add = [&h](const QString &text) {
-        const QByteArray b = text.toUtf8();
-        const qint64 n = b.size();
-        h.addData(QByteArrayView(reinterpret_cast<const char *>(&n), sizeof n));
-        h.addData(b);
-    };
-    add(definition.name());
-    QStringList columns = definition.definition.columns().keys();
+namespace {
+
+void addText(QCryptographicHash &h, const QString &text) {
+    const QByteArray b = text.toUtf8();
+    const qint64 n = b.size();
+    h.addData(QByteArrayView(reinterpret_cast<const char *>(&n), sizeof n));
+    h.addData(b);
+}
+
+void addColumns(QCryptographicHash &h, const TaskDefinition &definition) {
+    addText(h, definition.name());
+    QStringList columns = definition.columns().keys();
     std::sort(columns.begin(), columns.end());
     for (const QString &c : columns) {
-        add(c);
-        add(definition.definition.columns().value(c));
+        addText(h, c);
+        addText(h, definition.columns().value(c));
     }
+}
+
+} // namespace
+
+QByteArray definitionFingerprint(const Checked &definition) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    addColumns(h, definition.definition);
     for (const CheckedLine &line : definition.lines)
-        add(line.joined());
+        addText(h, line.joined());
+    return h.result();
+}
+
+QByteArray definitionFingerprint(const TaskDefinition &definition) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    addColumns(h, definition);
     return h.result();
 }
 

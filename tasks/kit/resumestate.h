@@ -31,6 +31,7 @@
 namespace vesk::kit {
 
 class Checked;
+class TaskDefinition;
 
 // The study's choice for unfinished runs (vesk.ini): "ask" (the default: one
 // question, continue preselected), "auto" (continue without asking) or "off"
@@ -153,5 +154,7 @@ bool restoreState(Resumable &task, const ResumeRecord &record);
 
 // What a continued run must still match: the definition's name, columns and lines.
 QByteArray definitionFingerprint(const Checked &definition);
+// The same for a definition a form reads by itself (its name and columns).
+QByteArray definitionFingerprint(const TaskDefinition &definition);
 
 } // namespace vesk::kit

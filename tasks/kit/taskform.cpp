@@ -68,14 +68,22 @@ bool TaskForm::checkDefinition(const TaskDefinition &definition, const TaskSpec 
 }
 
 bool TaskForm::beginRun(int eeg) {
+    return checked_.ok() ? beginRun(checked_.name(), definitionFingerprint(checked_), eeg)
+                         : beginRun(QString(), QByteArray(), eeg);
+}
+
+bool TaskForm::beginRun(const TaskDefinition &definition, int eeg) {
+    return beginRun(definition.name(), definitionFingerprint(definition), eeg);
+}
+
+bool TaskForm::beginRun(const QString &name, const QByteArray &fingerprint, int eeg) {
     handedOver_ = false;
-    run_.setDefinition(checked_.ok() ? checked_.name() : QString(),
-                       checked_.ok() ? definitionFingerprint(checked_) : QByteArray());
-    if (continueUnfinished(eeg)) return true;
+    run_.setDefinition(name, fingerprint);
+    if (continueUnfinished(name, eeg)) return true;
     return run_.begin(eeg);
 }
 
-bool TaskForm::continueUnfinished(int eeg) {
+bool TaskForm::continueUnfinished(const QString &name, int eeg) {
     const std::optional<db::UnfinishedRun> left = run_.unfinished();
     if (!left) return false;
     const QString mode =
@@ -88,7 +96,7 @@ bool TaskForm::continueUnfinished(int eeg) {
     if (!why.isEmpty()) {
         showTaskMessage(*this, QStringLiteral("The unfinished run of %1 cannot be continued: %2. It starts "
                                               "again from the beginning.")
-                                   .arg(checked_.name(), why));
+                                   .arg(name, why));
         run_.giveUp(*left);
         return false;
     }

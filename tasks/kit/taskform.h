@@ -43,6 +43,9 @@ class TaskForm : public VForm {
     // and its task kept its state, offers to continue it (setting "tasks/resume":
     // "ask", "auto" or "off"); continued, the run goes on in that row.
     bool beginRun(int eeg);
+    // The same for a form that reads its definition itself (no checkDefinition):
+    // the run is found and continued by this definition's name and columns.
+    bool beginRun(const TaskDefinition &definition, int eeg);
     // Between trials, for the form's presenter (see TaskPresenter::checkpoint).
     bool checkpoint(Resumable &task);
     // A busy-wait with every change made so far drawn first.
@@ -83,7 +86,8 @@ class TaskForm : public VForm {
 
   private:
     void handLinesToHub();
-    bool continueUnfinished(int eeg);
+    bool beginRun(const QString &name, const QByteArray &fingerprint, int eeg);
+    bool continueUnfinished(const QString &name, int eeg);
     void stopTimers();
 
     TaskRun run_;

@@ -62,6 +62,8 @@ class TaskRun {
     // from its first trial); empty when it did.
     QString takeResumeProblem() { return std::exchange(resumeProblem_, QString()); }
     bool resumed() const { return resumedFrom_ != 0; }
+    // A continued run whose first checkpoint has not yet restored its state.
+    bool restorePending() const { return !restore_.isEmpty(); }
     // Another column of the run row.
     bool setField(const QString &column, const QVariant &value);
     // The run reached its end: "edate" set.

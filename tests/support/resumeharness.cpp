@@ -22,7 +22,6 @@ namespace {
 constexpr const char *kChildTask = "VESK_RESUME_CHILD";
 constexpr const char *kChildHome = "VESK_RESUME_HOME";
 constexpr const char *kChildKillAt = "VESK_RESUME_KILL_AT";
-constexpr uint32_t kSeed = 20261213;
 
 // A study made once and copied into each child's home.
 QString templateStudy() {
@@ -64,15 +63,42 @@ QString patternLines(const QString &pattern, int count) {
     return out.join(QStringLiteral("\r\n"));
 }
 
-void runResumeChild(const ResumeDriverFactory &makeDriver) {
+std::optional<ResumeChildArgs> resumeChildArgs() {
     const QString task = qEnvironmentVariable(kChildTask);
-    if (task.isEmpty()) GTEST_SKIP() << "started by ResumeAfterKill as a child process";
-    const QString home = qEnvironmentVariable(kChildHome);
-    setHomeDir(home);
-    pinSeed(kSeed);
-    ScopedVirtualClock clock;
+    if (task.isEmpty()) return std::nullopt;
+    return ResumeChildArgs{task, qEnvironmentVariable(kChildHome),
+                           qEnvironmentVariableIntValue(kChildKillAt)};
+}
+
+void writeResumeReport(const QString &home, const KillSwitch &kill, const QString &summary,
+                       const QString &faces) {
     db::Database database;
     database.setFileName(QDir(home).filePath(QLatin1String(db::kMainFile)));
+    database.setPassword(db::databasePassword());
+    ASSERT_TRUE(database.connect());
+    db::Statement rows(database,
+                       QStringLiteral("SELECT count(*), sum(coalesce(edate, '') = '') FROM assess"));
+    ASSERT_TRUE(rows.next());
+    QFile out(QDir(home).filePath(QStringLiteral("report.txt")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("rows %1 unfinished %2\nwaits %3 first %4\nsummary %5\n")
+                  .arg(rows.value(0).toInt())
+                  .arg(rows.value(1).toInt())
+                  .arg(kill.waits)
+                  .arg(kill.firstStored)
+                  .arg(summary)
+                  .toUtf8());
+    out.write(faces.toUtf8());
+}
+
+void runResumeChild(const ResumeDriverFactory &makeDriver) {
+    const std::optional<ResumeChildArgs> args = resumeChildArgs();
+    if (!args) GTEST_SKIP() << "started by ResumeAfterKill as a child process";
+    setHomeDir(args->home);
+    pinSeed(kResumeSeed);
+    ScopedVirtualClock clock;
+    db::Database database;
+    database.setFileName(QDir(args->home).filePath(QLatin1String(db::kMainFile)));
     database.setPassword(db::databasePassword());
     ASSERT_TRUE(database.connect());
     db::Dataset assess;
@@ -80,11 +106,11 @@ void runResumeChild(const ResumeDriverFactory &makeDriver) {
     assess.setTableName(QStringLiteral("assess"));
 
     KillSwitch kill;
-    kill.at = qEnvironmentVariableIntValue(kChildKillAt);
+    kill.at = args->killAt;
     kit::TaskRun run(&assess);
     ResumeTools tools{*clock, run, kill};
-    std::unique_ptr<ResumeDriver> driver = makeDriver(task, tools);
-    ASSERT_TRUE(driver) << "no driver for " << task.toStdString();
+    std::unique_ptr<ResumeDriver> driver = makeDriver(args->task, tools);
+    ASSERT_TRUE(driver) << "no driver for " << args->task.toStdString();
     const kit::Checked checked =
         kit::check(kit::TaskDefinition(driver->name(), driver->columns()), driver->spec());
     ASSERT_TRUE(checked.ok()) << checked.message.toStdString();
@@ -99,20 +125,7 @@ void runResumeChild(const ResumeDriverFactory &makeDriver) {
         driver->respond(*clock);
     ASSERT_TRUE(driver->done());
     ASSERT_TRUE(run.finish());
-
-    db::Statement rows(database,
-                       QStringLiteral("SELECT count(*), sum(coalesce(edate, '') = '') FROM assess"));
-    ASSERT_TRUE(rows.next());
-    QFile out(QDir(home).filePath(QStringLiteral("report.txt")));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QStringLiteral("rows %1 unfinished %2\nwaits %3 first %4\nsummary %5\n")
-                  .arg(rows.value(0).toInt())
-                  .arg(rows.value(1).toInt())
-                  .arg(kill.waits)
-                  .arg(kill.firstStored)
-                  .arg(driver->summary())
-                  .toUtf8());
-    out.write(run.record()->faces().toUtf8());
+    writeResumeReport(args->home, kill, driver->summary(), run.record()->faces());
 }
 
 bool ResumeAfterKillTest::runChild(const QString &home, int killAt) {

@@ -33,8 +33,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vesk::test {
@@ -106,6 +108,21 @@ struct ResumeDriver {
 
 using ResumeDriverFactory =
     std::function<std::unique_ptr<ResumeDriver>(const QString &task, ResumeTools &tools)>;
+
+// What a child process was started with; nothing when the program was not
+// started as a child.
+struct ResumeChildArgs {
+    QString task;
+    QString home; // the study's folder, kept across the children of one round
+    int killAt = 0;
+};
+std::optional<ResumeChildArgs> resumeChildArgs();
+// The seed every child pins before its run.
+inline constexpr uint32_t kResumeSeed = 20261213;
+// What the parent compares: the rows of "assess" in the study, the kill switch's
+// counts, the run's summary and its stored lines ("faces").
+void writeResumeReport(const QString &home, const KillSwitch &kill, const QString &summary,
+                       const QString &faces);
 
 // The child's side: one run of the task named in its environment in the study of
 // its home, continuing the unfinished one if there is one; writes what the parent
