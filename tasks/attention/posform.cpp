@@ -665,6 +665,8 @@ void TPosform::applyColours() {
 void TPosform::openSessionRecord() {
     // The game opens its marker port itself when it starts: the run opens none.
     beginRun(vesk::kit::TaskDefinition::current(), 0);
+    if (run().restorePending())
+        progressL->setText(QStringLiteral(" Press New Game to continue where you stopped"));
 }
 
 void TPosform::lockOptions(bool locked) {
