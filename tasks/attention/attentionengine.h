@@ -78,10 +78,6 @@ class AttentionEngine : public kit::Resumable {
   public:
     AttentionEngine(AttentionPresenter &presenter, ParticipantContext context);
 
-    // Where the game's state goes between trials so that a run cut short by a crash
-    // can go on (the kit's TaskRun::checkpoint, through the form). Unset: nowhere.
-    using Checkpoint = std::function<bool(kit::Resumable &)>;
-    void setCheckpoint(Checkpoint checkpoint) { checkpoint_ = std::move(checkpoint); }
     // Everything the next trial needs: the checked list and its order, the
     // position, level, threshold, shade, the accuracy window, the running
     // statistics and tables, the bias measures, points and the options in force.
@@ -145,7 +141,7 @@ class AttentionEngine : public kit::Resumable {
     QString trialLine() const;
 
   private:
-    bool checkpoint() { return checkpoint_ && checkpoint_(*this); }
+    bool checkpoint() { return p_.checkpoint(*this); }
     void presentNext();
     void goOnFromRestored();
     void presentFromCue();
@@ -172,7 +168,6 @@ class AttentionEngine : public kit::Resumable {
     GameState s_;
     std::vector<QStringList> trials_; // the checked, split trial list of the game
     int pendingLevel_ = 0;
-    Checkpoint checkpoint_;
     bool recalibrating_ = false; // a recalibration restarts the game: not a point between runs
 };
 

@@ -10,6 +10,10 @@
 #include <QString>
 #include <array>
 
+namespace vesk::kit {
+class Resumable;
+}
+
 namespace vesk::attention {
 
 // Things the engine shows and hides; each change is drawn at once (before any wait).
@@ -96,6 +100,14 @@ class AttentionPresenter {
     virtual void exportGame(bool upload) = 0;
     // The game or task is over: hand the run record over and leave the form.
     virtual void finished() = 0;
+    // Between two trials: the lines given since the last one are stored with the
+    // task's state; on a run continued after a crash the first one restores that
+    // state instead and returns true (the kit's TaskRun::checkpoint, through the
+    // form). A presenter that stores no run keeps this default.
+    virtual bool checkpoint(kit::Resumable &task) {
+        (void)task;
+        return false;
+    }
 };
 
 } // namespace vesk::attention

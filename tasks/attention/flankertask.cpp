@@ -85,7 +85,25 @@ QString FlankerTask::start() {
     return {};
 }
 
+void FlankerTask::resumeState(kit::StateArchive &a) {
+    a(trials_)(texts_)(order_)(pi_)(rnum2_)(ntot_)(totcorrect_)(tottrials_)(entered_)(lastLabJack_);
+    a(accuracy_)(overall_.rt)(overall_.rt2)(overall_.sd)(runningtime_)(lasttottime_);
+    // The run's clock goes on from where it stood: kept as time since the run began.
+    double elapsed = clock().tickCount() - fmriconst_;
+    a(elapsed);
+    if (a.loading()) fmriconst_ = clock().tickCount() - elapsed;
+    const int n = static_cast<int>(trials_.size());
+    a.require(static_cast<int>(texts_.size()) == n && isTrialOrder(order_, n) && pi_ >= 0 && pi_ < n);
+    for (const QStringList &t : trials_)
+        a.require(t.size() >= (def_.whatexp == 2 ? 9 : 5));
+}
+
+QString FlankerTask::cannotResume() const {
+    return def_.framewidth > 0 ? QStringLiteral("a scanner-paced run cannot go on in a new scan") : QString();
+}
+
 void FlankerTask::present() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     const QStringList &f = trials_[static_cast<size_t>(order_[static_cast<size_t>(pi_)])];
     const bool fullScreen = def_.whatexp == 4;
     const auto marker = [&](const QString &text, int labJack) {

@@ -7,6 +7,7 @@
 #include "tasks/attention/attentionpresenter.h"
 #include "tasks/attention/attentionscoring.h"
 #include "tasks/attention/gamerecord.h"
+#include "tasks/kit/resumestate.h"
 
 #include <QStringList>
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace vesk::attention {
 // The target row of a trial from the first letters of fields 1, 2 and 3.
 QString flankerTargetText(const QString &left, const QString &centre, const QString &right);
 
-class FlankerTask {
+class FlankerTask : public kit::Resumable {
   public:
     FlankerTask(AttentionPresenter &presenter, ParticipantContext context, AttentionDefinition definition);
 
@@ -29,6 +30,10 @@ class FlankerTask {
     // Numpad 1 (left) and 7 (right) when keys are on.
     bool numpadKey(int digit);
     void timerFired();
+    // The list, its order, the position, accuracy and running statistics.
+    void resumeState(kit::StateArchive &a) override;
+    // A scanner-paced run (trial length set) cannot go on in a new scan.
+    QString cannotResume() const override;
 
     int trial() const { return pi_; }
     bool running() const { return running_; }

@@ -455,8 +455,6 @@ void TPosform::FormShow() {
     fresh->mutableState().flanker = 9;
     fresh->mutableState().myshadechange = 0;
     engine_ = std::move(fresh);
-    // Between trials the game's state goes with its lines, so a run cut short can go on.
-    engine_->setCheckpoint([this](vesk::kit::Resumable &game) { return checkpoint(game); });
     engine_->setSdCutoff(2 + std::max(0, sdremoveRGroup->ItemIndex()));
     wordCue_.reset();
     flanker_.reset();
@@ -666,7 +664,8 @@ void TPosform::openSessionRecord() {
     // The game opens its marker port itself when it starts: the run opens none.
     beginRun(vesk::kit::TaskDefinition::current(), 0);
     if (run().restorePending())
-        progressL->setText(QStringLiteral(" Press New Game to continue where you stopped"));
+        progressL->setText(QStringLiteral(" Press %1 to continue where you stopped")
+                               .arg(whatexp_ == 3 ? QStringLiteral("New Game") : QStringLiteral("Start")));
 }
 
 void TPosform::lockOptions(bool locked) {

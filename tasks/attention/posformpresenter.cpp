@@ -296,6 +296,10 @@ void PosformPresenter::finished() {
     f_.handOverToThanks();
 }
 
+bool PosformPresenter::checkpoint(kit::Resumable &task) {
+    return f_.checkpoint(task); // the state goes with the lines, so a run cut short can go on
+}
+
 void PosformPresenter::wait(int ms) {
     f_.presentAndWait(ms); // what the trial changed is drawn before the wait
 }

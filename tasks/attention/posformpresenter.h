@@ -16,6 +16,7 @@ class PosformPresenter : public AttentionPresenter {
   public:
     explicit PosformPresenter(TPosform &form) : f_(form) {}
     void wait(int ms) override;
+    bool checkpoint(kit::Resumable &task) override;
 
     PanelGeometry geometry(const QString &word, const QString &probe) override;
     void layoutTrial(const TrialDisplay &display) override;

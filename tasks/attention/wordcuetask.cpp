@@ -45,7 +45,16 @@ QString WordCueTask::start() {
     return {};
 }
 
+void WordCueTask::resumeState(kit::StateArchive &a) {
+    a(trials_)(texts_)(order_)(pi_);
+    const int n = static_cast<int>(trials_.size());
+    a.require(static_cast<int>(texts_.size()) == n && isTrialOrder(order_, n) && pi_ >= 0 && pi_ < n);
+    for (const QStringList &t : trials_)
+        a.require(t.size() >= 7);
+}
+
 void WordCueTask::present() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     const QStringList &f = trials_[static_cast<size_t>(order_[static_cast<size_t>(pi_)])];
     const int place = f.value(3).toInt(), code = f.value(4).toInt(), direction = f.value(5).toInt();
     display_ = TrialDisplay{};

@@ -5,6 +5,7 @@
 #include "tasks/attention/attentiondefinition.h"
 #include "tasks/attention/attentionpresenter.h"
 #include "tasks/attention/gamerecord.h"
+#include "tasks/kit/resumestate.h"
 
 #include <QStringList>
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 namespace vesk::attention {
 
-class WordCueTask {
+class WordCueTask : public kit::Resumable {
   public:
     WordCueTask(AttentionPresenter &presenter, ParticipantContext context, AttentionDefinition definition);
 
@@ -24,6 +25,8 @@ class WordCueTask {
     // task cannot use (nothing is shown then), else an empty string.
     QString start();
     void mouseDown(int button);
+    // The list, its order and the position: all the next trial needs.
+    void resumeState(kit::StateArchive &a) override;
 
     int trial() const { return pi_; }
     bool running() const { return running_; }

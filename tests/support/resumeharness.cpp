@@ -180,7 +180,7 @@ void ResumeAfterKillTest::expectSameAsUninterrupted() {
     ASSERT_TRUE(runChild(whole, 0)) << output_.toStdString();
     const Report expected = report(whole);
     ASSERT_GT(expected.faces.size(), 5);
-    ASSERT_EQ(expected.head.value(0), "rows 1 unfinished 0");
+    ASSERT_EQ(expected.head.value(0).toStdString(), "rows 1 unfinished 0");
     ASSERT_GT(expected.waits, expected.firstStored);
     ASSERT_GT(expected.firstStored, 0);
 
@@ -206,8 +206,8 @@ void ResumeAfterKillTest::expectSameAsUninterrupted() {
         }
         ASSERT_TRUE(runChild(home, 0)) << output_.toStdString();
         const Report r = report(home);
-        EXPECT_EQ(r.head.value(0), "rows 1 unfinished 0");  // one run, ended, no second row
-        EXPECT_EQ(r.head.value(1), expected.head.value(1)); // the same summary
+        EXPECT_EQ(r.head.value(0).toStdString(), "rows 1 unfinished 0"); // one run, ended, no second row
+        EXPECT_EQ(r.head.value(1).toStdString(), expected.head.value(1).toStdString()); // the same summary
         // The same lines, with a line that marks each place where the run went on.
         QStringList faces;
         int markers = 0;
@@ -217,7 +217,7 @@ void ResumeAfterKillTest::expectSameAsUninterrupted() {
                 continue;
             }
             const QStringList m = l.split(',');
-            EXPECT_EQ(m.value(4), "<when>");
+            EXPECT_EQ(m.value(4).toStdString(), "<when>");
             const int before = faces.size() + markers; // lines stored before this one
             // The trials stored with the state it went on from: all of them after the
             // first kill; after a second kill before a new trial was stored, the same.
@@ -229,7 +229,7 @@ void ResumeAfterKillTest::expectSameAsUninterrupted() {
         }
         EXPECT_GE(markers, 1);
         EXPECT_LE(markers, round == 2 ? 2 : 1);
-        EXPECT_EQ(faces, expected.faces);
+        EXPECT_EQ(faces.join('\n').toStdString(), expected.faces.join('\n').toStdString());
     }
 }
 

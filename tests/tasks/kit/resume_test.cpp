@@ -14,6 +14,8 @@
 #include "support/tracerecorder.h"
 #include "tasks/attention/attentionengine.h"
 #include "tasks/attention/attentiontesting.h"
+#include "tasks/attention/flankertask.h"
+#include "tasks/attention/wordcuetask.h"
 #include "tasks/dotprobe/dprobeengine.h"
 #include "tasks/further/lexdecengine.h"
 #include "tasks/inhibition/ginhibengine.h"
@@ -485,26 +487,85 @@ struct DprobeDriver : test::ResumeDriver {
     QString summary() const override { return p.result; }
 };
 
-struct AttentionDriver : test::ResumeDriver {
-    struct P : attention::test::Recorder {
-        explicit P(test::ResumeTools &t) : Recorder(t.clock), run_(t.run), kill_(t.kill) {}
-        void wait(int ms) override {
-            kill_.tick();
-            zutimems(ms);
-        }
-        void appendTrialLine(const QString &line) override { run_.trial(line); }
-        void finished() override { ++finishedCount; }
-        kit::TaskRun &run_;
-        test::KillSwitch &kill_;
-    } p;
-    attention::AttentionEngine engine;
-    explicit AttentionDriver(test::ResumeTools &t) : p(t), engine(p, attention::test::testContext()) {
-        engine.setCheckpoint([&t](kit::Resumable &task) {
-            const bool restored = t.run.checkpoint(task);
-            t.kill.noteStored(t.run);
-            return restored;
-        });
+// The attention family's presenter, storing through the run and counting waits.
+struct AttentionRunPresenter : attention::test::Recorder {
+    explicit AttentionRunPresenter(test::ResumeTools &t) : Recorder(t.clock), run_(t.run), kill_(t.kill) {}
+    void wait(int ms) override {
+        kill_.tick();
+        zutimems(ms);
     }
+    void appendTrialLine(const QString &line) override { run_.trial(line); }
+    void finished() override { ++finishedCount; }
+    bool checkpoint(kit::Resumable &task) override {
+        const bool restored = run_.checkpoint(task);
+        kill_.noteStored(run_);
+        return restored;
+    }
+    kit::TaskRun &run_;
+    test::KillSwitch &kill_;
+};
+
+// The word-cue and flanker variants of the attention form: a definition of their
+// own, answered by mouse.
+template <class Task> struct AttentionVariantDriver : test::ResumeDriver {
+    AttentionRunPresenter p;
+    std::unique_ptr<Task> task;
+    QString name_, trials_;
+    QMap<QString, QString> settings_;
+    AttentionVariantDriver(test::ResumeTools &t, QString name, QString trials,
+                           QMap<QString, QString> settings)
+        : p(t), name_(std::move(name)), trials_(std::move(trials)), settings_(std::move(settings)) {}
+    QString name() const override { return name_; }
+    QHash<QString, QString> columns() const override { return {{"trials", trials_}}; }
+    kit::TaskSpec spec() const override { return {}; }
+    void start(const kit::Checked &) override {
+        QMap<QString, QString> c = settings_;
+        c.insert(QStringLiteral("trials"), trials_);
+        task = std::make_unique<Task>(p, attention::test::testContext(),
+                                      attention::test::gameDefinition(c, name_));
+        ASSERT_EQ(task->start(), QString());
+    }
+    bool done() const override { return !task->running(); }
+    void respond(VirtualClock &clock) override {
+        const int t = task->trial();
+        clock.advanceMs(test::resumeRt(t));
+        const int c = test::resumeChoice(t);
+        task->mouseDown(c == 2 ? 3 : c + 1);
+    }
+    QString summary() const override {
+        QString s = QStringLiteral("trials %1").arg(task->trial());
+        if constexpr (std::is_same_v<Task, attention::FlankerTask>)
+            s += QStringLiteral(" accuracy %1 rt %2 sd %3")
+                     .arg(task->accuracy(), 0, 'f', 6)
+                     .arg(task->overall().rt, 0, 'f', 6)
+                     .arg(task->overall().sd, 0, 'f', 6);
+        return s;
+    }
+};
+
+std::unique_ptr<test::ResumeDriver> wordCueDriver(test::ResumeTools &t) {
+    return std::make_unique<AttentionVariantDriver<attention::WordCueTask>>(
+        t, QStringLiteral("WCUE"), test::patternLines("%1,w%1,1,%2,%3,%2,200", 14),
+        QMap<QString, QString>{{"whatexp", "1"}, {"randomize", "1"}});
+}
+
+std::unique_ptr<test::ResumeDriver> flankerDriver(test::ResumeTools &t) {
+    return std::make_unique<AttentionVariantDriver<attention::FlankerTask>>(
+        t, QStringLiteral("FLANK"), test::patternLines("%1,a,b,a,%3,0,%2,0,150", 30),
+        QMap<QString, QString>{{"whatexp", "2"},
+                               {"randomize", "1"},
+                               {"PtTISI", "100"},
+                               {"fixt", "100"},
+                               {"PrimeD", "0"},
+                               {"Leaveon", "1"},
+                               {"rlevelchange", "4"},
+                               {"winaccu", "0.9"}});
+}
+
+struct AttentionDriver : test::ResumeDriver {
+    AttentionRunPresenter p;
+    attention::AttentionEngine engine;
+    explicit AttentionDriver(test::ResumeTools &t) : p(t), engine(p, attention::test::testContext()) {}
     QString name() const override { return QStringLiteral("GENANSRA"); }
     QStringList list() const {
         QStringList l;
@@ -555,6 +616,8 @@ std::unique_ptr<test::ResumeDriver> makeDriver(const QString &task, test::Resume
     if (task == "inttrain") return std::make_unique<InttrainDriver>(t);
     if (task == "dprobe") return std::make_unique<DprobeDriver>(t);
     if (task == "attention") return std::make_unique<AttentionDriver>(t);
+    if (task == "wordcue") return wordCueDriver(t);
+    if (task == "flanker") return flankerDriver(t);
     return nullptr;
 }
 
@@ -604,7 +667,8 @@ TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tasks, ResumeAfterKill,
-                         ::testing::Values("attention", "lexdec", "ginhib", "inttrain", "dprobe"),
+                         ::testing::Values("attention", "wordcue", "flanker", "lexdec", "ginhib", "inttrain",
+                                           "dprobe"),
                          test::resumeTaskName);
 
 } // namespace
