@@ -335,6 +335,11 @@ Result confirmRemoteCopy(const Target &target, const QString &localPath, const Q
     return compared(read, local, digestOf(back), remoteName);
 }
 
+Result uploadConfirmed(const Target &target, const QString &localPath, const QString &remoteName) {
+    const Result copied = uploadFile(target, localPath, remoteName);
+    return copied.ok() ? confirmRemoteCopy(target, localPath, remoteName) : copied;
+}
+
 QString queueDir() {
     return homePath(QStringLiteral("exports/queue"));
 }
@@ -389,8 +394,7 @@ QueueReport sendQueue(const Target &target) {
     if (report.login.ok()) {
         for (const QString &path : files) {
             const QString name = QFileInfo(path).fileName();
-            Result r = uploadFile(target, path, name);
-            if (r.ok()) r = confirmRemoteCopy(target, path, name);
+            Result r = uploadConfirmed(target, path, name);
             QString moved;
             if (r.ok() && !moveInto(path, sentDir(), moved)) {
                 r.outcome = Outcome::Failed;

@@ -76,6 +76,8 @@ Result downloadFile(const Target &target, const QString &remotePath, const QStri
 // plink, or, when the account runs no command, by reading it back with pscp.
 // Succeeded only when both match; Failed with the reason when they differ.
 Result confirmRemoteCopy(const Target &target, const QString &localPath, const QString &remoteName);
+// uploadFile, then confirmRemoteCopy: Succeeded only when the server's copy matches.
+Result uploadConfirmed(const Target &target, const QString &localPath, const QString &remoteName);
 
 // Exports wait in the queue folder of the program folder until the server's copy
 // is confirmed; then they move to the sent folder, kept there for

@@ -196,8 +196,9 @@ QString serverGameFolder() {
 }
 
 upload::Result uploadGame(const upload::Target &target, const QString &localPath) {
-    return upload::uploadFile(target, localPath,
-                              serverGameFolder() + QLatin1Char('/') + QFileInfo(localPath).fileName());
+    // Counts as uploaded only when the server's copy matches the local file.
+    return upload::uploadConfirmed(target, localPath,
+                                   serverGameFolder() + QLatin1Char('/') + QFileInfo(localPath).fileName());
 }
 
 DownloadReport downloadGames(const upload::Target &target, const QString &sid, const QString &sida,

@@ -443,6 +443,9 @@ TEST_F(GameExchange, UploadThenDownloadBringsBackOnlyThisParticipantsGames) {
     const auto up = uploadGame(target(), path);
     ASSERT_TRUE(up.ok()) << upload::outcomeName(up.outcome) << ": " << up.message;
     ASSERT_TRUE(QFileInfo::exists(remote(QFileInfo(path).fileName())));
+    // The server's copy was checked against the local file, not taken on the tool's word.
+    EXPECT_TRUE(up.message.contains(QStringLiteral("matches (%1 bytes)").arg(QFileInfo(path).size())))
+        << up.message;
 
     // Another participant's file beside it on the server.
     const QString other = home.file("out/13ABC_x.cgm");
