@@ -285,6 +285,10 @@ void Tlessons::buildPages() {
     ExperimenterB->setObjectName(QStringLiteral("ExperimenterB"));
     connect(ExperimenterB, &QPushButton::clicked, this, [this] { staffDialog(2); });
     expLayout->addWidget(ExperimenterB, 0, Qt::AlignLeft);
+    QueueL = new QLabel(ExpTab);
+    QueueL->setObjectName(QStringLiteral("QueueL"));
+    QueueL->setWordWrap(true);
+    expLayout->addWidget(QueueL);
     ExpPages = new QTabWidget(ExpTab);
     ExpPages->setObjectName(QStringLiteral("ExpPages"));
     expLayout->addWidget(ExpPages, 1);
@@ -497,6 +501,11 @@ bool Tlessons::experimenterMode() const {
     return vesk::session().developer;
 }
 
+void Tlessons::showQueue() {
+    const QString waiting = upload::waitingSummary(upload::queueState());
+    QueueL->setText(waiting.isEmpty() ? QStringLiteral("No export is waiting.") : waiting);
+}
+
 // ------------------------------------------------------------------ showing
 
 void Tlessons::setTabsHidden() {
@@ -550,6 +559,7 @@ void Tlessons::FormShow() {
         PageControl1->setCurrentWidget(ExpTab);
     setTabsHidden();
     PageControl1->setCurrentWidget(IntroTab);
+    showQueue();
 
     if (hub::isCurriculum(prog) && located) {
         if (QWidget *toolbar = Lesson ? static_cast<QWidget *>(Lesson)->findChild<QToolBar *>() : nullptr)
@@ -898,6 +908,7 @@ void Tlessons::UploadDataClick() {
         report.queue.left = upload::queueState();
         const QString details = upload::experimenterDetails(report);
         upload::logForExperimenter(details);
+        showQueue();
         ui::ShowMessage(details);
         return;
     }

@@ -63,6 +63,7 @@ class Tlessons : public VForm {
 
     // "EXP" and its pages.
     QPushButton *ExperimenterB;
+    QLabel *QueueL; // on "EXP": how many exports wait to be sent, and since when
     RadioGroup *ChangeStudyRG;
     std::array<vesk::db::DBEdit *, 5> studyord{}; // studyord1 ... studyord5
     QPushButton *ModifyStudyOrderB;
@@ -121,6 +122,8 @@ class Tlessons : public VForm {
     int program() const;
     bool locateParticipant();
     bool experimenterMode() const;
+    // The experimenter's line on "EXP" about the exports that wait.
+    void showQueue();
 
   protected:
     void FormShow() override;

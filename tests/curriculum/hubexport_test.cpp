@@ -153,6 +153,9 @@ TEST_F(HubTest, TheExperimentersUploadDataSendsTheQueueAndSaysWhatWaits) {
     setSession(experimenter);
     const QString said = dialogs.texts().join("\n");
     EXPECT_TRUE(said.contains("1 export waiting to be sent")) << said.toStdString();
+    // The experimenter's tab says the same whenever the hub shows.
+    EXPECT_TRUE(lessons->QueueL->text().startsWith("1 export waiting to be sent"))
+        << lessons->QueueL->text().toStdString();
     EXPECT_TRUE(said.contains("no host key") || said.contains("cannot be used")) << said.toStdString();
     EXPECT_EQ(upload::queueState().waiting, 1);
 }
