@@ -164,7 +164,14 @@ void Engine::oddballStart(int whichball) {
     present();
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(whichball_)(order_)(pi_)(rnum1_)(rnum2_);
+    a.require((whichball_ == 1 || whichball_ == 2) && isTrialOrder(order_, kTrials - 1) && pi_ >= 0 &&
+              pi_ < kTrials);
+}
+
 void Engine::present() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     const QString stimulus = stimulusFor(order_[static_cast<size_t>(pi_)], whichball_);
     p_.setResponseCaption(QLatin1String(whichball_ == 2 ? kCaption2 : kCaption1));
     p_.showButton(Button::Response, true);

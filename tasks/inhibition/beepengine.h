@@ -5,6 +5,7 @@
 // (151 self-paced trials, one stimulus rare, answered with the mouse). No widget:
 // the form draws what the presenter asks and forwards presses.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -121,11 +122,14 @@ QString storeSound(db::Database &db, const QString &path);
 // The stimulus of an order value: "[]" is rare in variant 1, "O" in variant 2.
 QString stimulusFor(int orderValue, int whichball);
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
     // The definition's values: marker kind and the resting periods.
     void setDefinition(const kit::Checked &definition);
+    // Only the oddball stores trials: its variant, order and position. A continued
+    // run goes on with these whatever variant its Start was given.
+    void resumeState(kit::StateArchive &a) override;
 
     // Breathing: one step of the schedule ("Start Pre" / "Start Post" pick the schedule).
     void breathStep(Step step, Schedule start = Schedule::None);

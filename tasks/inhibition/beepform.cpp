@@ -202,6 +202,12 @@ void TbeepForm::FormShow() {
     }
     engine_ = std::make_unique<beep::Engine>(*presenter_, kit::Stamp::from(run().context()));
     engine_->setDefinition(definition());
+    if (run().resumed()) {
+        // Only the oddball stores trials: a continued run goes on at its Start, in
+        // the variant it was begun with.
+        breathrestRgroup->hide();
+        oddballstartbutton->show();
+    }
 }
 
 void TbeepForm::breathrestRgroupClick() {

@@ -80,7 +80,22 @@ void Engine::start(const kit::Checked &definition) {
     offerNext();
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(ra_)(pi_)(points_)(firstIti_)(lastIti_);
+    // The run's clock goes on from where it stood.
+    qint64 elapsed = sinceStart();
+    a(elapsed)(choiceTime_)(prevEnd_)(lastEnd_)(trialLength_);
+    if (a.loading()) runStart_ = clock().tickCount() - static_cast<uint32_t>(elapsed);
+    const int n = static_cast<int>(lines_.size());
+    a.require(isTrialOrder(ra_, n) && pi_ >= 0 && pi_ < n && elapsed >= 0);
+}
+
+QString Engine::cannotResume() const {
+    return s_.scannerPaced() ? QStringLiteral("a scanner-paced run cannot go on in a new scan") : QString();
+}
+
 void Engine::offerNext() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     if (s_.fmri) {
         showDoors();
         return;

@@ -4,6 +4,7 @@
 // line, then the interval. In scanner-paced mode every trial is padded to a fixed
 // length. No widget: the form draws what the presenter asks and forwards input.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -76,9 +77,14 @@ struct Settings {
     static Settings of(const kit::Checked &definition);
 };
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
+    // What the next trial needs: order, position, points, the intervals and the
+    // run's clock, kept as time since the run began.
+    void resumeState(kit::StateArchive &a) override;
+    // A scanner-paced run cannot go on: its scan ended with it.
+    QString cannotResume() const override;
 
     // Starts the run: the order, the fixation, the first interval, then the doors
     // (scanner mode) or the "Click for Next Round" button.

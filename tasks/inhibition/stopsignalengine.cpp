@@ -113,7 +113,13 @@ void Engine::start(const kit::Checked &definition) {
     present();
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(pi_)(lastCode_)(delays_.right)(delays_.left);
+    a.require(pi_ >= 0 && pi_ < static_cast<int>(lines_.size()));
+}
+
 void Engine::present() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     const kit::CheckedLine &l = line();
     if (fixMs_ > 0) {
         p_.showFixation(true);

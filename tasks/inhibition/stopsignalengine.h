@@ -5,6 +5,7 @@
 // The delays of the two sides move by 50 ms on every trial after the first. No
 // widget: the form draws what the presenter asks and passes the keys held.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -74,11 +75,13 @@ struct Delays {
 };
 Delays updateDelays(Delays d, int place, int code);
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
     // The list is always run in its order.
     void start(const kit::Checked &definition);
+    // What the next trial needs: its position, the last response and both delays.
+    void resumeState(kit::StateArchive &a) override;
     // A key went down with `held` keys held. False when it was ignored: no run,
     // under the floor, or no rule matches.
     bool key(unsigned held);

@@ -20,12 +20,14 @@
 #include "support/tracerecorder.h"
 #include "tasks/inhibition/beepengine.h"
 #include "tasks/inhibition/beepform.h"
+#include "tasks/kit/resumestate.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
@@ -328,6 +330,46 @@ TEST_F(BeepFormTest, OddballVariantsRunToTheHandOverWithTheirMarkers) {
         }
         EXPECT_FALSE(runField("edate").isNull());
     }
+}
+
+// Only the oddball stores trials: a run left mid-oddball goes on at the oddball's
+// Start, in its variant, without the procedures being offered again.
+TEST_F(BeepFormTest, AContinuedOddballGoesOnAtItsStartInItsVariant) {
+    setSetting(QLatin1String(kit::kResumeSetting), QStringLiteral("auto"));
+    launchRest("0");
+    choose(3); // Oddball_2: "O" is rare
+    click(form()->oddballstartbutton);
+    for (int t = 0; t < 5; ++t)
+        press(form()->XOButton, t % 2 ? Qt::RightButton : Qt::LeftButton, 300);
+    form()->close(); // the machine stops after five answers
+    ASSERT_EQ(runCount(), 1);
+
+    ASSERT_TRUE(launch("REST", "beepForm"));
+    EXPECT_EQ(runCount(), 1); // the same row goes on
+    EXPECT_FALSE(form()->breathrestRgroup->isVisible());
+    ASSERT_TRUE(form()->oddballstartbutton->isVisible());
+    click(form()->oddballstartbutton);
+    EXPECT_EQ(form()->XOButton->text(), "O   or   []");
+    EXPECT_EQ(form()->engine()->pi(), 5);
+    for (int t = 5; t < 151; ++t)
+        press(form()->XOButton, t % 2 ? Qt::RightButton : Qt::LeftButton, 300);
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    EXPECT_FALSE(runField("edate").isNull());
+
+    QStringList lines = trialLines();
+    ASSERT_EQ(lines.size(), 152) << lines.mid(0, 7).join('|').toStdString();
+    EXPECT_TRUE(lines[5].startsWith("resumed,")) << lines[5].toStdString();
+    lines.removeAt(5);
+    QSet<int> values;
+    for (int t = 0; t < 151; ++t) {
+        const QStringList f = lines[t].split(',');
+        ASSERT_EQ(f.size(), 12) << lines[t].toStdString();
+        EXPECT_EQ(f[0], QString::number(t + 1)); // numbered on
+        EXPECT_EQ(f[6], t % 2 ? "2" : "1");
+        EXPECT_EQ(f[10], "2");
+        values << f[11].toInt();
+    }
+    EXPECT_EQ(values.size(), 151); // every position of the one order once
 }
 
 TEST_F(BeepFormTest, RestingStateWaitsItsPeriodsBetweenItsMarkers) {
