@@ -68,8 +68,28 @@ void Engine::start(const kit::Checked &definition) {
     setBars(kCentre, kCentre);
     p_.showPicture(false);
     runStart_ = clock().counter();
+    if (p_.checkpoint(*this)) {
+        // A continued run goes on as after its last stored trial.
+        showScores();
+        if (keyboard_)
+            keyboardPresent();
+        else
+            joystickPause();
+        return;
+    }
     // The first keyboard response is timed from Start: no picture precedes it.
     if (keyboard_) clock_.start();
+}
+
+void Engine::resumeState(kit::StateArchive &a) {
+    Scores &s = scores_;
+    a(ra_)(pi_)(elapsed_)(s.accu)(s.totaccu)(s.meanrt)(s.rtpull)(s.rtpush)(s.npull)(s.npush);
+    // The run clock goes on from where it stood: kept as time since the run began.
+    int64_t since = clock().counter() - runStart_;
+    a(since);
+    if (a.loading()) runStart_ = clock().counter() - since;
+    const int n = static_cast<int>(trials_.size());
+    a.require(isTrialOrder(ra_, n) && pi_ >= 0 && pi_ < n && since >= 0);
 }
 
 const Engine::Trial &Engine::current() const {
@@ -104,6 +124,8 @@ void Engine::move(int rawX, int rawY) {
     ++pi_;
     if (break_ > 0 && pi_ % break_ == 0)
         p_.message(QStringLiteral("Please take a break, press okay when ready to continue"));
+    // Between trials: stored with the line (the last one is stored by the run's end).
+    if (pi_ < static_cast<int>(trials_.size())) p_.checkpoint(*this);
     joystickPause();
 }
 
@@ -189,6 +211,13 @@ void Engine::docalcs() {
     dodebug();
     p_.showCurrent(currentText());
     if (pi_ > 1) p_.showSummary(summaryText());
+}
+
+// The experimenter displays of a continued run, as its last stored trial left them.
+void Engine::showScores() {
+    dodebug();
+    p_.showCurrent(currentText());
+    if (pi_ > 2) p_.showSummary(summaryText());
 }
 
 void Engine::dodebug() {
@@ -290,6 +319,11 @@ void Engine::keyboardNext() {
         end();
         return;
     }
+    p_.checkpoint(*this); // between trials: stored with the line
+    keyboardPresent();
+}
+
+void Engine::keyboardPresent() {
     const Trial &t = current();
     p_.loadTrial(t.colour, t.picture);
     setBars(kCentre, kCentre);

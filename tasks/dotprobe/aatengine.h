@@ -7,6 +7,7 @@
 // in keyboard mode the arrow keys move the bars and any key at an end responds.
 // No widget: the form draws what the presenter asks and forwards stick and keys.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -83,9 +84,12 @@ struct Scores {
     std::array<double, kCategories> rtpull{}, rtpush{}, npull{}, npush{};
 };
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
+    // What a run continued after a crash goes on from: the order, the position,
+    // the scores and the run clock.
+    void resumeState(kit::StateArchive &a) override;
 
     // Starts a run over a checked definition; no picture is shown yet.
     void start(const kit::Checked &definition);
@@ -129,8 +133,10 @@ class Engine {
     void record();
     void docalcs();
     void dodebug();
+    void showScores();
     void joystickPause();
     void keyboardNext();
+    void keyboardPresent();
     void end();
 
     Presenter &p_;

@@ -59,7 +59,14 @@ void Engine::start(const kit::Checked &definition) {
     busy_ = false;
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(ra_)(pi_);
+    const int n = static_cast<int>(trials_.size());
+    a.require(isTrialOrder(ra_, n) && pi_ >= 0 && pi_ < n);
+}
+
 void Engine::present() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     const Trial &t = trial();
     p_.wait(fixD_);          // T1
     p_.loadPair(t.st, t.sb); // T2

@@ -4,6 +4,7 @@
 // No scoring, no summary, no markers. No widget: the form draws what the
 // presenter asks and forwards presses.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -53,9 +54,11 @@ class Presenter : public kit::TaskPresenter {
     virtual void experimenterBreak() = 0;
 };
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
+    // What a run continued after a crash goes on from: the order and the position.
+    void resumeState(kit::StateArchive &a) override;
     void start(const kit::Checked &definition);
     // A press on the response button (1 left, 2 right); other buttons and presses
     // under the floor are ignored (false).

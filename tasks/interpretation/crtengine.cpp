@@ -3,6 +3,7 @@
 #include "app/rng.h"
 #include "tasks/trialorder.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
 #include <cmath>
 
@@ -176,6 +177,25 @@ void trainingRange(const Selection &s, Choices choices, int &begin, int &end) {
     end = k * (s.pre + s.train);
 }
 
+QByteArray sentencesFingerprint(const std::vector<Sentence> &sentences) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    const auto add = [&h](const QString &text) {
+        const QByteArray b = text.toUtf8();
+        const qint64 n = b.size();
+        h.addData(QByteArrayView(reinterpret_cast<const char *>(&n), sizeof n));
+        h.addData(b);
+    };
+    for (const Sentence &s : sentences) {
+        for (const QString &t : {QString::number(s.position), s.id, s.stype, QString::number(s.stypen), s.set,
+                                 s.ambig, s.opt1, s.opt2, s.opt3, s.opt4, s.opt5, QString::number(s.soa)})
+            add(t);
+        add(QString::number(s.questions.size()));
+        for (const QString &q : s.questions)
+            add(q);
+    }
+    return h.result();
+}
+
 // ------------------------------------------------------------------ the run
 
 Engine::Start Engine::canStart(const std::vector<Sentence> &sentences, const Selection &selection) {
@@ -222,15 +242,70 @@ Engine::Start Engine::start(const Params &params, const Settings &settings, std:
     raTrack_.assign(static_cast<size_t>(n), -9);
     running_ = true;
 
+    sentencesPrint_ = sentencesFingerprint(sentences_);
+
     p_.showQuestion(false);
     p_.wait(kStartPauseMs);
+    if (p_.checkpoint(*this)) {
+        // A continued run goes on as after its last stored answer.
+        p_.setQuestionCaption(caption_);
+        p_.showScores(game_, {npir_, lastRt_, respcorr_, nullptr});
+        nextTrial(lastRt_);
+        return Start::Started;
+    }
     firstFixation();
     seekSelected();
     drawWord();
     quesrand_ = settings_.mostAndLeast ? Random(2) : 0;
-    p_.setQuestionCaption(questionCaption(current(), settings_.question, settings_.mostAndLeast, quesrand_));
+    caption_ = questionCaption(current(), settings_.question, settings_.mostAndLeast, quesrand_);
+    p_.setQuestionCaption(caption_);
     present();
     return Start::Started;
+}
+
+namespace {
+void archiveGame(kit::StateArchive &a, Game &g) {
+    a(g.level)(g.levelchange)(g.tottrials)(g.totpoints)(g.ntot)(g.mythreshold)(g.accuracy);
+    a(g.overallrt)(g.overallrt2)(g.overallsd)(g.rnr)(g.apr)(g.negbias)(g.scenario);
+    Stats &s = g.stats;
+    a(s.rtY)(s.rtN)(s.cY)(s.cN)(s.rtRight)(s.rtLeft)(s.cRight)(s.cLeft)(s.cRightR)(s.cLeftR);
+    a(s.rtRightL)(s.rtLeftL)(s.cRightL)(s.cLeftL)(s.cRightRL)(s.cLeftRL);
+}
+
+// Order positions 0 ... n-1 hold each sentence position 1 ... n once.
+bool isSentenceOrder(const std::vector<int16_t> &order, size_t n) {
+    if (order.size() != n) return false;
+    std::vector<bool> seen(n, false);
+    for (int16_t p : order) {
+        if (p < 1 || static_cast<size_t>(p) > n || seen[static_cast<size_t>(p - 1)]) return false;
+        seen[static_cast<size_t>(p - 1)] = true;
+    }
+    return true;
+}
+} // namespace
+
+void Engine::resumeState(kit::StateArchive &a) {
+    // The run's set-up: the sentences must be the same; settings and selection are
+    // the ones it was started with.
+    QByteArray print = sentencesPrint_;
+    a(print);
+    a.require(print == sentencesPrint_);
+    Settings &st = settings_;
+    a(st.question)(st.mostAndLeast)(st.audio)(st.choices)(st.randomize)(st.tryAgain)(st.useSoa)(st.test);
+    a(selection_.positions)(selection_.pre)(selection_.train)(selection_.post)(selection_.entries);
+    a(begintrain_)(endtrain_)(params_.programme);
+    // Where the run stands and what it drew.
+    a(ra_)(raTrack_)(npi_)(npir_)(whichround_)(resprand_)(resprand2_)(quesrand_);
+    a(respcorr_)(oldrespcorr_)(rnum1_)(jitterMs_)(rtinrange_)(lastRt_)(caption_);
+    archiveGame(a, game_);
+    const size_t n = sentences_.size();
+    const bool tracks = std::all_of(raTrack_.begin(), raTrack_.end(),
+                                    [](int16_t t) { return t == -9 || (t >= 0 && t <= 2); });
+    a.require(isSentenceOrder(ra_, n) && raTrack_.size() == n && tracks && npi_ >= 0 &&
+              static_cast<size_t>(npi_) < n && npir_ >= 0 && whichround_ >= 1 && whichround_ <= 3 &&
+              resprand_ >= 0 && resprand_ <= 2 && quesrand_ >= 0 && quesrand_ <= 1 &&
+              std::is_sorted(selection_.positions.begin(), selection_.positions.end()) &&
+              selection_.contains(positionAt(npi_)));
 }
 
 void Engine::firstFixation() {
@@ -492,6 +567,7 @@ bool Engine::answer(kit::MouseButton mouse) {
     if (!taken) return false;
     clock_.stop();
     const double rt = *taken > kLongestRtMs ? kCappedRtMs : *taken;
+    lastRt_ = rt;
     const int button = mouse == kit::MouseButton::Left ? 0 : 1;
     const Sentence &s = current();
 
@@ -554,10 +630,15 @@ bool Engine::answer(kit::MouseButton mouse) {
         npir_ = 0;
         return true;
     }
+    p_.checkpoint(*this); // between trials: stored with the line
+    nextTrial(rt);
+    return true;
+}
+
+void Engine::nextTrial(double rt) {
     laterFixation(rt);
     drawWord();
     present();
-    return true;
 }
 
 QString Engine::trialLine(int button, int answerClass, double rt, bool feedbackShown) const {

@@ -6,10 +6,12 @@
 // what the presenter asks and forwards presses.
 #include "tasks/interpretation/crtgame.h"
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -152,9 +154,17 @@ class Presenter : public kit::TaskPresenter {
     virtual void showScores(const Game &game, const TrialShown &trial) = 0;
 };
 
-class Engine {
+// A fingerprint of the sentences a run presents: a continued run must present the same.
+QByteArray sentencesFingerprint(const std::vector<Sentence> &sentences);
+
+class Engine : public kit::Resumable {
   public:
     explicit Engine(Presenter &presenter) : p_(presenter) {}
+    // What a run continued after a crash goes on from: the order, the positions and
+    // the words drawn, the settings and selection it was started with, and the
+    // whole game as it stood (the level, points and statistics it carried in from
+    // a loaded game included), so a continued run ignores what the form loaded.
+    void resumeState(kit::StateArchive &a) override;
 
     enum class Start { Started, NoSentences, NothingSelected };
     // Starts a run and presents its first trial. `continueGame`: statistics, level
@@ -191,6 +201,7 @@ class Engine {
     void drawWord();
     void present();
     void presentWords();
+    void nextTrial(double rt);
     void firstFixation();
     void laterFixation(double rt);
     int scoreClass(int button) const;
@@ -212,8 +223,11 @@ class Engine {
     int npi_ = 0, npir_ = 0, whichround_ = 1;
     int resprand_ = 0, resprand2_ = 0, quesrand_ = 0;
     int respcorr_ = 0, oldrespcorr_ = 0;
-    int rnum1_ = 0;       // the last later fixation, ms
-    double jitterMs_ = 0; // the run's first fixation, ms
+    double lastRt_ = 0;         // the last answer's reaction time, ms
+    QString caption_;           // the question button's caption for the run
+    QByteArray sentencesPrint_; // sentencesFingerprint() of the run's sentences
+    int rnum1_ = 0;             // the last later fixation, ms
+    double jitterMs_ = 0;       // the run's first fixation, ms
     bool rtinrange_ = false;
     int begintrain_ = 0, endtrain_ = 0;
     bool running_ = false;

@@ -435,3 +435,61 @@ TEST_F(AatFormTest, ClosingMidRunReleasesTheJoystickAndKeepsTheTrials) {
     runFor(100);
     EXPECT_EQ(form()->TrackBar1->value(), 1);
 }
+
+// Left mid-run and started again: the joystick run goes on at its next trial on
+// the queued click, numbered on in the same row, its run clock going on.
+TEST_F(AatFormTest, AJoystickRunLeftMidRunGoesOnAtItsNextTrial) {
+    VirtualStick stick;
+    ASSERT_TRUE(stick.ok()) << SDL_GetError();
+    addDefinition("AATOCD", {{"trials", "a,1,1,P1\nb,2,2,P2\nc,3,1,P3"}, {"InputDev", "2"}, {"FixD", "0"}});
+    ASSERT_TRUE(launch("AATOCD", "aatform"));
+    click(form()->startb);
+    stick.button(true);
+    runFor(600);
+    stick.set(kMid, 0); // trial 1 pushed after 600 ms
+    runFor(300);
+    ASSERT_EQ(trialLines().size(), 1);
+    form()->close();
+    Thanks->hide();
+    stick.set(kMid, kMid);
+    stick.button(false);
+
+    dialogs.clear();
+    dialogs.push(ui::Answer::yes());
+    ASSERT_TRUE(launch("AATOCD", "aatform"));
+    runFor(1000);
+    click(form()->startb);
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{"This task was interrupted after 1 trials. Continue where it stopped?"});
+    ASSERT_EQ(runCount(), 1);
+    EXPECT_TRUE(form()->triallabel->text().startsWith("Reponse latency: ")) << "the scores as they were";
+    runFor(20); // the pause, then the queued click starts trial 2 with the stick centred
+    EXPECT_TRUE(form()->Panel1->isVisible());
+    stick.set(kMid, raw(9)); // trial 2 pulled
+    runFor(300);
+    const auto centreAndPress = [&] {
+        stick.set(kMid, kMid);
+        runFor(20);
+        stick.button(true);
+        runFor(20);
+        stick.button(false);
+    };
+    centreAndPress();
+    stick.set(0, kMid); // trial 3 sideways
+    runFor(300);
+    centreAndPress(); // no trial left: the run ends
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    EXPECT_FALSE(runField("edate").isNull());
+
+    const QStringList lines = trialLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[1].startsWith("resumed,")) << lines[1].toStdString();
+    const QStringList second = lines[2].split(','), third = lines[3].split(',');
+    EXPECT_EQ(second.value(0), "2");
+    EXPECT_EQ(second.value(6), "b");
+    EXPECT_EQ(second.mid(10, 2), (QStringList{"9", "5"}));
+    EXPECT_EQ(third.value(0), "3");
+    EXPECT_EQ(third.value(6), "c");
+    // The run clock counts on from the first part: no time of the first run is lost.
+    EXPECT_GT(second.last().toDouble(), lines[0].split(',').last().toDouble());
+}

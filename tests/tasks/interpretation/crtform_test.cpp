@@ -442,6 +442,84 @@ TEST_F(CrtFormTest, NewGameAfterTheSavedGamesListCarriesOnTheFormsTotals) {
     EXPECT_EQ(f[33], "5");  // the 4 trials of the first run and this one
 }
 
+TEST_F(CrtFormTest, AnInterruptedRunGoesOnWithItsGameSelectionAndDisplay) {
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600, .session = 3});
+    addSentences(3);
+    addCrt("CRT");
+    startGame("CRT", "1\n2,3\n");
+    for (int i = 0; i < 3; ++i)
+        answer(true, 700);
+    const QString points = form()->pointsL->text(), level = form()->levelL->text();
+    const QString caption = form()->relatedbutton->text();
+    form()->close(); // left mid-run: three trials stored, no end
+    ASSERT_EQ(trialLines().size(), 3);
+    Thanks->hide();
+
+    // Another selection is loaded at the next start; the continued run keeps its own.
+    dialogs.clear();
+    dialogs.push(ui::Answer::yes());
+    startGame("CRT", "2\n3\n");
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{"This task was interrupted after 3 trials. Continue where it stopped?"});
+    EXPECT_EQ(runCount(), 1);
+    EXPECT_EQ(form()->engine().npir(), 3);
+    EXPECT_EQ(form()->pointsL->text(), points);
+    EXPECT_EQ(form()->levelL->text(), level);
+    EXPECT_EQ(form()->relatedbutton->text(), caption);
+    for (int i = 3; i < 6; ++i)
+        answer(true, 700);
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+
+    const QStringList lines = trialLines();
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_TRUE(lines[3].startsWith("resumed,")) << lines[3].toStdString();
+    QStringList numbers, positions, pointsSeen;
+    for (const QString &line : lines.mid(0, 3) + lines.mid(4)) {
+        const QStringList f = splitFields(line);
+        ASSERT_EQ(f.size(), 70) << line.toStdString();
+        numbers << f[0];
+        positions << f[2];
+        pointsSeen << f[30];
+    }
+    EXPECT_EQ(numbers.join(','), "1,2,3,4,5,6");
+    EXPECT_EQ(pointsSeen.join(','), "0,0,3,6,9,12"); // feedback from the third trial on
+    positions.sort();
+    EXPECT_EQ(positions.join(','), "1,1,2,2,3,3"); // each sentence once per pass
+    db::Dataset &sum = *DBform->ABSTable17;
+    ASSERT_TRUE(sum.open());
+    ASSERT_TRUE(sum.last());
+    EXPECT_EQ(sum.fieldByName("ntot").asInteger(), 6);
+    EXPECT_EQ(sum.fieldByName("points").asInteger(), 12);
+    EXPECT_EQ(sum.fieldByName("sentpre").asString(), "1");
+    EXPECT_EQ(sum.fieldByName("senttrain").asString(), "2,3");
+}
+
+TEST_F(CrtFormTest, AnInterruptedRunOverAChangedSentenceTableStartsFromItsFirstTrial) {
+    signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
+    addSentences(3);
+    addCrt("CRT");
+    startGame("CRT", "1\n2,3\n");
+    for (int i = 0; i < 2; ++i)
+        answer(true, 700);
+    form()->close();
+    Thanks->hide();
+    db::Dataset &table = *DBform->ABSTable5;
+    ASSERT_TRUE(table.locate(QStringLiteral("ID"), 502));
+    ASSERT_TRUE(table.edit());
+    table.fieldByName("AMBIG").setString(QStringLiteral("Another sentence in its place"));
+    ASSERT_TRUE(table.post());
+
+    dialogs.clear();
+    dialogs.push(ui::Answer::yes());
+    startGame("CRT", "1\n2,3\n");
+    EXPECT_EQ(dialogs.texts(),
+              (QStringList{"This task was interrupted after 2 trials. Continue where it stopped?",
+                           "The saved state of the interrupted run could not be read back: the task goes on "
+                           "from its first trial."}));
+    EXPECT_EQ(runCount(), 1);
+    EXPECT_EQ(form()->engine().npir(), 0);
+}
+
 TEST_F(CrtFormTest, SavedGamesAreListedInTheOrderOfTheirTimes) {
     signIn({.sid = 12345678, .sida = "ABC", .programme = 600});
     db::Dataset &sum = *DBform->ABSTable17;
