@@ -104,33 +104,41 @@ struct IabDriver : test::ResumeDriver {
     }
 };
 
+// The scripted participant of these two answers by what is on screen (the cross,
+// the boxes' places), so a display restored wrong gives other lines.
+kit::MouseButton buttonFor(int trial, QPoint shown) {
+    return buttonFor(trial + shown.x() / 7 + shown.y() / 5);
+}
+
 struct ImageDriver : test::ResumeDriver {
     struct P : test::RunPresenter<image::Presenter> {
         using RunPresenter::RunPresenter;
         void showStar(bool) override {}
         void showCue(const QString &) override {}
         void showTestGrid(bool on, const image::GridContent &content) override {
-            if (on && content.cross)
-                lastCross = QStringLiteral("%1,%2 %3,%4")
-                                .arg(content.cross->first().x1())
-                                .arg(content.cross->first().y1())
-                                .arg(content.cross->second().x2())
-                                .arg(content.cross->second().y2());
+            if (on)
+                cross = content.cross && content.cross->set() ? content.cross->first().p1() : QPoint(-1, -1);
         }
         bool playWord(const QString &) override { return true; }
-        QString lastCross;
+        QPoint cross; // the top-left corner of the cross's cell
     } p;
     image::Engine engine;
     explicit ImageDriver(test::ResumeTools &t)
         : p(t), engine(p, kit::Stamp::from(test::resumeParticipant())) {}
     QString name() const override { return QStringLiteral("IMAGE1"); }
     QHash<QString, QString> columns() const override {
-        // Cells 22 ... 24 are off the grid: those trials keep the cross before them.
+        // Two lines in three name a cell off the grid and keep the cross before them.
+        QStringList lines;
+        for (int i = 0; i < 15; ++i)
+            lines << QStringLiteral("s%1,0,w,%2,0,%3,0,400,300")
+                         .arg(i)
+                         .arg(QLatin1Char("abcefg"[i % 6]))
+                         .arg(i % 3 == 0 ? 1 + (i * 7) % image::kCells : 21 + i);
         return {{"randomize", "1"},
                 {"FixD", "200"},
                 {"PrimeD", "300"},
                 {"whatisit", "0"},
-                {"trials", test::patternLines("s%1,0,w,a,0,%2%3,0,400,300", 14)}};
+                {"trials", lines.join(QStringLiteral("\r\n"))}};
     }
     kit::TaskSpec spec() const override { return image::spec(0); }
     void start(const kit::Checked &d) override { engine.start(d, image::TaskType::Perception); }
@@ -138,12 +146,14 @@ struct ImageDriver : test::ResumeDriver {
     void respond(VirtualClock &clock) override {
         const int t = engine.pi();
         clock.advanceMs(test::resumeRt(t));
-        engine.respond(buttonFor(t));
+        engine.respond(buttonFor(t, p.cross));
     }
     QString summary() const override {
-        return QStringLiteral("trials %1 cross %2 order %3")
+        return QStringLiteral("trials %1 cross %2,%3 order %4")
             .arg(engine.pi())
-            .arg(p.lastCross, joined(engine.order()));
+            .arg(p.cross.x())
+            .arg(p.cross.y())
+            .arg(joined(engine.order()));
     }
 };
 
@@ -152,29 +162,24 @@ struct QuarvDriver : test::ResumeDriver {
         using RunPresenter::RunPresenter;
         void showFixation(bool) override {}
         void showResponse(bool) override {}
-        void placeBoxes(const std::array<QPoint, 4> &corners) override {
-            lastCorners.clear();
-            for (const QPoint &c : corners)
-                lastCorners << QStringLiteral("%1,%2").arg(c.x()).arg(c.y());
-        }
+        void placeBoxes(const std::array<QPoint, 4> &corners) override { first = corners[0]; }
         void showBoxes(bool, const std::array<QString, 4> &) override {}
-        void reminder(const QString &) override { ++reminders; }
-        QStringList lastCorners;
-        int reminders = 0;
+        void reminder(const QString &) override {}
+        QPoint first; // box 1 as placed last
     } p;
     quarv::Engine engine;
     explicit QuarvDriver(test::ResumeTools &t)
         : p(t), engine(p, kit::Stamp::from(test::resumeParticipant()), {502, 144}) {}
     QString name() const override { return QStringLiteral("QUARV1"); }
     QHash<QString, QString> columns() const override {
-        // Every fourth line has no valid turn and keeps the one before it.
+        // Two lines in three have no valid turn and keep the one before them.
         QStringList lines;
-        for (int i = 0; i < 14; ++i)
+        for (int i = 0; i < 15; ++i)
             lines << QStringLiteral("%1,K,M,%2,%3,%4,%5")
                          .arg(i)
-                         .arg(i % 3 == 0 ? 1 : 2)
+                         .arg(i % 4 == 0 ? 1 : 2)
                          .arg(i % 2 + 1)
-                         .arg(i % 4 == 3 ? 9 : 1 + i % 5)
+                         .arg(i % 3 == 0 ? 1 + (i / 3) % quarv::kTurns : 9)
                          .arg(i % 5 == 1 ? 2 : 1);
         return {{"randomize", "1"}, {"trials", lines.join(QStringLiteral("\r\n"))}};
     }
@@ -186,12 +191,14 @@ struct QuarvDriver : test::ResumeDriver {
         if (t % 7 == 3) engine.respond(kit::MouseButton::Left); // before Space: reminded, shown again
         engine.ready();
         clock.advanceMs(test::resumeRt(t));
-        engine.respond(buttonFor(t));
+        engine.respond(buttonFor(t + p.first.x() + p.first.y()));
     }
     QString summary() const override {
-        return QStringLiteral("trials %1 boxes %2 order %3")
+        return QStringLiteral("trials %1 box %2,%3 order %4")
             .arg(engine.zupi())
-            .arg(p.lastCorners.join(' '), joined(engine.order()));
+            .arg(p.first.x())
+            .arg(p.first.y())
+            .arg(joined(engine.order()));
     }
 };
 
