@@ -2,7 +2,11 @@
 // process killed with SIGKILL at a random wait and continued, compared with an
 // uninterrupted run of the same seed and the same responses in virtual time.
 #include "app/clock.h"
+#include "curriculum/lessons.h"
+#include "curriculum/thanks.h"
+#include "data/dbform.h"
 #include "support/resumeharness.h"
+#include "support/taskfixture.h"
 #include "support/tracerecorder.h"
 #include "tasks/further/blinkengine.h"
 #include "tasks/further/iabengine.h"
@@ -11,8 +15,11 @@
 #include "tasks/further/negprimeengine.h"
 #include "tasks/further/quarvengine.h"
 #include "tasks/further/wmengine.h"
+#include "tasks/further/wmform.h"
 #include "tasks/kit/resumestate.h"
 
+#include <QPushButton>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -396,6 +403,75 @@ TEST(WmResume, AContinuedRunDrawsFromTheItemsItStartedWith) {
     EXPECT_FALSE(kit::restoreState(untouched, bad));
     EXPECT_EQ(texts(untouched.pool()), texts(edited));
     EXPECT_EQ(untouched.trialIndex(), 0);
+}
+
+// The form: a participant's own lists, a run left after its first trial, the
+// processing items edited before the participant comes back.
+class WmResumeForm : public test::TaskTest {
+  protected:
+    Twmform *form() { return TaskTest::form<Twmform>("wmform"); }
+    void setOwnItems(const QString &items) {
+        ASSERT_TRUE(lessons->locateParticipant());
+        db::Dataset *regs = DBform->ABSTable7;
+        ASSERT_TRUE(regs->edit());
+        regs->fieldByName("wmsecond").setString(items);
+        ASSERT_TRUE(regs->post());
+    }
+    void start() {
+        ASSERT_TRUE(launch("WMIDIO", "wmform"));
+        click(form()->StartB);
+    }
+    void answerTrial() {
+        press(form()->AnswerB, Qt::LeftButton, 400);
+        click(form()->RecallB[size_t(form()->engine()->presentation()[0] - 1)]);
+        click(form()->DoneB);
+    }
+};
+
+TEST_F(WmResumeForm, OwnListsGoOnWithTheItemsTheRunStartedWith) {
+    QStringList words;
+    for (int t = 1; t <= 3; ++t)
+        words << QStringLiteral("x,y,1,T%1a,T%1b,T%1c,T%1d,T%1e,T%1f,T%1g,T%1h,T%1i,T%1j,T%1k,T%1l").arg(t);
+    auto regs = openTable("regs");
+    ASSERT_TRUE(regs->append());
+    regs->fieldByName("sid").setInteger(12345678);
+    regs->fieldByName("sida").setString("ABC");
+    regs->fieldByName("wmwords").setString(words.join('\n'));
+    regs->fieldByName("wmsecond").setString("Started with.,1\n");
+    regs->fieldByName("wmhave").setInteger(1);
+    ASSERT_TRUE(regs->post());
+    addDefinition("WMIDIO", {{"stypes", "2"}, {"PrimeD", "100"}, {"randomize", "1"}});
+
+    start();
+    answerTrial();
+    form()->close(); // the machine stops after the first trial
+    ASSERT_EQ(runCount(), 1);
+    setOwnItems("Edited since.,0\n");
+    dialogs.clear();
+    dialogs.push(ui::Answer::yes());
+    start();
+    ASSERT_EQ(dialogs.texts().join('|'),
+              "This task was interrupted after 1 trials. Continue where it stopped?");
+    EXPECT_EQ(runCount(), 1);
+    EXPECT_EQ(form()->engine()->trialIndex(), 1);
+    EXPECT_EQ(form()->ItemL->text(), "Started with.");
+    answerTrial();
+    EXPECT_EQ(form()->ItemL->text(), "Started with.");
+    answerTrial();
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+
+    const QStringList lines = trialLines();
+    ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[1].startsWith("resumed,")) << lines[1].toStdString();
+    // Numbered on, and every list line once over the two parts of the run.
+    QStringList numbers;
+    QSet<QString> played;
+    for (const QString &l : {lines[0], lines[2], lines[3]}) {
+        numbers << l.split(',').value(0);
+        played << l.split(',').value(1);
+    }
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(played.size(), 3);
 }
 
 TEST(ResumeChild, Run) {
