@@ -3,6 +3,7 @@
 #include "app/rng.h"
 #include "data/definitionfields.h"
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 
@@ -85,7 +86,19 @@ void Engine::start(const kit::Checked &definition, std::vector<Stream> streams) 
             std::swap(ra_[static_cast<size_t>(a)], ra_[static_cast<size_t>(b)]);
         }
     state_ = State::Ready;
+    p_.checkpoint(*this); // a continued run restores its order and next stream here
     p_.showReady(true);
+}
+
+void Engine::resumeState(kit::StateArchive &a) {
+    a(ra_)(trial_);
+    const int n = static_cast<int>(streams_.size());
+    std::vector<int> sorted = ra_;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> all(static_cast<size_t>(n));
+    std::iota(all.begin(), all.end(), 0);
+    // The order names every stream once; the next stream may be one past the last.
+    a.require(sorted == all && trial_ >= 1 && trial_ <= n + 1);
 }
 
 QString Engine::distractor() const {
@@ -175,6 +188,7 @@ bool Engine::answerWater(int index) {
     if (zuyn_ == 2) s_ += QLatin1Char(',') + QString::number(kMissingAnswer);
     s_ += QLatin1Char(',') + QString::number(index);
     p_.trialLine(s_);
+    p_.checkpoint(*this); // the answered stream is stored before "Press when ready"
     p_.askWater(false);
     zuyn_ = 0;
     state_ = State::Ready;

@@ -4,6 +4,7 @@
 // questions: was the red word threat-related or furniture, and did "water"
 // appear. One line per stream is built up as the stream runs. No widget: the form
 // draws what the presenter asks.
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -65,12 +66,14 @@ class Presenter : public kit::TaskPresenter {
     virtual void askWater(bool on) = 0;
 };
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     enum class State { Idle, Ready, Threat, Water, Done };
 
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
     void start(const kit::Checked &definition, std::vector<Stream> streams);
+    // What a run continued after a crash goes on from: the order and the next stream.
+    void resumeState(kit::StateArchive &a) override;
     // "Press when ready": the next stream, or the end after the last.
     bool ready();
     // A choice in a question; false when that question is not being asked.
@@ -80,6 +83,7 @@ class Engine {
     State state() const { return state_; }
     int trial() const { return trial_; }
     const QString &line() const { return s_; }
+    const std::vector<int> &order() const { return ra_; }
 
   private:
     void stream();

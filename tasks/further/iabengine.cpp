@@ -52,7 +52,14 @@ void Engine::start(const kit::Checked &definition) {
     begin();
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(ra_)(pi_);
+    a.require(isTrialOrder(ra_, static_cast<int>(lines_.size())) && pi_ >= 0 &&
+              pi_ < static_cast<int>(lines_.size()));
+}
+
 void Engine::begin() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     p_.timer(true, kTickMs);
     p_.showFixation(true);
     p_.wait(kFixationMs);

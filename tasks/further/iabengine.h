@@ -4,6 +4,7 @@
 // word in a random place. A keypad key answers; its place, the target's place and
 // the reaction time are logged. No widget: the form draws what the presenter asks.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -45,10 +46,12 @@ Grid shiftedArrangement(const kit::CheckedLine &line);
 // -1 for any other key (main-row digits and navigation keys included).
 int keypadPlace(const kit::KeyPress &key);
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
     void start(const kit::Checked &definition);
+    // What a run continued after a crash goes on from: the order and the position.
+    void resumeState(kit::StateArchive &a) override;
     // One tick of the alternation timer.
     void tick();
     // A key; false when ignored (no trial running, not a keypad key, under the floor).
@@ -57,6 +60,7 @@ class Engine {
     bool running() const { return running_; }
     int pi() const { return pi_; }
     int target() const { return ran1_; }
+    const std::vector<int16_t> &order() const { return ra_; }
 
   private:
     void begin();

@@ -121,7 +121,16 @@ void Engine::start(const kit::Checked &definition, TaskType type) {
     present();
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(order_)(pi_)(type_);
+    cross_.resumeState(a);
+    a.require(isTrialOrder(order_, static_cast<int>(lines_.size())) && pi_ >= 0 &&
+              pi_ < static_cast<int>(lines_.size()) && type_ >= TaskType::None &&
+              type_ <= TaskType::Perception);
+}
+
 void Engine::present() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     const kit::CheckedLine &l = line();
     const bool grid = whatisit_ == int(Kind::Grid);
     if (grid) cross_.put(l.integer(kCrossField));

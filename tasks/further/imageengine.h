@@ -5,6 +5,7 @@
 // instead. No widget: grids are painted on any QPainter, the form draws what
 // the presenter asks and forwards mouse releases.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -79,6 +80,8 @@ class Cross {
     bool set() const { return set_; }
     QLine first() const { return QLine(x1_, y1_, x2_, y2_); }
     QLine second() const { return QLine(x3_, y3_, x4_, y4_); }
+    // The cross as it stands, written or read (a trial may keep the one before).
+    void resumeState(kit::StateArchive &a) { a(x1_)(y1_)(x2_)(y2_)(x3_)(y3_)(x4_)(y4_)(set_); }
 
   private:
     int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0, x3_ = 0, y3_ = 0, x4_ = 0, y4_ = 0;
@@ -112,16 +115,20 @@ class Presenter : public kit::TaskPresenter {
     virtual bool playWord(const QString &word) = 0;
 };
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
     void start(const kit::Checked &definition, TaskType type);
+    // What a run continued after a crash goes on from: the order, the position, the
+    // run's task type and the cross a trial without one of its own keeps.
+    void resumeState(kit::StateArchive &a) override;
     // A mouse release on the response button; false when ignored (under the floor).
     bool respond(kit::MouseButton button);
 
     int pi() const { return pi_; }
     bool running() const { return running_; }
     const std::vector<int16_t> &order() const { return order_; }
+    TaskType type() const { return type_; }
 
   private:
     void present();

@@ -63,7 +63,14 @@ void Engine::start(const kit::Checked &definition) {
     present();
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(ra_)(pi_);
+    a.require(isTrialOrder(ra_, static_cast<int>(lines_.size())) && pi_ >= 0 &&
+              pi_ < static_cast<int>(lines_.size()));
+}
+
 void Engine::present() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     const kit::CheckedLine &l = line();
     p_.showFixation(true);
     p_.wait(fixd_);

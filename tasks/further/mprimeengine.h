@@ -4,6 +4,7 @@
 // remember/know/guess judgements (recognition); "Next" records the answers as
 // one response code. No widget: the form draws what the presenter asks.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -51,10 +52,12 @@ struct Answer {
     int remKnow = -1;
 };
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
     void start(const kit::Checked &definition);
+    // What a run continued after a crash goes on from: the order and the position.
+    void resumeState(kit::StateArchive &a) override;
     enum class Next { Recorded, Incomplete, Ignored };
     // "Next" with the choices as they stand.
     Next next(Answer answer);
@@ -63,6 +66,7 @@ class Engine {
     bool waiting() const { return waiting_; }
     int pi() const { return pi_; }
     int sfoe() const;
+    const std::vector<int16_t> &order() const { return ra_; }
 
   private:
     const kit::CheckedLine &line() const;

@@ -84,7 +84,18 @@ void Engine::cut() {
     prime_ = true;
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(ra_)(pi_)(prime_)(lastPrimeWasBad_)(trialNum_)(correct_)(rtSum_)(previousTiming_);
+    for (Letters *l : {&previous_, &current_, &next_})
+        a(l->distractor)(l->target);
+    a(type_);
+    a.require(isTrialOrder(ra_, static_cast<int>(lines_.size())) && pi_ >= 0 &&
+              pi_ < static_cast<int>(lines_.size()) && trialNum_ >= 0 && correct_ >= 0 &&
+              correct_ <= trialNum_);
+}
+
 void Engine::display() {
+    p_.checkpoint(*this); // between displays: stored with the last line, or restored
     currentDisplayTime_ = prime_ ? primeD_ : probeD_;
     p_.showText(current_.distractor + current_.target + current_.distractor, false);
     p_.wait(currentDisplayTime_);

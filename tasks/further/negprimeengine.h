@@ -5,6 +5,7 @@
 // how the display relates to the one before it in the pair. No widget: the form
 // draws what the presenter asks and forwards keys.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -39,10 +40,14 @@ int relationCode(const QString &previousTarget, const QString &previousDistracto
 // The target letter a typed text names ("s" A, "c" B, "m" C, "l" D), or "".
 QString letterFor(const QString &typed);
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
     void start(const kit::Checked &definition);
+    // What a run continued after a crash goes on from, before each display: the
+    // order, the pair and whether its prime or probe is next, the display before
+    // it in the pair, and the running counts of the hub's averages.
+    void resumeState(kit::StateArchive &a) override;
     // A key on the form. Only keys that type text answer, a held key's repeats
     // do not; false when the key was not taken as an answer.
     bool key(const kit::KeyPress &key);
@@ -52,6 +57,7 @@ class Engine {
     bool running() const { return running_; }
     int trialNum() const { return trialNum_; }
     int pi() const { return pi_; }
+    const std::vector<int16_t> &order() const { return ra_; }
     // Averages as the hub shows them ("0.00" when nothing was answered).
     QString meanRtText() const;
     QString accuracyText() const;

@@ -91,6 +91,12 @@ void Engine::start(const kit::Checked &definition) {
     display();
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    a(order_)(zupi_)(rotation_.x)(rotation_.y);
+    a.require(isTrialOrder(order_, static_cast<int>(lines_.size())) && zupi_ >= 0 &&
+              zupi_ < static_cast<int>(lines_.size()));
+}
+
 void Engine::layOut(int size) {
     const int turn = line().integer(kTurnField);
     if (turn >= 1 && turn <= kTurns) rotation_ = rotation(turn, size);
@@ -100,6 +106,7 @@ void Engine::layOut(int size) {
 // Every trial, the first included: the empty boxes at the size field's size
 // after the fixation and a blank; any size change comes with the space bar.
 void Engine::display() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     ready_ = false;
     layOut(sizeOf(line().integer(kSizeField)));
     p_.showFixation(true);

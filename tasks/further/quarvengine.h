@@ -5,6 +5,7 @@
 // the form places and fills the boxes the presenter names and forwards keys
 // and presses.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -77,11 +78,14 @@ class Presenter : public kit::TaskPresenter {
     virtual void reminder(const QString &text) = 0;
 };
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp, QPoint centre)
         : p_(presenter), stamp_(std::move(stamp)), centre_(centre) {}
     void start(const kit::Checked &definition);
+    // What a run continued after a crash goes on from: the order, the position and
+    // the turn a trial without a valid one of its own keeps.
+    void resumeState(kit::StateArchive &a) override;
     // Space: letters shown when a trial waits for it; false otherwise.
     bool ready();
     // A press on the response button; false when ignored.
@@ -92,6 +96,7 @@ class Engine {
     int zupi() const { return zupi_; }
     int placementCode() const { return rnum1_; }
     const std::vector<int16_t> &order() const { return order_; }
+    Rotation turn() const { return rotation_; }
 
   private:
     void display();

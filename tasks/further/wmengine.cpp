@@ -172,7 +172,25 @@ void Engine::start(const kit::Checked &definition, std::vector<ProcessingItem> p
     beginTrial();
 }
 
+void Engine::resumeState(kit::StateArchive &a) {
+    QStringList texts;
+    std::vector<uint8_t> yes;
+    for (const ProcessingItem &item : pool_) {
+        texts << item.text;
+        yes.push_back(item.yes ? 1 : 0);
+    }
+    a(order_)(ti_)(texts)(yes);
+    a.require(isTrialOrder(order_, static_cast<int>(lines_.size())) && ti_ >= 0 &&
+              ti_ < static_cast<int>(lines_.size()) && !texts.isEmpty() &&
+              static_cast<size_t>(texts.size()) == yes.size());
+    if (!a.loading() || !a.ok()) return;
+    pool_.clear();
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        pool_.push_back({texts[i], yes[static_cast<size_t>(i)] != 0});
+}
+
 void Engine::beginTrial() {
+    p_.checkpoint(*this); // between trials: stored with the last line, or restored
     for (int i = 0; i < kSlots; ++i)
         presentation_[static_cast<size_t>(i)] = i + 1;
     for (int i = 0; i < kOrderSwaps; ++i) {

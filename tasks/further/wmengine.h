@@ -4,6 +4,7 @@
 // the memory items in the order shown. No widget: the form draws what the
 // presenter asks and forwards answers and recall clicks.
 #include "tasks/kit/responseclock.h"
+#include "tasks/kit/resumestate.h"
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
@@ -68,11 +69,15 @@ class Presenter : public kit::TaskPresenter {
 
 enum class Phase { Idle, Processing, Recall };
 
-class Engine {
+class Engine : public kit::Resumable {
   public:
     Engine(Presenter &presenter, kit::Stamp stamp) : p_(presenter), stamp_(std::move(stamp)) {}
     // Starts the run: the trial order, then the first trial. `pool` must not be empty.
     void start(const kit::Checked &definition, std::vector<ProcessingItem> pool);
+    // What a run continued after a crash goes on from: the order, the next trial
+    // and the processing items it draws from (a participant's own pool may have
+    // been edited since).
+    void resumeState(kit::StateArchive &a) override;
     // An answer to the processing item; false when ignored (no item waiting, under the floor).
     bool answer(Answer a);
     // Recall: a button 1 ... 12, a blank, the last entry removed, the end of recall.
@@ -86,6 +91,7 @@ class Engine {
     const std::vector<int16_t> &order() const { return order_; }
     const std::array<int, kSlots> &presentation() const { return presentation_; }
     const std::vector<int> &recallSequence() const { return recall_; }
+    const std::vector<ProcessingItem> &pool() const { return pool_; }
 
   private:
     void beginTrial();

@@ -217,8 +217,7 @@ void Twmform::StartBClick() {
     } else {
         pool = wm::parsePool(wm::sentencePool().join(QLatin1Char('\n')), QStringLiteral("The sentence pool"));
     }
-    const kit::Checked checked = kit::check(def, wm::spec());
-    if (!checked.ok()) return kit::showTaskMessage(*this, checked.message);
+    if (!checkDefinition(def, wm::spec())) return; // kept for the run: an unfinished one is found by it
     if (!pool.ok()) return kit::showTaskMessage(*this, pool.error);
     if (!beginRun(0)) return;
     instMemo->hide();
@@ -227,7 +226,7 @@ void Twmform::StartBClick() {
     ScoreL->show();
     AnswerB->show();
     engine_ = std::make_unique<wm::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(checked, std::move(pool.items));
+    engine_->start(definition(), std::move(pool.items));
 }
 
 void Twmform::AnswerBMouseDown(kit::MouseButton button) {
