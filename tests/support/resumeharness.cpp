@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/study.h"
+#include "support/testhome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,13 +71,19 @@ std::optional<ResumeChildArgs> resumeChildArgs() {
                            qEnvironmentVariableIntValue(kChildKillAt)};
 }
 
+StudyConnection::StudyConnection(const QString &folder) {
+    database.setFileName(QDir(folder).filePath(QLatin1String(db::kMainFile)));
+    database.setPassword(db::databasePassword());
+    database.connect();
+    assess.setDatabase(&database);
+    assess.setTableName(QStringLiteral("assess"));
+}
+
 void writeResumeReport(const QString &home, const KillSwitch &kill, const QString &summary,
                        const QString &faces) {
-    db::Database database;
-    database.setFileName(QDir(home).filePath(QLatin1String(db::kMainFile)));
-    database.setPassword(db::databasePassword());
-    ASSERT_TRUE(database.connect());
-    db::Statement rows(database,
+    StudyConnection study(home);
+    ASSERT_TRUE(study.connected());
+    db::Statement rows(study.database,
                        QStringLiteral("SELECT count(*), sum(coalesce(edate, '') = '') FROM assess"));
     ASSERT_TRUE(rows.next());
     QFile out(QDir(home).filePath(QStringLiteral("report.txt")));
@@ -97,17 +104,12 @@ void runResumeChild(const ResumeDriverFactory &makeDriver) {
     setHomeDir(args->home);
     pinSeed(kResumeSeed);
     ScopedVirtualClock clock;
-    db::Database database;
-    database.setFileName(QDir(args->home).filePath(QLatin1String(db::kMainFile)));
-    database.setPassword(db::databasePassword());
-    ASSERT_TRUE(database.connect());
-    db::Dataset assess;
-    assess.setDatabase(&database);
-    assess.setTableName(QStringLiteral("assess"));
+    StudyConnection study(args->home);
+    ASSERT_TRUE(study.connected());
 
     KillSwitch kill;
     kill.at = args->killAt;
-    kit::TaskRun run(&assess);
+    kit::TaskRun run(&study.assess);
     ResumeTools tools{*clock, run, kill};
     std::unique_ptr<ResumeDriver> driver = makeDriver(args->task, tools);
     ASSERT_TRUE(driver) << "no driver for " << args->task.toStdString();
@@ -126,6 +128,34 @@ void runResumeChild(const ResumeDriverFactory &makeDriver) {
     ASSERT_TRUE(driver->done());
     ASSERT_TRUE(run.finish());
     writeResumeReport(args->home, kill, driver->summary(), run.record()->faces());
+}
+
+LeftRun leaveRunAfter(const std::function<std::unique_ptr<ResumeDriver>(ResumeTools &)> &makeDriver,
+                      int answers) {
+    TempHome home;
+    QString error;
+    EXPECT_TRUE(db::createStudy(home.path(), &error)) << error.toStdString();
+    StudyConnection study(home.path());
+    EXPECT_TRUE(study.connected());
+    ScopedVirtualClock clock;
+    KillSwitch never;
+    kit::TaskRun run(&study.assess);
+    ResumeTools tools{*clock, run, never};
+    const std::unique_ptr<ResumeDriver> driver = makeDriver(tools);
+    const kit::Checked checked =
+        kit::check(kit::TaskDefinition(driver->name(), driver->columns()), driver->spec());
+    EXPECT_TRUE(checked.ok()) << checked.message.toStdString();
+    run.setDefinition(checked.name(), kit::definitionFingerprint(checked));
+    EXPECT_TRUE(run.begin(0, resumeParticipant()));
+    driver->start(checked);
+    for (int k = 0; k < answers && !driver->done(); ++k)
+        driver->respond(*clock);
+    run.abandon();
+
+    kit::TaskRun again(&study.assess);
+    again.setDefinition(checked.name(), kit::definitionFingerprint(checked));
+    const auto left = again.unfinished(resumeParticipant());
+    return left ? LeftRun{left->trials, again.whyNotContinued(*left)} : LeftRun{};
 }
 
 bool ResumeAfterKillTest::runChild(const QString &home, int killAt) {

@@ -12,15 +12,11 @@
 //       if (task == "stopsignal") return std::make_unique<StopDriver>(t);
 //       return nullptr;
 //   }
-//   TEST(ResumeChild, Run) { test::runResumeChild(makeDriver); }
-//   class ResumeAfterKill : public test::ResumeAfterKillTest {};
-//   TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {
-//       expectSameAsUninterrupted();
-//   }
-//   INSTANTIATE_TEST_SUITE_P(Tasks, ResumeAfterKill, ::testing::Values("stopsignal"),
-//                            test::resumeTaskName);
+//   VESK_RESUME_AFTER_KILL_TESTS(makeDriver, "stopsignal", "oddball");
 #include "app/clock.h"
 #include "app/kelpounit.h"
+#include "data/database.h"
+#include "data/dataset.h"
 #include "data/runrecord.h"
 #include "support/tracerecorder.h"
 #include "tasks/kit/resumestate.h"
@@ -40,6 +36,14 @@
 #include <vector>
 
 namespace vesk::test {
+
+// The main database of a study folder, connected, and its "assess" table (not opened).
+struct StudyConnection {
+    explicit StudyConnection(const QString &folder);
+    bool connected() const { return database.isConnected(); }
+    db::Database database;
+    db::Dataset assess;
+};
 
 // The participant and session every run of these tests belongs to.
 db::RunContext resumeParticipant(int session = 2, int sid = 12345678,
@@ -129,6 +133,16 @@ void writeResumeReport(const QString &home, const KillSwitch &kill, const QStrin
 // compares. Skips when the program was not started as a child.
 void runResumeChild(const ResumeDriverFactory &makeDriver);
 
+// A run of a driver in a fresh study, left after `answers` answers, as the next
+// start finds it: its stored trials (-1: not found) and why it cannot be continued
+// (empty: it can).
+struct LeftRun {
+    int trials = -1;
+    QString why;
+};
+LeftRun leaveRunAfter(const std::function<std::unique_ptr<ResumeDriver>(ResumeTools &)> &makeDriver,
+                      int answers);
+
 // Names each instance after its task.
 inline std::string resumeTaskName(const ::testing::TestParamInfo<const char *> &info) {
     return info.param;
@@ -155,3 +169,15 @@ class ResumeAfterKillTest : public ::testing::TestWithParam<const char *> {
 };
 
 } // namespace vesk::test
+
+// The child's test and the parent's kill test of a test program, for the tasks named.
+#define VESK_RESUME_AFTER_KILL_TESTS(makeDriver, ...)                                                        \
+    TEST(ResumeChild, Run) {                                                                                 \
+        ::vesk::test::runResumeChild(makeDriver);                                                            \
+    }                                                                                                        \
+    class ResumeAfterKill : public ::vesk::test::ResumeAfterKillTest {};                                     \
+    TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {                          \
+        expectSameAsUninterrupted();                                                                         \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Tasks, ResumeAfterKill, ::testing::Values(__VA_ARGS__),                         \
+                             ::vesk::test::resumeTaskName)

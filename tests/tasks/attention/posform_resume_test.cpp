@@ -44,12 +44,10 @@ class ResumeChild : public test::PosformTest {
     }
     // The saved-games row the game ended with (its date left out).
     QString savedGameRow() {
-        db::Database database;
-        database.setFileName(QDir(args_->home).filePath(QLatin1String(db::kMainFile)));
-        database.setPassword(db::databasePassword());
-        EXPECT_TRUE(database.connect());
+        test::StudyConnection study(args_->home);
+        EXPECT_TRUE(study.connected());
         db::Dataset summary;
-        summary.setDatabase(&database);
+        summary.setDatabase(&study.database);
         summary.setTableName(QStringLiteral("summary"));
         if (!summary.open() || summary.recordCount() != 1) return QStringLiteral("no single row");
         summary.first();
@@ -90,6 +88,7 @@ TEST_F(ResumeChild, Run) {
     test::writeResumeReport(args_->home, kill, savedGameRow(), form->run().record()->faces());
 }
 
+// The parent's side, as the harness runs it for engines.
 class ResumeAfterKill : public test::ResumeAfterKillTest {};
 
 TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {

@@ -146,17 +146,6 @@ std::unique_ptr<test::ResumeDriver> makeDriver(const QString &task, test::Resume
     return nullptr;
 }
 
-TEST(ResumeChild, Run) {
-    test::runResumeChild(makeDriver);
-}
-
-class ResumeAfterKill : public test::ResumeAfterKillTest {};
-
-TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {
-    expectSameAsUninterrupted();
-}
-
-INSTANTIATE_TEST_SUITE_P(Tasks, ResumeAfterKill, ::testing::Values("aatkeys", "aatstick", "pelto"),
-                         test::resumeTaskName);
+VESK_RESUME_AFTER_KILL_TESTS(makeDriver, "aatkeys", "aatstick", "pelto");
 
 } // namespace

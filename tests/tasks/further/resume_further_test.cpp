@@ -474,18 +474,6 @@ TEST_F(WmResumeForm, OwnListsGoOnWithTheItemsTheRunStartedWith) {
     EXPECT_EQ(played.size(), 3);
 }
 
-TEST(ResumeChild, Run) {
-    test::runResumeChild(makeDriver);
-}
-
-class ResumeAfterKill : public test::ResumeAfterKillTest {};
-
-TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {
-    expectSameAsUninterrupted();
-}
-
-INSTANTIATE_TEST_SUITE_P(Tasks, ResumeAfterKill,
-                         ::testing::Values("blink", "iab", "image", "quarv", "wm", "mprime", "negprime"),
-                         test::resumeTaskName);
+VESK_RESUME_AFTER_KILL_TESTS(makeDriver, "blink", "iab", "image", "quarv", "wm", "mprime", "negprime");
 
 } // namespace

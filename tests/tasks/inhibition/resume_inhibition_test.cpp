@@ -170,55 +170,21 @@ std::unique_ptr<test::ResumeDriver> makeDriver(const QString &task, test::Resume
 }
 
 TEST(ResumeGamble, AScannerPacedRunSaysItCannotGoOn) {
-    test::TempHome home;
-    QString error;
-    ASSERT_TRUE(db::createStudy(home.path(), &error)) << error.toStdString();
-    db::Database database;
-    database.setFileName(home.file(QLatin1String(db::kMainFile)));
-    database.setPassword(db::databasePassword());
-    ASSERT_TRUE(database.connect());
-    db::Dataset assess;
-    assess.setDatabase(&database);
-    assess.setTableName(QStringLiteral("assess"));
-    ScopedVirtualClock clock;
-    test::KillSwitch never;
     for (const char *framewidth : {"0", "3000"}) {
         SCOPED_TRACE(framewidth);
-        kit::TaskRun run(&assess);
-        test::ResumeTools tools{*clock, run, never};
-        GambleDriver driver(tools);
-        driver.extra = {{"framewidth", framewidth}};
-        const kit::Checked checked =
-            kit::check(kit::TaskDefinition(driver.name(), driver.columns()), driver.spec());
-        ASSERT_TRUE(checked.ok()) << checked.message.toStdString();
-        run.setDefinition(checked.name(), kit::definitionFingerprint(checked));
-        ASSERT_TRUE(run.begin(0, test::resumeParticipant()));
-        driver.start(checked);
-        for (int k = 0; k < 3; ++k)
-            driver.respond(*clock);
-        run.abandon();
-
-        kit::TaskRun again(&assess);
-        again.setDefinition(checked.name(), kit::definitionFingerprint(checked));
-        const auto left = again.unfinished(test::resumeParticipant());
-        ASSERT_TRUE(left);
-        EXPECT_EQ(again.whyNotContinued(*left),
+        const test::LeftRun left = test::leaveRunAfter(
+            [framewidth](test::ResumeTools &t) {
+                auto driver = std::make_unique<GambleDriver>(t);
+                driver->extra = {{"framewidth", framewidth}};
+                return driver;
+            },
+            3);
+        ASSERT_GE(left.trials, 0) << "the run left is found";
+        EXPECT_EQ(left.why,
                   QString(framewidth) == "0" ? "" : "a scanner-paced run cannot go on in a new scan");
-        again.giveUp(*left);
     }
 }
 
-TEST(ResumeChild, Run) {
-    test::runResumeChild(makeDriver);
-}
-
-class ResumeAfterKill : public test::ResumeAfterKillTest {};
-
-TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {
-    expectSameAsUninterrupted();
-}
-
-INSTANTIATE_TEST_SUITE_P(Tasks, ResumeAfterKill, ::testing::Values("stopsignal", "oddball", "gamble"),
-                         test::resumeTaskName);
+VESK_RESUME_AFTER_KILL_TESTS(makeDriver, "stopsignal", "oddball", "gamble");
 
 } // namespace

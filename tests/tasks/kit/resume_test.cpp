@@ -622,53 +622,18 @@ std::unique_ptr<test::ResumeDriver> makeDriver(const QString &task, test::Resume
 }
 
 TEST(ResumeScanner, AScannerPacedRunSaysItCannotGoOn) {
-    test::TempHome home;
-    QString error;
-    ASSERT_TRUE(db::createStudy(home.path(), &error));
-    db::Database database;
-    database.setFileName(home.file(QLatin1String(db::kMainFile)));
-    database.setPassword(db::databasePassword());
-    ASSERT_TRUE(database.connect());
-    db::Dataset assess;
-    assess.setDatabase(&database);
-    assess.setTableName(QStringLiteral("assess"));
-    ScopedVirtualClock clock;
-    test::KillSwitch never;
-    kit::TaskRun run(&assess);
-    test::ResumeTools tools{*clock, run, never};
-    DprobeDriver driver(tools);
-    driver.extra = {{"framewidth", "3000"}};
-    const kit::Checked checked =
-        kit::check(kit::TaskDefinition(driver.name(), driver.columns()), driver.spec());
-    ASSERT_TRUE(checked.ok()) << checked.message.toStdString();
-    run.setDefinition(checked.name(), kit::definitionFingerprint(checked));
-    ASSERT_TRUE(run.begin(0, test::resumeParticipant()));
-    driver.start(checked);
-    driver.respond(*clock);
-    driver.respond(*clock);
-    run.abandon();
-
-    kit::TaskRun again(&assess);
-    again.setDefinition(checked.name(), kit::definitionFingerprint(checked));
-    const auto left = again.unfinished(test::resumeParticipant());
-    ASSERT_TRUE(left);
-    EXPECT_EQ(left->trials, 2);
-    EXPECT_EQ(again.whyNotContinued(*left), "a scanner-paced run cannot go on in a new scan");
+    const test::LeftRun left = test::leaveRunAfter(
+        [](test::ResumeTools &t) {
+            auto driver = std::make_unique<DprobeDriver>(t);
+            driver->extra = {{"framewidth", "3000"}};
+            return driver;
+        },
+        2);
+    EXPECT_EQ(left.trials, 2);
+    EXPECT_EQ(left.why, "a scanner-paced run cannot go on in a new scan");
 }
 
-TEST(ResumeChild, Run) {
-    test::runResumeChild(makeDriver);
-}
-
-class ResumeAfterKill : public test::ResumeAfterKillTest {};
-
-TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {
-    expectSameAsUninterrupted();
-}
-
-INSTANTIATE_TEST_SUITE_P(Tasks, ResumeAfterKill,
-                         ::testing::Values("attention", "wordcue", "flanker", "lexdec", "ginhib", "inttrain",
-                                           "dprobe"),
-                         test::resumeTaskName);
+VESK_RESUME_AFTER_KILL_TESTS(makeDriver, "attention", "wordcue", "flanker", "lexdec", "ginhib", "inttrain",
+                             "dprobe");
 
 } // namespace
