@@ -2,9 +2,23 @@
 // trial's displays with every wait taken out (virtual time), against a 1 ms budget;
 // and a whole 240-trial simulated game without waits. Baseline, measured in the same
 // run: formatting one 79-field data line, the least work a scored trial must do.
+//
+// Also what continuing after a crash costs a trial: the game played through a run
+// in an enciphered, durable study, each trial stored with the game's whole state and
+// the generator in one transaction (the checkpoint), against the same game storing
+// each line alone (its baseline), in the same run; and the size of the stored state.
 #include "app/clock.h"
 #include "app/rng.h"
+#include "data/dataset.h"
+#include "data/runrecord.h"
+#include "data/study.h"
 #include "tasks/attention/attentionengine.h"
+#include "tasks/kit/resumestate.h"
+#include "tasks/kit/taskrun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <QMap>
 #include <algorithm>
@@ -85,6 +99,63 @@ double p99(std::vector<double> v) {
     return v[std::min(v.size() - 1, static_cast<size_t>(0.99 * v.size()))];
 }
 
+class RunPresenter : public AttentionPresenter {
+  public:
+    RunPresenter(kit::TaskRun &run, bool keepState) : run_(run), keepState_(keepState) {}
+    void appendTrialLine(const QString &line) override { run_.trial(line); }
+    bool checkpoint(kit::Resumable &task) override { return keepState_ && run_.checkpoint(task); }
+    void wait(int ms) override { zutimems(ms); }
+    void setTrialTimer(bool, int) override {}
+    void openMarkerPort(int) override {}
+    void sendMarker(const MarkerCode &) override {}
+    void message(const PlayerMessage &) override {}
+    void saveGame(const SavedGame &) override {}
+    void exportGame(bool) override {}
+    void finished() override {}
+
+  private:
+    kit::TaskRun &run_;
+    bool keepState_;
+};
+
+struct Result {
+    std::vector<double> perTrial;
+    qsizetype stateBytes = 0;
+};
+
+// One game of `definition` in the study at `folder`.
+Result play(const QString &folder, bool keepState, VirtualClock &vclock) {
+    Result r;
+    db::Database database;
+    database.setFileName(QDir(folder).filePath(QLatin1String(db::kMainFile)));
+    database.setPassword("bench-password");
+    if (!database.connect()) std::exit(1);
+    db::Dataset assess;
+    assess.setDatabase(&database);
+    assess.setTableName(QStringLiteral("assess"));
+    kit::TaskRun run(&assess);
+    run.setDefinition(QStringLiteral("ANS"), QByteArrayLiteral("bench"));
+    db::RunContext who;
+    who.sid = 12;
+    who.sida = QStringLiteral("ABC");
+    who.session = 1;
+    if (!run.begin(0, who)) std::exit(1);
+    RunPresenter p(run, keepState);
+    AttentionEngine e(p, context());
+    e.setDefinition(definition({{"framewidth", "0"}, {"EEG", "0"}}));
+    e.generateList();
+    e.startGame();
+    while (e.state().playing) {
+        vclock.advanceMs(400 + Random(300));
+        const int direction = e.state().fields.value(5).toInt();
+        const double t0 = nowUs();
+        e.mouseDown(Random(100) < 90 ? direction : 3 - direction);
+        r.perTrial.push_back(nowUs() - t0);
+    }
+    r.stateBytes = kit::packState(e, QStringLiteral("ANS"), QByteArrayLiteral("bench")).size();
+    run.finish();
+    return r;
+}
 // Formatting a trial line of 79 numbers: the baseline.
 double baselineLineUs() {
     std::vector<double> t;
@@ -104,6 +175,7 @@ double baselineLineUs() {
 } // namespace
 
 int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
     const int games = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     pinSeed(2024);
     const double baseline = baselineLineUs();
@@ -162,5 +234,33 @@ int main(int argc, char **argv) {
                 "lines) |\n",
                 perGame.size(), median(perGame), p99(perGame), median(perGame) / 240 / 1000.0,
                 median(perGame) / (240 * baseline));
+    // Continuing after a crash: the same games with and without the checkpoint.
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/resume-bench-XXXXXX"));
+    QString error;
+    if (!db::createStudy(dir.path(), &error, "bench-password")) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::vector<double> plain, kept;
+    qsizetype bytes = 0;
+    {
+        ScopedVirtualClock vclock;
+        for (int g = 0; g < std::min(games, 3); ++g) { // interleaved so that disk load hits both alike
+            pinSeed(2024 + g);
+            const Result a = play(dir.path(), false, *vclock);
+            plain.insert(plain.end(), a.perTrial.begin(), a.perTrial.end());
+            pinSeed(2024 + g);
+            const Result b = play(dir.path(), true, *vclock);
+            kept.insert(kept.end(), b.perTrial.begin(), b.perTrial.end());
+            bytes = std::max(bytes, b.stateBytes);
+        }
+    }
+    std::printf("\nStored through a run (enciphered study, WAL, synchronous=FULL), response to next displays "
+                "with the disk write:\n\n| per trial | samples | median us |\n|---|---|---|\n");
+    std::printf("| each line stored alone (baseline) | %zu | %.1f |\n", plain.size(), median(plain));
+    std::printf("| line stored with the game's state and generator (checkpoint) | %zu | %.1f |\n",
+                kept.size(), median(kept));
+    std::printf("\nratio checkpoint / baseline: %.2f; stored state %lld bytes\n",
+                median(plain) > 0 ? median(kept) / median(plain) : 0.0, static_cast<long long>(bytes));
     return 0;
 }

@@ -1,5 +1,5 @@
 // Launching a form from the hub: the forms are found by instance name among the
-// program's forms, and the last request is kept for the launched form to read.
+// program's forms, and the last request is kept (setLastLaunch) for the launched form to read.
 #include "app/forms.h"
 #include "curriculum/hublogic.h"
 #include "data/definition.h"
@@ -7,17 +7,6 @@
 #include <QWidget>
 
 namespace vesk::hub {
-
-namespace {
-LaunchRequest &lastRequest() {
-    static LaunchRequest r;
-    return r;
-}
-} // namespace
-
-const LaunchRequest &lastLaunch() {
-    return lastRequest();
-}
 
 QWidget *formByName(const QString &instanceName) {
     for (const FormEntry &e : createdForms()) {
@@ -30,7 +19,7 @@ bool launchByName(const LaunchRequest &request, QWidget *hide) {
     QWidget *form = formByName(request.form);
     if (!form) return false;
     if (!request.definition.isEmpty() && !findDefinition(request.definition)) return false;
-    lastRequest() = request;
+    setLastLaunch(request);
     form->show();
     form->raise();
     if (hide && hide != form) hide->hide();

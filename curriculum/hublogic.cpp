@@ -90,4 +90,19 @@ int researcherNumber(const QDate &today) {
     return base + today.dayOfWeek() * 100 + today.month();
 }
 
+namespace {
+LaunchRequest &lastRequest() {
+    static LaunchRequest r;
+    return r;
+}
+} // namespace
+
+const LaunchRequest &lastLaunch() {
+    return lastRequest();
+}
+
+void setLastLaunch(const LaunchRequest &request) {
+    lastRequest() = request;
+}
+
 } // namespace vesk::hub

@@ -70,6 +70,8 @@ struct LaunchRequest {
     bool mediaEditing = false; // imagery form: opened in its media-editing layout
 };
 const LaunchRequest &lastLaunch();
+// Kept by the hub's launch for the launched form to read.
+void setLastLaunch(const LaunchRequest &request);
 
 // A form by instance name among the program's forms, or nullptr.
 QWidget *formByName(const QString &instanceName);
