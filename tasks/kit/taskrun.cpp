@@ -71,7 +71,8 @@ bool TaskRun::resume(const db::UnfinishedRun &run, int eeg, const db::RunContext
                     QString::number(run.trials), definition_}
             .join(QLatin1Char(','));
     if (!startRecord(eeg, context, run.run, marker)) return false;
-    lines_ << marker;
+    // The hub's memo shows the whole run: the lines stored before, then the marker.
+    lines_ = record_->faces().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     restore_ = run.state;
     resumedFrom_ = run.run;
     return true;

@@ -80,7 +80,8 @@ class TaskRun {
     int trials() const { return record_ ? record_->trialCount() : 0; }
     qint64 rowId() const { return record_ ? record_->rowId() : 0; }
     const db::RunContext &context() const { return context_; }
-    // Every trial line of this run, in order, for the hub's result memo.
+    // Every trial line of this run, in order, for the hub's result memo (a continued
+    // run: those stored before it stopped, the marker, then the new ones).
     const QStringList &lines() const { return lines_; }
     db::RunRecord *record() { return record_.get(); }
 

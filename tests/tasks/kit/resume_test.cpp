@@ -305,7 +305,7 @@ TEST_F(ResumeRecords, AContinuedRunGoesOnInItsRowAfterAMarkedLine) {
         QRegularExpression("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$").match(marker[4]).hasMatch());
     EXPECT_EQ(marker.mid(5), (QStringList{"15.56", "2", "LEXDECA1"}));
     EXPECT_EQ(faces[4], "3,x");
-    EXPECT_EQ(again.lines(), (QStringList{faces[3], "3,x"}));
+    EXPECT_EQ(again.lines(), faces); // the hub's memo shows the whole run
 }
 
 TEST_F(ResumeRecords, ATaskThatCannotResumeSaysWhyAndStoresAtOnce) {
