@@ -223,7 +223,7 @@ QString RunRecord::faces() {
     return assess_->fieldByName(QStringLiteral("faces")).asString();
 }
 
-bool RunRecord::resume(qint64 rowId, const QString &marker) {
+bool RunRecord::resume(qint64 rowId, const QString &marker, int keep) {
     if (!assess_ || !alive_ || !assess_->database()) return false;
     Database &db = *assess_->database();
     openedTable_ = !assess_->isOpen();
@@ -233,10 +233,18 @@ bool RunRecord::resume(qint64 rowId, const QString &marker) {
     if (!assess_->fieldByName(QStringLiteral("edate")).asString().isEmpty()) return false; // it ended
     rowId_ = rowId;
     notResumable_.clear();
-    trials_ = static_cast<int>(assess_->fieldByName(QStringLiteral("faces"))
-                                   .asString()
-                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                   .size());
+    QStringList lines = assess_->fieldByName(QStringLiteral("faces"))
+                            .asString()
+                            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (keep >= 0 && lines.size() > keep) {
+        lines = lines.mid(0, keep);
+        assess_->edit();
+        assess_->fieldByName(QStringLiteral("faces"))
+            .setValue(lines.isEmpty() ? QString()
+                                      : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        if (!assess_->post()) return false;
+    }
+    trials_ = static_cast<int>(lines.size());
     finished_ = false;
     return marker.isEmpty() || addTrials(QStringList{marker});
 }

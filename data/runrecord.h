@@ -67,8 +67,11 @@ class RunRecord {
 
     // Continues an unfinished run row (empty "edate"): its lines stay, new ones are
     // numbered on, and `marker` (when given) is stored first as the line that says
-    // where and when the run was continued. False when the row is gone or finished.
-    bool resume(qint64 rowId, const QString &marker = {});
+    // where and when the run was continued. `keep` (when not negative): the lines
+    // the continued state covers; lines stored after that state (a trial whose
+    // state was not stored, e.g. when the run was cut inside its end) are dropped,
+    // because the task plays that trial again. False when the row is gone or finished.
+    bool resume(qint64 rowId, const QString &marker = {}, int keep = -1);
 
   private:
     bool onRow(); // the dataset's current row is this run's row

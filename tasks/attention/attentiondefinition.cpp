@@ -84,4 +84,31 @@ AttentionDefinition readAttentionDefinition(const QString &name, const ColumnLoo
     return d;
 }
 
+kit::TaskSpec attentionSpec(int whatexp) {
+    kit::TrialRules t;
+    switch (whatexp) {
+    case 1: // word cue: id, word, place, trial code, direction, cue, duration
+        t.minFields = 7;
+        t.fields = {{3, kit::Integer}, {4, kit::Integer}, {5, kit::Integer}, {6, kit::Integer, 0}};
+        break;
+    case 2: // cue and flanker: ..., marker group, ..., cue, ..., duration
+        t.minFields = 9;
+        t.fields = {{4, kit::Integer, 1, 6}, {6, kit::Integer}, {8, kit::Integer, 0}};
+        break;
+    case 4: // flanker
+        t.minFields = 5;
+        t.fields = {{4, kit::Integer, 1, 6}};
+        break;
+    case 3: // the game: id, word, valence, place, trial code, direction[, word ms]
+        t.minFields = 6;
+        t.fields = {{2, kit::Integer, 1, 3}, {3, kit::Integer}, {4, kit::Integer, 1, 12}, {5, kit::Integer}};
+        t.mayBeEmpty = true; // the game plays the participant's own list
+        break;
+    default:
+        return {};
+    }
+    t.maxLines = 1000;
+    return {.columns = {}, .trials = t};
+}
+
 } // namespace vesk::attention

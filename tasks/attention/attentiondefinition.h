@@ -2,6 +2,7 @@
 // The experiment-definition values the attention-training game reads, converted
 // and checked once when a game starts.
 #include "data/definitionfields.h"
+#include "tasks/kit/taskdefinition.h"
 
 #include <QString>
 #include <functional>
@@ -52,5 +53,10 @@ struct AttentionDefinition {
 // naming the definition and column for a value the game cannot use (including a
 // response window of 0 or less).
 AttentionDefinition readAttentionDefinition(const QString &name, const ColumnLookup &column);
+
+// The rules of the definition's trial list for the variant `whatexp` (1 word cue,
+// 2 and 4 flanker, 3 the game), checked when the form opens the run, as every
+// task's are at its Start.
+kit::TaskSpec attentionSpec(int whatexp);
 
 } // namespace vesk::attention

@@ -521,7 +521,12 @@ void TPosform::FormShow() {
                                                "spacebar to leave the web]")
                               : QStringLiteral("Instructions"));
     layoutVariant();
-    openSessionRecord();
+    if (!openSessionRecord()) {
+        whatexp_ = 0;
+        QMetaObject::invokeMethod(
+            this, [this] { leaveUnstarted(); }, Qt::QueuedConnection);
+        return;
+    }
     vesk::raiseToRealtimePriority();
 }
 
@@ -660,12 +665,16 @@ void TPosform::applyColours() {
     applyFontSetting(XXXXL, def.wordcolor);
 }
 
-void TPosform::openSessionRecord() {
+bool TPosform::openSessionRecord() {
     // The game opens its marker port itself when it starts: the run opens none.
-    beginRun(vesk::kit::TaskDefinition::current(), 0);
+    // Its trial list is checked here, before any row exists, as every task's is.
+    if (!startRun({.spec = vesk::attention::attentionSpec(whatexp_), .markers = false},
+                  [](const vesk::kit::Checked &) {}))
+        return false;
     if (run().restorePending())
         progressL->setText(QStringLiteral(" Press %1 to continue where you stopped")
                                .arg(whatexp_ == 3 ? QStringLiteral("New Game") : QStringLiteral("Start")));
+    return true;
 }
 
 void TPosform::lockOptions(bool locked) {

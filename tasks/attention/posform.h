@@ -155,7 +155,7 @@ class TPosform : public vesk::kit::TaskForm {
     void layoutGame();
     void applyColours();
     // Begins this showing's run, or continues the participant's unfinished one.
-    void openSessionRecord();
+    bool openSessionRecord();
     bool readDefinition();
     void lockOptions(bool locked);
     void optionsToEngine();

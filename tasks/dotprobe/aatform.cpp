@@ -204,24 +204,24 @@ void TAATform::FormShow() {
 }
 
 void TAATform::startbClick() {
-    if (!checkDefinition(aat::spec())) return;
-    const kit::Checked &def = definition();
-    const bool joystickMode = def.integer(QStringLiteral("InputDev")) >= 2;
-    if (joystickMode && !joystick_.acquire()) {
-        ui::ShowMessage(QStringLiteral("No joystick found: ") + joystick_.error() +
-                        QStringLiteral("\nConnect the joystick and press Start again."));
+    bool joystickMode = false, acquired = false;
+    const auto device = [&](const kit::Checked &def) {
+        joystickMode = def.integer(QStringLiteral("InputDev")) >= 2;
+        if (!joystickMode || (acquired = joystick_.acquire())) return QString();
+        return QStringLiteral("No joystick found: ") + joystick_.error() +
+               QStringLiteral("\nConnect the joystick and press Start again.");
+    };
+    if (!startRun({.spec = aat::spec(), .more = device}, engine_, *presenter_)) {
+        if (acquired) releaseJoystick();
         return;
     }
-    if (!beginRun(def.integer(QStringLiteral("EEG")))) {
-        releaseJoystick();
-        return;
-    }
+    if (joystickMode) pollTimer_->start();
+}
+
+void TAATform::TaskBegun() {
     instmemo->hide();
     startb->hide();
     setFocus();
-    engine_ = std::make_unique<aat::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(def);
-    if (joystickMode) pollTimer_->start();
 }
 
 void TAATform::pollJoystick() {

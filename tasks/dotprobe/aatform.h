@@ -50,6 +50,7 @@ class TAATform : public vesk::kit::TaskForm {
     void FormShow() override;
     bool TaskKey(const vesk::kit::KeyPress &key) override;
     void TaskLeft() override;
+    void TaskBegun() override;
 
   private:
     class Presenter;

@@ -406,21 +406,21 @@ void TDPROBEform::startbClick() {
         }
         d.set(QStringLiteral("trials"), Memo6->toPlainText());
     }
-    if (!checkDefinition(d, dprobe::spec())) return;
-    if (!beginRun(definition().integer(QStringLiteral("EEG")))) return;
-    mode_ = mode;
     dprobe::Stats carried;
     if (savedgame)
         carried = loaded_;
     else if (levelOwner_ == participantKey())
         carried.level = carriedLevel_;
-    Memo1->hide();
-    startb->hide();
-    inputwordspanel->hide();
-    joystickErrorShown_ = false;
-    Randomize();
-    engine_ = std::make_unique<dprobe::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition(), carried, savedgame);
+    startRun({.spec = dprobe::spec(), .definition = d}, [&](const kit::Checked &def) {
+        mode_ = mode;
+        Memo1->hide();
+        startb->hide();
+        inputwordspanel->hide();
+        joystickErrorShown_ = false;
+        Randomize();
+        engine_ = std::make_unique<dprobe::Engine>(*presenter_, kit::Stamp::from(run().context()));
+        engine_->start(def, carried, savedgame);
+    });
 }
 
 void TDPROBEform::DPROBENMouseDown(kit::MouseButton button) {

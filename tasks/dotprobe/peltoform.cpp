@@ -153,14 +153,14 @@ void TPeltoform::FormShow() {
 
 void TPeltoform::startbClick() {
     if (engine_ && engine_->running()) return;
-    if (!checkDefinition(pelto::spec())) return;
-    if (!beginRun(0)) return; // this task sends no markers
+    startRun({.spec = pelto::spec(), .markers = false}, engine_, *presenter_); // this task sends no markers
+}
+
+void TPeltoform::TaskBegun() {
     Memo1->hide();
     startb->hide();
     LOADJPEG->hide();
     Randomize();
-    engine_ = std::make_unique<pelto::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition());
 }
 
 void TPeltoform::DPROBENMouseDown(kit::MouseButton button) {

@@ -122,17 +122,19 @@ void TBlinkForm::FormShow() {
 }
 
 void TBlinkForm::StartBClick() {
-    if (!checkDefinition(blink::spec())) return;
-    blink::Streams streams = blink::checkStreams(definition());
-    if (!streams.message.isEmpty()) {
-        kit::showTaskMessage(*this, streams.message);
-        return;
-    }
-    if (!beginRun(0)) return;
+    blink::Streams streams;
+    const auto media = [&](const kit::Checked &def) {
+        streams = blink::checkStreams(def);
+        return streams.message;
+    };
+    // The streams are moved into the engine only once the check above has made them.
+    startRun({.spec = blink::spec(), .markers = false, .more = media}, engine_, *presenter_,
+             std::move(streams.streams));
+}
+
+void TBlinkForm::TaskBegun() {
     instMemo->hide();
     StartB->hide();
-    engine_ = std::make_unique<blink::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition(), std::move(streams.streams));
 }
 
 void TBlinkForm::ReadyBClick() {

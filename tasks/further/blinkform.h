@@ -34,6 +34,7 @@ class TBlinkForm : public vesk::kit::TaskForm {
     const vesk::blink::Engine *engine() const { return engine_.get(); }
 
   protected:
+    void TaskBegun() override;
     void FormShow() override;
 
   private:

@@ -80,12 +80,12 @@ void TIABform::FormShow() {
 }
 
 void TIABform::StartBClick() {
-    if (!checkDefinition(iab::spec())) return;
-    if (!beginRun(0)) return;
+    startRun({.spec = iab::spec(), .markers = false}, engine_, *presenter_);
+}
+
+void TIABform::TaskBegun() {
     instMemo->hide();
     StartB->hide();
-    engine_ = std::make_unique<iab::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition());
 }
 
 void TIABform::TimerTimer() {

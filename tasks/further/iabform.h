@@ -27,6 +27,7 @@ class TIABform : public vesk::kit::TaskForm {
     const vesk::iab::Engine *engine() const { return engine_.get(); }
 
   protected:
+    void TaskBegun() override;
     void FormShow() override;
     bool TaskKey(const vesk::kit::KeyPress &key) override;
 

@@ -266,8 +266,14 @@ void TImageform::ContinueBClick() {
     bool ok = false;
     const double whatisit =
         kit::TaskDefinition::current().text(QStringLiteral("whatisit")).trimmed().toDouble(&ok);
-    if (!checkDefinition(image::spec(ok ? int(whatisit) : 0))) return;
-    if (!beginRun(0)) return;
+    const int type = TaskTypeRG->ItemIndex();
+    startRun({.spec = image::spec(ok ? int(whatisit) : 0), .markers = false}, engine_, *presenter_,
+             type == 1   ? image::TaskType::Perception
+             : type == 0 ? image::TaskType::Imagery
+                         : image::TaskType::None);
+}
+
+void TImageform::TaskBegun() {
     for (QWidget *wdg : std::initializer_list<QWidget *>{ContinueB, TaskTypeRG, ReadyL})
         wdg->hide();
     for (int i = 0; i < kStudyGrids; ++i) {
@@ -275,11 +281,6 @@ void TImageform::ContinueBClick() {
         StudyLabels[size_t(i)]->hide();
     }
     YesNoB->show();
-    const int type = TaskTypeRG->ItemIndex();
-    engine_ = std::make_unique<image::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition(), type == 1   ? image::TaskType::Perception
-                                 : type == 0 ? image::TaskType::Imagery
-                                             : image::TaskType::None);
 }
 
 void TImageform::YesNoBMouseUp(kit::MouseButton button) {

@@ -75,6 +75,7 @@ class TImageform : public vesk::kit::TaskForm {
   protected:
     void FormShow() override;
     void TaskLeft() override;
+    void TaskBegun() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:

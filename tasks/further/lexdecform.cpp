@@ -71,14 +71,14 @@ void TlexdecForm::FormShow() {
 }
 
 void TlexdecForm::startExper() {
-    if (!checkDefinition(lexdec::spec())) return;
-    if (!beginRun(0)) return;
+    startRun({.spec = lexdec::spec(), .markers = false}, engine_, *presenter_);
+}
+
+void TlexdecForm::TaskBegun() {
     instMemo->hide();
     StartB->hide();
     LEXBTN->setEnabled(false);
     LEXBTN->show();
-    engine_ = std::make_unique<lexdec::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition());
 }
 
 void TlexdecForm::LEXBTNMouseDown(kit::MouseButton button) {

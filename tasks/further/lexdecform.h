@@ -26,6 +26,7 @@ class TlexdecForm : public vesk::kit::TaskForm {
     const vesk::lexdec::Engine *engine() const { return engine_.get(); }
 
   protected:
+    void TaskBegun() override;
     void FormShow() override;
     bool TaskMouse(QWidget *target, vesk::kit::MouseButton button) override;
 

@@ -125,17 +125,13 @@ void TMPRIME::FormShow() {
 }
 
 void TMPRIME::StartbClick() {
-    if (!checkDefinition(mprime::spec())) return;
-    if (const QString why = mprime::checkParts(definition()); !why.isEmpty()) {
-        ui::ShowMessage(why);
-        return;
-    }
-    if (!beginRun(0)) return;
+    startRun({.spec = mprime::spec(), .markers = false, .more = mprime::checkParts}, engine_, *presenter_);
+}
+
+void TMPRIME::TaskBegun() {
     instmemo->hide();
     Startb->hide();
     NextB->show();
-    engine_ = std::make_unique<mprime::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition());
 }
 
 void TMPRIME::NextBClick() {

@@ -30,6 +30,7 @@ class TMPRIME : public vesk::kit::TaskForm {
     const vesk::mprime::Engine *engine() const { return engine_.get(); }
 
   protected:
+    void TaskBegun() override;
     void FormShow() override;
 
   private:

@@ -65,13 +65,13 @@ void Tnegprime::FormShow() {
 }
 
 void Tnegprime::startExper() {
-    if (!checkDefinition(negp::spec())) return;
-    if (!beginRun(0)) return;
+    startRun({.spec = negp::spec(), .markers = false}, engine_, *presenter_);
+}
+
+void Tnegprime::TaskBegun() {
     instmemo->hide();
     StartB->hide();
     setFocus();
-    engine_ = std::make_unique<negp::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition());
 }
 
 bool Tnegprime::TaskKey(const kit::KeyPress &key) {

@@ -26,6 +26,7 @@ class Tnegprime : public vesk::kit::TaskForm {
     void FormShow() override;
     bool TaskKey(const vesk::kit::KeyPress &key) override;
     void TaskLeft() override;
+    void TaskBegun() override;
 
   private:
     class Presenter;

@@ -91,13 +91,13 @@ void Tquarvform::FormShow() {
 }
 
 void Tquarvform::StartBClick() {
-    if (!checkDefinition(quarv::spec())) return;
-    if (!beginRun(0)) return;
-    instMemo->hide();
-    StartB->hide();
-    engine_ = std::make_unique<quarv::Engine>(*presenter_, kit::Stamp::from(run().context()),
-                                              quarv::figureCentre(width(), height()));
-    engine_->start(definition());
+    startRun({.spec = quarv::spec(), .markers = false}, [this](const kit::Checked &def) {
+        instMemo->hide();
+        StartB->hide();
+        engine_ = std::make_unique<quarv::Engine>(*presenter_, kit::Stamp::from(run().context()),
+                                                  quarv::figureCentre(width(), height()));
+        engine_->start(def);
+    });
 }
 
 bool Tquarvform::TaskKey(const kit::KeyPress &key) {

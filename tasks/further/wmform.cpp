@@ -217,16 +217,20 @@ void Twmform::StartBClick() {
     } else {
         pool = wm::parsePool(wm::sentencePool().join(QLatin1Char('\n')), QStringLiteral("The sentence pool"));
     }
-    if (!checkDefinition(def, wm::spec())) return; // kept for the run: an unfinished one is found by it
-    if (!pool.ok()) return kit::showTaskMessage(*this, pool.error);
-    if (!beginRun(0)) return;
+    // The adjusted definition is the run's: an unfinished run is found by it.
+    startRun({.spec = wm::spec(),
+              .definition = def,
+              .markers = false,
+              .more = [&](const kit::Checked &) { return pool.ok() ? QString() : pool.error; }},
+             engine_, *presenter_, std::move(pool.items));
+}
+
+void Twmform::TaskBegun() {
     instMemo->hide();
     StartB->hide();
     WordPanel->hide();
     ScoreL->show();
     AnswerB->show();
-    engine_ = std::make_unique<wm::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition(), std::move(pool.items));
 }
 
 void Twmform::AnswerBMouseDown(kit::MouseButton button) {

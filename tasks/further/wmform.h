@@ -59,6 +59,7 @@ class Twmform : public vesk::kit::TaskForm {
     void FormShow() override;
     bool TaskMouse(QWidget *target, vesk::kit::MouseButton button) override;
     void TaskLeft() override;
+    void TaskBegun() override;
 
   private:
     class Presenter;

@@ -196,12 +196,14 @@ void TbeepForm::FormShow() {
     resetScreen();
     engine_.reset();
     // Each showing is one run: its row, and the marker port opened once.
-    if (!checkDefinition(beep::spec()) || !beginRun(definition().integer(QStringLiteral("EEG")))) {
+    const bool started = startRun({.spec = beep::spec()}, [this](const kit::Checked &def) {
+        engine_ = std::make_unique<beep::Engine>(*presenter_, kit::Stamp::from(run().context()));
+        engine_->setDefinition(def);
+    });
+    if (!started) {
         breathrestRgroup->hide(); // nothing can run; closing leads back to the hub
         return;
     }
-    engine_ = std::make_unique<beep::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->setDefinition(definition());
     if (run().resumed()) {
         // Only the oddball stores trials: a continued run goes on at its Start, in
         // the variant it was begun with.

@@ -184,13 +184,13 @@ void TgambleForm::showStartScreen() {
 void TgambleForm::startBTNClick() {
     // Only from the start screen: a running run is never restarted.
     if (!startBTN->isVisible() || (engine_ && engine_->running())) return;
-    if (!checkDefinition(gamble::spec())) return;
-    if (!beginRun(definition().integer(QStringLiteral("EEG")))) return;
+    startRun({.spec = gamble::spec()}, engine_, *presenter_);
+}
+
+void TgambleForm::TaskBegun() {
     instMemo->hide();
     startBTN->hide();
     choosestate_ = false;
-    engine_ = std::make_unique<gamble::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition());
 }
 
 void TgambleForm::goodBTNClick() {

@@ -42,6 +42,7 @@ class TgambleForm : public vesk::kit::TaskForm {
     bool TaskKey(const vesk::kit::KeyPress &key) override;
     bool TaskMouse(QWidget *target, vesk::kit::MouseButton button) override;
     void TaskLeft() override;
+    void TaskBegun() override;
 
   private:
     class Presenter;

@@ -106,12 +106,12 @@ void TGinhib::FormShow() {
 }
 
 void TGinhib::StartBClick() {
-    if (!checkDefinition(ginhib::spec())) return;
-    if (!beginRun(0)) return;
+    startRun({.spec = ginhib::spec(), .markers = false}, engine_, *presenter_);
+}
+
+void TGinhib::TaskBegun() {
     instMemo->hide();
     StartB->hide();
-    engine_ = std::make_unique<ginhib::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition());
 }
 
 bool TGinhib::TaskKey(const kit::KeyPress &key) {

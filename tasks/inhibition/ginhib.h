@@ -29,6 +29,7 @@ class TGinhib : public vesk::kit::TaskForm {
     const vesk::ginhib::Engine *engine() const { return engine_.get(); }
 
   protected:
+    void TaskBegun() override;
     void FormShow() override;
     bool TaskKey(const vesk::kit::KeyPress &key) override;
 

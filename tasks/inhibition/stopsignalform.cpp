@@ -160,8 +160,10 @@ void Tstopsignalform::FormShow() {
 }
 
 void Tstopsignalform::startbtnClick() {
-    if (!checkDefinition(stopsignal::spec())) return;
-    if (!beginRun(0)) return;
+    startRun({.spec = stopsignal::spec(), .markers = false}, engine_, *presenter_);
+}
+
+void Tstopsignalform::TaskBegun() {
     nostart_ = false;
     instMemo->hide();
     startbtn->hide();
@@ -169,8 +171,6 @@ void Tstopsignalform::startbtnClick() {
     hintL->clear();
     stimPanel->show();
     DACOnbtnClick(); // the analogue output goes to 3 V and stays there
-    engine_ = std::make_unique<stopsignal::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(definition());
 }
 
 void Tstopsignalform::DACOnbtnClick() {

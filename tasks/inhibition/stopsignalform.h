@@ -36,6 +36,7 @@ class Tstopsignalform : public vesk::kit::TaskForm {
     bool nostart() const { return nostart_; }
 
   protected:
+    void TaskBegun() override;
     void FormShow() override;
     bool TaskKey(const vesk::kit::KeyPress &key) override;
     void keyPressEvent(QKeyEvent *event) override;

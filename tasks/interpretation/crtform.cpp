@@ -467,28 +467,30 @@ void TCRTform::loadsentbtnClick() {
 
 void TCRTform::StartBClick() {
     if (!setselected_) return;
-    if (!checkDefinition(crt::spec())) return;
-    std::vector<crt::Sentence> sentences = crt::readSentences(*DBform->ABSTable5);
-    switch (crt::Engine::canStart(sentences, selection_)) {
-    case crt::Engine::Start::NoSentences:
-        ui::ShowMessage(QStringLiteral("The sentence table is empty: there is nothing to present."));
-        return;
-    case crt::Engine::Start::NothingSelected:
-        ui::ShowMessage(QStringLiteral("None of the scenario numbers names a sentence of the table."));
-        return;
-    case crt::Engine::Start::Started:
-        break;
-    }
-    const crt::Params params = crt::Params::from(definition(), programme());
-    if (!beginRun(params.eeg)) return;
-    instMemo->hide();
-    PageControl1->hide();
-    Memo4->clear();
-    engine_->game().scenario = pretrainpostMemo->toPlainText().split(QLatin1Char('\n')).mid(0, 3);
-    while (engine_->game().scenario.size() < 3)
-        engine_->game().scenario << QString();
-    engine_->start(params, settings(), std::move(sentences), selection_, begintrain_, endtrain_, savedgame_,
-                   kit::Stamp::from(run().context()));
+    std::vector<crt::Sentence> sentences;
+    const auto sentenceTable = [&](const kit::Checked &) {
+        sentences = crt::readSentences(*DBform->ABSTable5);
+        switch (crt::Engine::canStart(sentences, selection_)) {
+        case crt::Engine::Start::NoSentences:
+            return QStringLiteral("The sentence table is empty: there is nothing to present.");
+        case crt::Engine::Start::NothingSelected:
+            return QStringLiteral("None of the scenario numbers names a sentence of the table.");
+        case crt::Engine::Start::Started:
+            break;
+        }
+        return QString();
+    };
+    startRun({.spec = crt::spec(), .more = sentenceTable}, [&](const kit::Checked &def) {
+        const crt::Params params = crt::Params::from(def, programme());
+        instMemo->hide();
+        PageControl1->hide();
+        Memo4->clear();
+        engine_->game().scenario = pretrainpostMemo->toPlainText().split(QLatin1Char('\n')).mid(0, 3);
+        while (engine_->game().scenario.size() < 3)
+            engine_->game().scenario << QString();
+        engine_->start(params, settings(), std::move(sentences), selection_, begintrain_, endtrain_,
+                       savedgame_, kit::Stamp::from(run().context()));
+    });
 }
 
 void TCRTform::relatedbuttonMouseDown(kit::MouseButton button) {

@@ -174,8 +174,8 @@ void TInttrain::FormShow() {
     impPanel->setVisible(launch.form == QLatin1String("Inttrain") && launch.wordEntry);
 }
 
-kit::Checked TInttrain::checkedRun(bool &ok) {
-    ok = false;
+void TInttrain::StartBClick() {
+    if (engine_ && engine_->running()) return;
     kit::TaskDefinition definition = kit::TaskDefinition::current();
     QString column = QStringLiteral("trials");
     if (isOne(definition.text(QStringLiteral("idiographic")))) {
@@ -184,30 +184,18 @@ kit::Checked TInttrain::checkedRun(bool &ok) {
             inttrain::readSentences(*DBform->ABSDatabase1, db::RunContext::current());
         if (!own.ok) {
             if (!own.error.isEmpty()) ui::ShowMessage(own.error);
-            return {};
+            return;
         }
         column = QStringLiteral("imp");
         definition.set(column, own.text);
     }
-    kit::Checked checked = kit::check(definition, inttrain::spec(column));
-    if (!checked.ok()) {
-        kit::showTaskMessage(*this, checked.message);
-        return {};
-    }
-    ok = true;
-    return checked;
+    startRun({.spec = inttrain::spec(column), .definition = definition}, engine_, *presenter_);
 }
 
-void TInttrain::StartBClick() {
-    if (engine_ && engine_->running()) return;
-    bool ok = false;
-    const kit::Checked checked = checkedRun(ok);
-    if (!ok || !beginRun(checked.integer(QStringLiteral("EEG")))) return;
+void TInttrain::TaskBegun() {
     Memo1->hide();
     StartB->hide();
     impPanel->hide();
-    engine_ = std::make_unique<inttrain::Engine>(*presenter_, kit::Stamp::from(run().context()));
-    engine_->start(checked);
 }
 
 void TInttrain::TaskLeft() {

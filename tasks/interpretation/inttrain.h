@@ -45,12 +45,12 @@ class TInttrain : public vesk::kit::TaskForm {
     void FormShow() override;
     bool TaskKey(const vesk::kit::KeyPress &key) override;
     void TaskLeft() override;
+    void TaskBegun() override;
     void resizeEvent(QResizeEvent *event) override;
 
   private:
     class Presenter;
     void layOut();
-    vesk::kit::Checked checkedRun(bool &ok);
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<vesk::inttrain::Engine> engine_;
 };

@@ -96,7 +96,20 @@ double CheckedLine::decimal(int index) const {
     return lenientNumber(text(index));
 }
 
+UndeclaredColumnHandler &undeclaredColumnHandler() {
+    static UndeclaredColumnHandler handler = [](const QString &definition, const QString &column) {
+        qCritical("Task code read the column \"%s\" of \"%s\" without a rule for it", qPrintable(column),
+                  qPrintable(definition));
+    };
+    return handler;
+}
+
+void Checked::requireDeclared(const QString &column) const {
+    if (!declares(column)) undeclaredColumnHandler()(name(), column);
+}
+
 QString Checked::text(const QString &column) const {
+    requireDeclared(column);
     return definition.text(column);
 }
 
@@ -112,6 +125,20 @@ Checked check(const TaskDefinition &definition, const TaskSpec &spec) {
     Checked out;
     out.definition = definition;
     const QString &name = definition.name();
+    out.declared_.insert(kMarkerColumn.toLower());
+    for (const ColumnRule &c : spec.columns)
+        out.declared_.insert(c.column.toLower());
+    if (spec.trials) out.declared_.insert(spec.trials->column.toLower());
+    // The marker port: empty or not a number means no markers, as before; a number
+    // must be a whole one.
+    if (const QString eeg = definition.text(kMarkerColumn).trimmed(); !eeg.isEmpty()) {
+        const Rule r{Integer};
+        double v = 0;
+        if (parseNumber(eeg, v) && !violation(r, eeg).isEmpty()) {
+            out.message = DefinitionError(name, kMarkerColumn, eeg, expectedText(r)).message();
+            return out;
+        }
+    }
     for (const ColumnRule &c : spec.columns) {
         const Rule r = c.rule();
         QString value = definition.text(c.column);
@@ -124,10 +151,17 @@ Checked check(const TaskDefinition &definition, const TaskSpec &spec) {
             return out;
         }
     }
-    if (!spec.trials) return out;
+    if (!spec.trials) {
+        out.passed_ = true;
+        return out;
+    }
 
     const TrialRules &t = *spec.trials;
     std::vector<TrialLine> lines = splitTrialList(definition.text(t.column));
+    if (lines.empty() && t.mayBeEmpty) {
+        out.passed_ = true;
+        return out;
+    }
     if (lines.empty()) {
         out.message =
             QStringLiteral("The experiment definition \"%1\" cannot be used: its trial list is empty.")
@@ -161,6 +195,7 @@ Checked check(const TaskDefinition &definition, const TaskSpec &spec) {
         }
         out.lines.emplace_back(std::move(line));
     }
+    out.passed_ = true;
     return out;
 }
 

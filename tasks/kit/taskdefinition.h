@@ -14,6 +14,7 @@
 #include "data/definitionfields.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <limits>
@@ -87,6 +88,9 @@ struct TrialRules {
     int minFields = 1;
     int maxLines = 1000; // the presentation order holds at most this many trials
     std::vector<FieldRule> fields = {};
+    // An empty list passes (the task then plays a list of its own, e.g. the
+    // participant's words); lines that are there are checked all the same.
+    bool mayBeEmpty = false;
 };
 
 struct TaskSpec {
@@ -113,21 +117,37 @@ class CheckedLine {
 };
 
 // A definition that passed its task's check: its values by column and its lines.
+// Only `check` makes one that is ok; a default one is not.
 class Checked {
   public:
-    bool ok() const { return message.isEmpty(); }
-    QString message; // empty when the check passed
+    bool ok() const { return passed_ && message.isEmpty(); }
+    QString message; // why the check failed (empty when it passed or was not made)
 
     TaskDefinition definition;
     std::vector<CheckedLine> lines;
     const QString &name() const { return definition.name(); }
+    // A column's value. Reading a column the spec does not declare is a fault of
+    // the task's code: it is reported through undeclaredColumnHandler().
     QString text(const QString &column) const;
-    // A checked column's value (whenEmpty applied); unchecked columns are converted
-    // leniently (0 when not a number).
     int integer(const QString &column) const;
     double decimal(const QString &column) const;
     int lineCount() const { return static_cast<int>(lines.size()); }
+    bool declares(const QString &column) const { return declared_.contains(column.toLower()); }
+
+  private:
+    friend Checked check(const TaskDefinition &definition, const TaskSpec &spec);
+    void requireDeclared(const QString &column) const;
+    bool passed_ = false;
+    QSet<QString> declared_;
 };
+
+// Called when a task reads a column its spec does not declare. The program logs
+// it; the tests install a handler that fails the test.
+using UndeclaredColumnHandler = void (*)(const QString &definition, const QString &column);
+UndeclaredColumnHandler &undeclaredColumnHandler();
+
+// Columns every task's run reads whatever its spec: the marker port.
+inline const QString kMarkerColumn = QStringLiteral("EEG");
 
 Checked check(const TaskDefinition &definition, const TaskSpec &spec);
 

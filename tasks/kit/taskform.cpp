@@ -56,31 +56,29 @@ std::function<void(TaskForm &, int)> &TaskForm::waitObserver() {
     return observer;
 }
 
-bool TaskForm::checkDefinition(const TaskSpec &spec) {
-    return checkDefinition(TaskDefinition::current(), spec);
-}
-
-bool TaskForm::checkDefinition(const TaskDefinition &definition, const TaskSpec &spec) {
-    checked_ = check(definition, spec);
-    if (checked_.ok()) return true;
-    showTaskMessage(*this, checked_.message);
-    return false;
-}
-
-bool TaskForm::beginRun(int eeg) {
-    return checked_.ok() ? beginRun(checked_.name(), definitionFingerprint(checked_), eeg)
-                         : beginRun(QString(), QByteArray(), eeg);
-}
-
-bool TaskForm::beginRun(const TaskDefinition &definition, int eeg) {
-    return beginRun(definition.name(), definitionFingerprint(definition), eeg);
-}
-
-bool TaskForm::beginRun(const QString &name, const QByteArray &fingerprint, int eeg) {
+bool TaskForm::openRun(const Start &how) {
+    checked_ = check(how.definition ? *how.definition : TaskDefinition::current(), how.spec);
+    if (!checked_.ok()) {
+        showTaskMessage(*this, checked_.message);
+        return false;
+    }
+    if (how.more)
+        if (const QString why = how.more(checked_); !why.isEmpty()) {
+            showTaskMessage(*this, why);
+            return false;
+        }
     handedOver_ = false;
-    run_.setDefinition(name, fingerprint);
-    if (continueUnfinished(name, eeg)) return true;
-    return run_.begin(eeg);
+    const int eeg = how.markers ? checked_.integer(kMarkerColumn) : 0;
+    run_.setDefinition(checked_.name(), definitionFingerprint(checked_));
+    if (!continueUnfinished(checked_.name(), eeg) && !run_.begin(eeg)) return false;
+    TaskBegun();
+    return true;
+}
+
+bool TaskForm::startRun(const Start &how, const std::function<void(const Checked &)> &start) {
+    if (!openRun(how)) return false;
+    start(checked_);
+    return true;
 }
 
 bool TaskForm::continueUnfinished(const QString &name, int eeg) {

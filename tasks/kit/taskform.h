@@ -14,9 +14,12 @@
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/taskrun.h"
 #include "tasks/kit/tasktimer.h"
+#include "tasks/kit/trialline.h"
 
 #include <QLabel>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QKeyEvent;
 
@@ -33,19 +36,34 @@ class TaskForm : public VForm {
     const Checked &definition() const { return checked_; }
     TaskTimer *trialTimer() const { return trialTimer_; }
 
-    // Checks the definition of the hub's launch against `spec`. A failure shows
-    // one message and returns false: no run row, no marker, no display.
-    bool checkDefinition(const TaskSpec &spec);
-    // The same for a definition the form adjusted (e.g. a trial list of its own).
-    bool checkDefinition(const TaskDefinition &definition, const TaskSpec &spec);
-    // Begins the run row and the marker port of the definition's `eeg` value. When
-    // the participant left a run of the same definition unfinished in this session
-    // and its task kept its state, offers to continue it (setting "tasks/resume":
-    // "ask", "auto" or "off"); continued, the run goes on in that row.
-    bool beginRun(int eeg);
-    // The same for a form that reads its definition itself (no checkDefinition):
-    // the run is found and continued by this definition's name and columns.
-    bool beginRun(const TaskDefinition &definition, int eeg);
+    // How a run starts: the definition (the hub's launch unless the form adjusted
+    // one, e.g. with a trial list of its own), its rules, and whether the run
+    // opens the definition's marker port ("EEG") or this task sends none.
+    struct Start {
+        const TaskSpec &spec;
+        std::optional<TaskDefinition> definition = std::nullopt;
+        bool markers = true;
+        // A further check of the checked definition (e.g. its media): a non-empty
+        // answer is shown, and the run does not begin.
+        std::function<QString(const Checked &)> more = {};
+    };
+    // The one way a run starts. The definition is checked against the spec (a
+    // failure shows one message and nothing is stored, sent or shown); the run row
+    // is begun, or the participant's unfinished run of this definition continued
+    // (see continueUnfinished); the marker port opens; TaskBegun() changes the
+    // screen; then the task's engine is made for `presenter` and started with the
+    // checked definition and `args`. Returns the engine, or nullptr.
+    template <class Engine, class Presenter, class... Args>
+    Engine *startRun(const Start &how, std::unique_ptr<Engine> &engine, Presenter &presenter,
+                     Args &&...args) {
+        if (!openRun(how)) return nullptr;
+        engine = std::make_unique<Engine>(presenter, Stamp::from(run_.context()));
+        engine->start(checked_, std::forward<Args>(args)...);
+        return engine.get();
+    }
+    // The same for a task whose engine is made otherwise: `start` gets the checked
+    // definition once the run has begun.
+    bool startRun(const Start &how, const std::function<void(const Checked &)> &start);
     // Between trials, for the form's presenter (see TaskPresenter::checkpoint).
     bool checkpoint(Resumable &task);
     // A busy-wait with every change made so far drawn first.
@@ -77,6 +95,8 @@ class TaskForm : public VForm {
     }
     // Stops the task's own state when the form is left mid-run.
     virtual void TaskLeft() {}
+    // The run has begun: the screen leaves its instructions for the task's display.
+    virtual void TaskBegun() {}
 
     void FormClose() override;
     void showEvent(QShowEvent *event) override;
@@ -86,7 +106,8 @@ class TaskForm : public VForm {
 
   private:
     void handLinesToHub();
-    bool beginRun(const QString &name, const QByteArray &fingerprint, int eeg);
+    // Checks, begins or continues the run, opens the marker port, calls TaskBegun.
+    bool openRun(const Start &how);
     bool continueUnfinished(const QString &name, int eeg);
     void stopTimers();
 

@@ -13,7 +13,8 @@ TaskRun::~TaskRun() {
     abandon();
 }
 
-bool TaskRun::startRecord(int eeg, const db::RunContext &context, qint64 resumeRow, const QString &marker) {
+bool TaskRun::startRecord(int eeg, const db::RunContext &context, qint64 resumeRow, const QString &marker,
+                          int keep) {
     abandon();
     lines_.clear();
     pending_.clear();
@@ -24,7 +25,7 @@ bool TaskRun::startRecord(int eeg, const db::RunContext &context, qint64 resumeR
     context_ = context;
     auto record = std::make_unique<db::RunRecord>(assess_);
     record->setDefinitionName(definition_);
-    if (!(resumeRow ? record->resume(resumeRow, marker) : record->begin(context))) return false;
+    if (!(resumeRow ? record->resume(resumeRow, marker, keep) : record->begin(context))) return false;
     record_ = std::move(record);
     markers_ = markers::TaskMarkers(eeg);
     markers_.start();
@@ -70,7 +71,7 @@ bool TaskRun::resume(const db::UnfinishedRun &run, int eeg, const db::RunContext
         QStringList{QStringLiteral("resumed"),   st.sid,     st.sida, st.session, nowText(), st.version,
                     QString::number(run.trials), definition_}
             .join(QLatin1Char(','));
-    if (!startRecord(eeg, context, run.run, marker)) return false;
+    if (!startRecord(eeg, context, run.run, marker, run.trials)) return false;
     // The hub's memo shows the whole run: the lines stored before, then the marker.
     lines_ = record_->faces().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     restore_ = run.state;

@@ -86,7 +86,8 @@ class TaskRun {
     db::RunRecord *record() { return record_.get(); }
 
   private:
-    bool startRecord(int eeg, const db::RunContext &context, qint64 resumeRow, const QString &marker);
+    bool startRecord(int eeg, const db::RunContext &context, qint64 resumeRow, const QString &marker,
+                     int keep = -1);
     db::Database *database() const;
     bool storePending(const QByteArray &state);
     db::Dataset *assess_;

@@ -76,17 +76,32 @@ TEST_F(PosformTest, LiveParticipantOfAnotherGameIsNotTimedOut) {
 // A definition whose field cannot be read: one clear message naming it, then back to
 // the hub, with no session row and no empty form left open.
 TEST_F(PosformTest, UnreadableDefinitionLeavesForTheHub) {
-    addDefinition(QStringLiteral("BADGAME"), {{"FixD", "fast"}});
-    lessons->hide();
-    launch(QStringLiteral("BADGAME"));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(dialogs.log().size(), 1u);
-    EXPECT_TRUE(dialogs.log()[0].text.contains(QLatin1String("BADGAME"))) << dialogs.log()[0].text;
-    EXPECT_TRUE(dialogs.log()[0].text.contains(QLatin1String("FixD"))) << dialogs.log()[0].text;
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(lessons->isVisible());
-    EXPECT_FALSE(Thanks->isVisible());
-    EXPECT_TRUE(assessFaces().isEmpty()) << "nothing stored for a run that never began";
+    // A column the game cannot use, and a trial list with a line the variant cannot
+    // run (even though the game would play the participant's own list).
+    struct Case {
+        QMap<QString, QString> columns;
+        const char *named; // what the message names besides the definition
+    };
+    const Case cases[] = {{{{"FixD", "fast"}}, "FixD"},
+                          {{{"trials", "1,a,1,1,1,1\n17,oops,notanumber,,"}}, "line 2"},
+                          {{{"whatexp", "2"}, {"trials", "1,a,b,c,9,x,1,x,100"}}, "field 5"}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.named);
+        dialogs.clear();
+        const QString name = QStringLiteral("BADGAME%1").arg(++n);
+        addDefinition(name, c.columns);
+        lessons->hide();
+        launch(name);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.log().size(), 1u);
+        EXPECT_TRUE(dialogs.log()[0].text.contains(QLatin1String("BADGAME"))) << dialogs.log()[0].text;
+        EXPECT_TRUE(dialogs.log()[0].text.contains(QLatin1String(c.named))) << dialogs.log()[0].text;
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(lessons->isVisible());
+        EXPECT_FALSE(Thanks->isVisible());
+        EXPECT_TRUE(assessFaces().isEmpty()) << "nothing stored for a run that never began";
+    }
 
     // Mended in the editor, the same launch works.
     addDefinition(QStringLiteral("GOODGAME"));

@@ -83,17 +83,17 @@ TEST_F(PosformTest, VariantLayoutsAndFullScreenRestoredOnClose) {
         const char *startControl;
         QSize panel;
         bool frameless;
+        const char *trial; // a line the variant can run
     };
-    const Case cases[] = {{1, "StartB", {856, 210}, false},
-                          {2, "Astartbtn", {856, 210}, false},
-                          {3, "choiceRGroup", {950, 380}, false},
-                          {4, "Astartbtn", {856, 210}, true}};
+    const Case cases[] = {{1, "StartB", {856, 210}, false, "1,a,b,1,1,1,100"},
+                          {2, "Astartbtn", {856, 210}, false, "1,a,b,c,1,x,1,x,100"},
+                          {3, "choiceRGroup", {950, 380}, false, "1,a,1,1,1,1"},
+                          {4, "Astartbtn", {856, 210}, true, "1,a,b,c,1,x,1,x,100"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.whatexp);
         const QString name = QStringLiteral("VAR%1").arg(c.whatexp);
-        addDefinition(name, {{"whatexp", QString::number(c.whatexp)},
-                             {"trials", "1,a,b,c,1,x,1,x,100"},
-                             {"inst", "first\nsecond"}});
+        addDefinition(
+            name, {{"whatexp", QString::number(c.whatexp)}, {"trials", c.trial}, {"inst", "first\nsecond"}});
         launch(name);
         ASSERT_TRUE(form->isVisible());
         EXPECT_EQ(form->whatexp(), c.whatexp);

@@ -367,6 +367,42 @@ TEST_F(InttrainFormTest, ASecondRunStartsAgainAtItsFirstTrial) {
     EXPECT_EQ(form()->engine()->pi(), 1);
 }
 
+// A run left after its first trial (the window closed, as when the machine stops)
+// is offered again at the next launch of the same definition and goes on in its
+// own row at its second trial.
+TEST_F(InttrainFormTest, ARunLeftMidWayGoesOnAtItsNextTrial) {
+    addDefinition("INTATrain", {{"trials", kTwo + "\r\n" + kTwo}, {"randomize", "0"}, {"FixD", "500"}});
+    ASSERT_TRUE(launch("INTATrain", "Inttrain"));
+    click(form()->StartB);
+    key_(Qt::Key_Space, 100);
+    keypad(Qt::Key_1, 300);
+    ASSERT_EQ(trialLines().size(), 1);
+    form()->close();
+    ASSERT_EQ(runCount(), 1);
+    click(Thanks->ContinueB); // back to the hub
+
+    dialogs.clear();
+    dialogs.push(ui::Answer::yes());
+    ASSERT_TRUE(launch("INTATrain", "Inttrain"));
+    click(form()->StartB);
+    ASSERT_EQ(dialogs.texts().join('|'),
+              "This task was interrupted after 1 trials. Continue where it stopped?");
+    EXPECT_EQ(runCount(), 1) << "the run goes on in its own row";
+    for (int t = 0; t < 3; ++t) {
+        key_(Qt::Key_Space, 100);
+        keypad(Qt::Key_1, 300);
+    }
+    ASSERT_EQ(visibleForm(), static_cast<QWidget *>(Thanks));
+    const QStringList lines = trialLines();
+    ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[1].startsWith("resumed,")) << lines[1].toStdString();
+    QStringList numbers;
+    for (const QString &l : {lines[0], lines[2], lines[3], lines[4]})
+        numbers << l.split(',').value(0);
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "3", "4"}));
+    EXPECT_FALSE(runField("edate").isNull());
+}
+
 TEST_F(InttrainFormTest, ShuffledRunPlaysEveryLineOnce) {
     QStringList trials;
     for (int i = 0; i < 8; ++i)

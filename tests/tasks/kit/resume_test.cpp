@@ -263,6 +263,9 @@ TEST_F(ResumeRecords, LinesWaitForTheirStateAndAreStoredWithIt) {
     EXPECT_FALSE(run.unfinished(test::resumeParticipant())); // an ended run is not offered
 }
 
+// A line stored after the last state (the trial in progress when the power went,
+// or the last trial when a run is cut inside its end) is played again when the run
+// goes on: the run holds each trial once.
 TEST_F(ResumeRecords, AContinuedRunGoesOnInItsRowAfterAMarkedLine) {
     qint64 row = 0;
     {
@@ -295,16 +298,16 @@ TEST_F(ResumeRecords, AContinuedRunGoesOnInItsRowAfterAMarkedLine) {
 
     EXPECT_EQ(rows(), 1);
     const QStringList faces = again.record()->faces().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(faces.size(), 5) << faces.join('|').toStdString();
-    EXPECT_EQ(faces.mid(0, 3), (QStringList{"1,x", "2,x", "3,lost"}));
-    const QStringList marker = faces[3].split(',');
+    ASSERT_EQ(faces.size(), 4) << faces.join('|').toStdString();
+    EXPECT_EQ(faces.mid(0, 2), (QStringList{"1,x", "2,x"}));
+    const QStringList marker = faces[2].split(',');
     ASSERT_EQ(marker.size(), 8);
     EXPECT_EQ(marker[0], "resumed");
     EXPECT_EQ(marker.mid(1, 3), (QStringList{"12345678", "ABC", "2"}));
     EXPECT_TRUE(
         QRegularExpression("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$").match(marker[4]).hasMatch());
     EXPECT_EQ(marker.mid(5), (QStringList{"15.56", "2", "LEXDECA1"}));
-    EXPECT_EQ(faces[4], "3,x");
+    EXPECT_EQ(faces[3], "3,x");
     EXPECT_EQ(again.lines(), faces); // the hub's memo shows the whole run
 }
 
