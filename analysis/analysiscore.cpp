@@ -145,6 +145,7 @@ void AnalysisCore::clear() {
     savedFiles_.clear();
     current_ = Progress{};
     flushes_ = 0;
+    flushStamp_.clear();
 }
 
 bool AnalysisCore::readFile(const QString &path, QString &text, QString &error) const {
@@ -209,7 +210,11 @@ void AnalysisCore::addLine(QStringView line, const Fields &f, const QString &fil
     // The three large texts go to disk and start again every 300,000 lines.
     if (r.kind == Kind::Faces || r.kind == Kind::Words || r.kind == Kind::Ans) {
         if (texts_[static_cast<size_t>(r.kind)].lines > kFlushLines - 1) {
-            save();
+            // The first flush names the analysis's files; later ones add to them.
+            const bool append = !flushStamp_.isEmpty();
+            if (!append) flushStamp_ = uniqueStamp();
+            for (const QString &path : write(flushStamp_, append))
+                if (!savedFiles_.contains(path)) savedFiles_ << path;
             clearTexts(true);
             ++flushes_;
         }
@@ -373,25 +378,47 @@ QByteArray joinLines(const QStringList &lines) {
 } // namespace
 
 QStringList AnalysisCore::save() {
+    QStringList written;
+    if (!flushStamp_.isEmpty()) {
+        written = write(std::exchange(flushStamp_, QString()), true);
+        for (const QString &path : written)
+            if (!savedFiles_.contains(path)) savedFiles_ << path;
+        return written;
+    }
+    written = write(uniqueStamp(), false);
+    savedFiles_ << written;
+    return written;
+}
+
+QStringList AnalysisCore::write(const QString &stamp, bool append) {
     const QDir dir(options_.outputDir.isEmpty() ? QDir::currentPath() : options_.outputDir);
     dir.mkpath(QStringLiteral("."));
-    const QString stamp = uniqueStamp();
     const QString lead = options_.largest ? QStringLiteral("largest_") : QString();
     QStringList written;
-    auto put = [&](const QString &prefix, const QByteArray &text) {
+    auto put = [&](const QString &prefix, QByteArray text, bool header) {
         const QString path = dir.filePath(lead + prefix + stamp + QStringLiteral(".csv"));
         QString error;
-        if (writeText(path, text, error))
-            written << path;
-        else
+        bool ok = false;
+        if (append) {
+            if (header) text.remove(0, text.indexOf("\r\n") < 0 ? text.size() : text.indexOf("\r\n") + 2);
+            QFile file(path);
+            ok = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(text) == text.size() &&
+                 file.flush();
+            if (!ok) error = file.errorString();
+        } else {
+            ok = writeText(path, text, error);
+        }
+        if (ok) {
+            if (!written.contains(path)) written << path;
+        } else {
             problems_ << QStringLiteral("%1: could not be written: %2").arg(path, error);
+        }
     };
     for (const KindInfo &k : kinds())
-        put(QLatin1String(k.prefix), text(k.kind).text);
-    put(QStringLiteral("Faces_sessions_"), joinLines(facesSummary_));
-    put(QStringLiteral("Words_sessions_"), joinLines(wordsSummary_));
-    put(QStringLiteral("Ans_sessions_"), joinLines(ansSummary_));
-    savedFiles_ << written;
+        put(QLatin1String(k.prefix), text(k.kind).text, k.kind == Kind::Assess);
+    put(QStringLiteral("Faces_sessions_"), joinLines(facesSummary_), true);
+    put(QStringLiteral("Words_sessions_"), joinLines(wordsSummary_), true);
+    put(QStringLiteral("Ans_sessions_"), joinLines(ansSummary_), true);
     return written;
 }
 

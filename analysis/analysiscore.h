@@ -109,7 +109,9 @@ class AnalysisCore {
     int analyze(const QStringList &files);
 
     // Writes the fourteen per-task texts and the three summary tables; returns the
-    // paths written. Two saves in the same second get distinct names.
+    // paths written. Two saves in the same second get distinct names. After a run
+    // that flushed (a large file), the save adds to the flushed files: one
+    // analysis writes one file per table.
     QStringList save();
 
     // Joins the decoded lines of every file into rawPath (CR LF line ends).
@@ -150,6 +152,9 @@ class AnalysisCore {
     void clearTexts(bool keepMemory = false);
     void report(const QString &fileName, qint64 line);
     QString uniqueStamp() const;
+    // Writes the texts under `stamp`, or adds them to the files of that stamp
+    // (without their header lines) when `append`.
+    QStringList write(const QString &stamp, bool append);
 
     AnalysisOptions options_;
     ExportDecoder decoder_;
@@ -163,6 +168,7 @@ class AnalysisCore {
     QStringList debugList_, problems_, log_, notices_, savedFiles_;
     Progress current_;
     int flushes_ = 0;
+    QString flushStamp_; // the names of this analysis's files once it has flushed
 };
 
 // Newline-separated lines of a decoded text (CR LF or LF), without the last empty one.

@@ -2,18 +2,12 @@
 
 #include "app/clock.h"
 #include "app/rng.h"
-#include "tasks/trialorder.h"
 
 namespace vesk::pelto {
 
 const kit::TaskSpec &spec() {
     static const kit::TaskSpec s{
-        .columns = {{QStringLiteral("randomize"),
-                     kit::Integer,
-                     -kit::kNoLimit,
-                     kit::kNoLimit,
-                     {},
-                     QStringLiteral("0")},
+        .columns = {kit::randomizeColumn(),
                     {QStringLiteral("FixD"), kit::Integer, 0, 60000},
                     {QStringLiteral("PrimeD"), kit::Integer, 0, 60000},
                     {QStringLiteral("break"), kit::Integer, 0, kit::kNoLimit, {}, QStringLiteral("0")}},
@@ -38,19 +32,16 @@ QString logField(const QString &text) {
 }
 
 void Engine::start(const kit::Checked &definition) {
-    trials_.clear();
+    std::vector<Trial> trials;
     for (const kit::CheckedLine &l : definition.lines)
-        trials_.push_back(Trial::from(l));
-    ra_ = trialOrder(definition.integer(QStringLiteral("randomize")) == 1 ? 1 : 0,
-                     static_cast<int>(trials_.size()), kSwaps);
+        trials.push_back(Trial::from(l));
+    seq_.start(std::move(trials), definition.integer(QStringLiteral("randomize")), kSwaps);
     name_ = definition.name();
     fixD_ = definition.integer(QStringLiteral("FixD"));
     primeD_ = definition.integer(QStringLiteral("PrimeD"));
     breakAt_ = definition.integer(QStringLiteral("break"));
-    pi_ = 0;
     resp_ = 0;
-    running_ = !trials_.empty();
-    if (!running_) return;
+    if (!seq_.running()) return;
     busy_ = true;
     p_.showResponseButton(true);
     p_.wait(kStartWaitMs);
@@ -60,9 +51,7 @@ void Engine::start(const kit::Checked &definition) {
 }
 
 void Engine::resumeState(kit::StateArchive &a) {
-    a(ra_)(pi_);
-    const int n = static_cast<int>(trials_.size());
-    a.require(isTrialOrder(ra_, n) && pi_ >= 0 && pi_ < n);
+    seq_.archive(a);
 }
 
 void Engine::present() {
@@ -92,7 +81,7 @@ void Engine::present() {
 }
 
 bool Engine::press(kit::MouseButton button) {
-    if (!running_ || busy_) return false;
+    if (!seq_.running() || busy_) return false;
     if (button != kit::MouseButton::Left && button != kit::MouseButton::Right) return false;
     const auto rt = clock_.take();
     if (!rt) return false;
@@ -107,16 +96,15 @@ bool Engine::press(kit::MouseButton button) {
     p_.showMemoryPanel(false);
     const int answer = p_.askSamePicture() ? kAnswerYes : kAnswerNo;
     const Trial &t = trial();
-    p_.trialLine(QStringList{QString::number(pi_ + 1), QString::number(ra_[static_cast<size_t>(pi_)] + 1),
+    p_.trialLine(QStringList{QString::number(seq_.position() + 1), QString::number(seq_.index() + 1),
                              stamp_.sid, stamp_.sida, stamp_.session, kit::nowText(), stamp_.version,
                              logField(t.sftype), logField(t.st), logField(t.sb), logField(t.sfoe),
                              logField(t.sstop), QString::number(resp_), t.ssoa, QString::number(ticks),
                              logField(t.sme), logField(t.smt), QString::number(answer)}
                      .join(QLatin1Char(',')));
-    ++pi_;
-    if (breakAt_ > 0 && pi_ == breakAt_) p_.experimenterBreak();
-    if (pi_ >= static_cast<int>(trials_.size())) {
-        running_ = false;
+    const bool more = seq_.next();
+    if (breakAt_ > 0 && seq_.position() == breakAt_) p_.experimenterBreak();
+    if (!more) {
         busy_ = false;
         p_.showResponseButton(false);
         p_.finished();

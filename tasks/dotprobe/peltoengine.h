@@ -8,6 +8,7 @@
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
+#include "tasks/kit/trialsequence.h"
 
 #include <QString>
 #include <cstdint>
@@ -66,27 +67,24 @@ class Engine : public kit::Resumable {
 
     // The form was left mid-run: nothing more is presented.
     void stop() {
-        running_ = false;
+        seq_.stop();
         clock_.stop();
     }
-    bool running() const { return running_; }
-    int pi() const { return pi_; }
-    const std::vector<int16_t> &order() const { return ra_; }
+    bool running() const { return seq_.running(); }
+    int pi() const { return seq_.position(); }
+    const std::vector<int16_t> &order() const { return seq_.order(); }
 
   private:
     void present();
-    const Trial &trial() const { return trials_[static_cast<size_t>(ra_[static_cast<size_t>(pi_)])]; }
+    const Trial &trial() const { return seq_.current(); }
 
     Presenter &p_;
     kit::Stamp stamp_;
-    std::vector<Trial> trials_;
-    std::vector<int16_t> ra_;
+    kit::TrialSequence<Trial> seq_;
     QString name_;
     int fixD_ = 0, primeD_ = 0, breakAt_ = 0;
-    int pi_ = 0;
     int resp_ = 0;
     qint64 crosstime_ = 0; // tick count at the probe
-    bool running_ = false;
     bool busy_ = false;
     kit::ResponseClock clock_;
 };

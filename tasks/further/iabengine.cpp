@@ -1,19 +1,13 @@
 #include "tasks/further/iabengine.h"
 
 #include "app/rng.h"
-#include "tasks/trialorder.h"
 
 #include <QStringList>
 
 namespace vesk::iab {
 
 const kit::TaskSpec &spec() {
-    static const kit::TaskSpec s{.columns = {{QStringLiteral("randomize"),
-                                              kit::Integer,
-                                              -kit::kNoLimit,
-                                              kit::kNoLimit,
-                                              {},
-                                              QStringLiteral("0")}},
+    static const kit::TaskSpec s{.columns = {kit::randomizeColumn()},
                                  .trials = kit::TrialRules{.minFields = 11, .maxLines = 1000}};
     return s;
 }
@@ -43,19 +37,13 @@ int keypadPlace(const kit::KeyPress &key) {
 
 void Engine::start(const kit::Checked &definition) {
     Randomize();
-    lines_ = definition.lines;
-    ra_ = trialOrder(definition.integer(QStringLiteral("randomize")) == 1 ? 1 : 0,
-                     static_cast<int>(lines_.size()), kSwaps);
-    running_ = true;
+    seq_.start(definition.lines, definition.integer(QStringLiteral("randomize")), kSwaps);
     p_.wait(kStartWaitMs);
-    pi_ = 0;
     begin();
 }
 
 void Engine::resumeState(kit::StateArchive &a) {
-    a(ra_)(pi_);
-    a.require(isTrialOrder(ra_, static_cast<int>(lines_.size())) && pi_ >= 0 &&
-              pi_ < static_cast<int>(lines_.size()));
+    seq_.archive(a);
 }
 
 void Engine::begin() {
@@ -72,29 +60,28 @@ void Engine::begin() {
 }
 
 void Engine::tick() {
-    if (!running_ || !clock_.running()) return;
+    if (!seq_.running() || !clock_.running()) return;
     p_.setPlaces(flip_ ? targetArrangement(line(), ran1_) : shiftedArrangement(line()));
     flip_ = !flip_;
 }
 
 bool Engine::key(const kit::KeyPress &key) {
     const int place = keypadPlace(key);
-    if (!running_ || place < 0) return false;
+    if (!seq_.running() || place < 0) return false;
     const auto rt = clock_.take();
     if (!rt) return false;
     p_.timer(false, 0);
-    p_.trialLine(QStringList{QString::number(pi_ + 1), stamp_.sid, stamp_.sida, stamp_.session,
+    p_.trialLine(QStringList{QString::number(seq_.position() + 1), stamp_.sid, stamp_.sida, stamp_.session,
                              kit::nowText(), stamp_.version, line().joined(), QString::number(ran1_),
                              QString::number(place), QString::number(*rt, 'f', 0)}
                      .join(QLatin1Char(',')));
     p_.showGrid(false);
-    ++pi_;
+    const bool more = seq_.next();
     p_.wait(kGapMs);
-    if (pi_ < static_cast<int>(lines_.size())) {
+    if (more) {
         begin();
         return true;
     }
-    running_ = false;
     p_.finished();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
+#include "tasks/kit/trialsequence.h"
 
 #include <QString>
 #include <array>
@@ -57,25 +58,20 @@ class Engine : public kit::Resumable {
     // A key; false when ignored (no trial running, not a keypad key, under the floor).
     bool key(const kit::KeyPress &key);
 
-    bool running() const { return running_; }
-    int pi() const { return pi_; }
+    bool running() const { return seq_.running(); }
+    int pi() const { return seq_.position(); }
     int target() const { return ran1_; }
-    const std::vector<int16_t> &order() const { return ra_; }
+    const std::vector<int16_t> &order() const { return seq_.order(); }
 
   private:
     void begin();
-    const kit::CheckedLine &line() const {
-        return lines_[static_cast<size_t>(ra_[static_cast<size_t>(pi_)])];
-    }
+    const kit::CheckedLine &line() const { return seq_.current(); }
 
     Presenter &p_;
     kit::Stamp stamp_;
-    std::vector<kit::CheckedLine> lines_;
-    std::vector<int16_t> ra_;
-    int pi_ = 0;
+    kit::TrialSequence<> seq_;
     int ran1_ = 0;
     bool flip_ = true;
-    bool running_ = false;
     kit::ResponseClock clock_;
 };
 

@@ -8,6 +8,7 @@
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
+#include "tasks/kit/trialsequence.h"
 
 #include <QString>
 #include <cstdint>
@@ -43,20 +44,17 @@ class Engine : public kit::Resumable {
     // A press on the response button (1 left, 2 right, other 0). False when ignored.
     bool press(kit::MouseButton button);
 
-    int pi() const { return pi_; }
+    int pi() const { return seq_.position(); }
     int listNumber() const { return ran1_; }
-    const std::vector<int16_t> &order() const { return ra_; }
-    bool running() const { return running_; }
+    const std::vector<int16_t> &order() const { return seq_.order(); }
+    bool running() const { return seq_.running(); }
 
   private:
     void present();
     Presenter &p_;
     kit::Stamp stamp_;
-    std::vector<kit::CheckedLine> lines_;
-    std::vector<int16_t> ra_;
-    int pi_ = 0;
+    kit::TrialSequence<> seq_;
     int ran1_ = 0;
-    bool running_ = false;
     kit::ResponseClock clock_;
 };
 

@@ -1,7 +1,6 @@
 #include "tasks/further/negprimeengine.h"
 
 #include "app/rng.h"
-#include "tasks/trialorder.h"
 
 #include <QStringList>
 #include <cmath>
@@ -15,16 +14,8 @@ kit::ColumnRule duration(const char *column) {
 } // namespace
 
 const kit::TaskSpec &spec() {
-    static const kit::TaskSpec s{.columns = {{QStringLiteral("randomize"),
-                                              kit::Integer,
-                                              -kit::kNoLimit,
-                                              kit::kNoLimit,
-                                              {},
-                                              QStringLiteral("0")},
-                                             duration("FixD"),
-                                             duration("PrimeD"),
-                                             duration("break"),
-                                             duration("isi")},
+    static const kit::TaskSpec s{.columns = {kit::randomizeColumn(), duration("FixD"), duration("PrimeD"),
+                                             duration("break"), duration("isi")},
                                  .trials = kit::TrialRules{.minFields = kMinFields,
                                                            .maxLines = 1000,
                                                            .fields = {{kFieldType, kit::Integer}}}};
@@ -51,7 +42,6 @@ QString letterFor(const QString &typed) {
 }
 
 void Engine::start(const kit::Checked &definition) {
-    lines_ = definition.lines;
     fixd_ = definition.integer(QStringLiteral("FixD"));
     primeD_ = definition.integer(QStringLiteral("PrimeD"));
     probeD_ = definition.integer(QStringLiteral("break"));
@@ -62,22 +52,19 @@ void Engine::start(const kit::Checked &definition) {
     previousTiming_ = 0;
     previous_ = {};
     lastPrimeWasBad_ = false;
-    running_ = true;
     answerable_ = false;
     p_.wait(kStartWaitMs);
     p_.showText(QStringLiteral("+++"), false);
     p_.wait(fixd_);
     Randomize();
-    ra_ = trialOrder(definition.integer(QStringLiteral("randomize")) == 1 ? 1 : 0,
-                     static_cast<int>(lines_.size()), kSwaps);
-    pi_ = 0;
+    seq_.start(definition.lines, definition.integer(QStringLiteral("randomize")), kSwaps);
     cut();
     display();
 }
 
 // The pair at order entry pi: the prime becomes current, the probe next.
 void Engine::cut() {
-    const kit::CheckedLine &line = lines_[static_cast<size_t>(ra_[static_cast<size_t>(pi_)])];
+    const kit::CheckedLine &line = seq_.current();
     current_ = {line.text(0), line.text(1)};
     next_ = {line.text(2), line.text(3)};
     type_ = line.text(kFieldType);
@@ -85,13 +72,12 @@ void Engine::cut() {
 }
 
 void Engine::resumeState(kit::StateArchive &a) {
-    a(ra_)(pi_)(prime_)(lastPrimeWasBad_)(trialNum_)(correct_)(rtSum_)(previousTiming_);
+    seq_.archive(a);
+    a(prime_)(lastPrimeWasBad_)(trialNum_)(correct_)(rtSum_)(previousTiming_);
     for (Letters *l : {&previous_, &current_, &next_})
         a(l->distractor)(l->target);
     a(type_);
-    a.require(isTrialOrder(ra_, static_cast<int>(lines_.size())) && pi_ >= 0 &&
-              pi_ < static_cast<int>(lines_.size()) && trialNum_ >= 0 && correct_ >= 0 &&
-              correct_ <= trialNum_);
+    a.require(trialNum_ >= 0 && correct_ >= 0 && correct_ <= trialNum_);
 }
 
 void Engine::display() {
@@ -105,7 +91,7 @@ void Engine::display() {
 }
 
 bool Engine::key(const kit::KeyPress &key) {
-    if (!running_ || !answerable_ || key.text.isEmpty() || key.autoRepeat) return false;
+    if (!seq_.running() || !answerable_ || key.text.isEmpty() || key.autoRepeat) return false;
     answerable_ = false;
     const double rt = std::round(offset_.elapsedMs());
     rtSum_ += rt;
@@ -123,12 +109,12 @@ bool Engine::key(const kit::KeyPress &key) {
         relationCode(previous_.target, previous_.distractor, current_.target, current_.distractor);
     ++trialNum_;
     const bool invalid = !prime_ && lastPrimeWasBad_;
-    p_.trialLine(QStringList{QString::number(trialNum_), QString::number(pi_ + 1), stamp_.sid, stamp_.sida,
-                             stamp_.session, kit::nowText(), stamp_.version, QString::number(code),
-                             QStringLiteral("%1 To %2").arg(previousTiming_).arg(currentDisplayTime_),
-                             current_.distractor, current_.target, QString::number(rt, 'f', 0),
-                             correct ? QStringLiteral("0") : QStringLiteral("-1"), type_,
-                             invalid ? QStringLiteral("1") : QStringLiteral("0")}
+    p_.trialLine(QStringList{
+        QString::number(trialNum_), QString::number(seq_.position() + 1), stamp_.sid, stamp_.sida,
+        stamp_.session, kit::nowText(), stamp_.version, QString::number(code),
+        QStringLiteral("%1 To %2").arg(previousTiming_).arg(currentDisplayTime_), current_.distractor,
+        current_.target, QString::number(rt, 'f', 0), correct ? QStringLiteral("0") : QStringLiteral("-1"),
+        type_, invalid ? QStringLiteral("1") : QStringLiteral("0")}
                      .join(QLatin1Char(',')));
     previous_ = current_;
     previousTiming_ = currentDisplayTime_;
@@ -140,12 +126,12 @@ bool Engine::key(const kit::KeyPress &key) {
         display();
         return true;
     }
-    if (pi_ + 1 >= static_cast<int>(lines_.size())) {
+    if (seq_.position() + 1 >= seq_.count()) {
         finish();
         p_.finished();
         return true;
     }
-    ++pi_;
+    seq_.next();
     previousTiming_ = 0;
     previous_ = {};
     cut();
@@ -163,8 +149,8 @@ QString Engine::accuracyText() const {
 }
 
 void Engine::finish() {
-    if (!running_) return;
-    running_ = false;
+    if (!seq_.running()) return;
+    seq_.stop();
     answerable_ = false;
     p_.showText(QString(), false);
     p_.hubResults(meanRtText(), accuracyText());

@@ -9,6 +9,7 @@
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
+#include "tasks/kit/trialsequence.h"
 
 #include <QString>
 #include <cstdint>
@@ -54,10 +55,10 @@ class Engine : public kit::Resumable {
     // The end of a run, or the form closed mid-run: averages to the hub.
     void finish();
 
-    bool running() const { return running_; }
+    bool running() const { return seq_.running(); }
     int trialNum() const { return trialNum_; }
-    int pi() const { return pi_; }
-    const std::vector<int16_t> &order() const { return ra_; }
+    int pi() const { return seq_.position(); }
+    const std::vector<int16_t> &order() const { return seq_.order(); }
     // Averages as the hub shows them ("0.00" when nothing was answered).
     QString meanRtText() const;
     QString accuracyText() const;
@@ -72,14 +73,11 @@ class Engine : public kit::Resumable {
 
     Presenter &p_;
     kit::Stamp stamp_;
-    std::vector<kit::CheckedLine> lines_;
-    std::vector<int16_t> ra_;
+    kit::TrialSequence<> seq_;
     int fixd_ = 0, primeD_ = 0, probeD_ = 0, isi_ = 0;
-    bool running_ = false;
     bool answerable_ = false;
     bool prime_ = true;
     bool lastPrimeWasBad_ = false;
-    int pi_ = 0;
     int trialNum_ = 0;
     int correct_ = 0;
     double rtSum_ = 0;

@@ -149,18 +149,8 @@ bool TProspective::TaskKey(const kit::KeyPress &key) {
     return false; // the focused control still gets the key
 }
 
-void TProspective::keyUp(const QKeyEvent &event) {
+void TProspective::TaskKeyChange(const kit::KeyPress &key, bool down) {
     // Auto-repeat sends releases while the key is still held: only the real one counts.
-    if (event.isAutoRepeat() || !keysDown_.remove(event.key())) return;
+    if (down || key.autoRepeat || !keysDown_.remove(key.key)) return;
     if (keysDown_.isEmpty()) setColour(heldColour_);
-}
-
-void TProspective::keyReleaseEvent(QKeyEvent *event) {
-    keyUp(*event);
-    TaskForm::keyReleaseEvent(event);
-}
-
-bool TProspective::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != this && event->type() == QEvent::KeyRelease) keyUp(*static_cast<QKeyEvent *>(event));
-    return TaskForm::eventFilter(watched, event);
 }

@@ -37,13 +37,11 @@ class TProspective : public vesk::kit::TaskForm {
   protected:
     void FormShow() override;
     bool TaskKey(const vesk::kit::KeyPress &key) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void TaskKeyChange(const vesk::kit::KeyPress &key, bool down) override;
 
   private:
     class Presenter;
     void setColour(const QColor &c);
-    void keyUp(const QKeyEvent &event);
 
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<vesk::prospective::Engine> engine_;

@@ -3,7 +3,6 @@
 #include "app/clock.h"
 #include "app/rng.h"
 #include "app/timestampcounter.h"
-#include "tasks/trialorder.h"
 
 #include <QStringList>
 
@@ -11,12 +10,7 @@ namespace vesk::ginhib {
 
 const kit::TaskSpec &spec() {
     static const kit::TaskSpec s{
-        .columns = {{QStringLiteral("randomize"),
-                     kit::Integer,
-                     -kit::kNoLimit,
-                     kit::kNoLimit,
-                     {},
-                     QStringLiteral("0")},
+        .columns = {kit::randomizeColumn(),
                     {QStringLiteral("FixD"), kit::Integer, 0, 60000, {}, QStringLiteral("0")}},
         .trials = kit::TrialRules{.minFields = 6,
                                   .maxLines = 1000,
@@ -42,25 +36,21 @@ bool isCorrect(int pairClass, int response) {
 
 void Engine::start(const kit::Checked &definition) {
     CalibrateTSC();
-    trials_.clear();
+    std::vector<Trial> trials;
     for (const kit::CheckedLine &line : definition.lines)
-        trials_.push_back(trialFrom(line));
+        trials.push_back(trialFrom(line));
     fixMs_ = definition.integer(QStringLiteral("FixD"));
-    pi_ = 0;
     correct_ = 0;
     rtSum_ = 0;
     Randomize();
-    ra_ = trialOrder(definition.integer(QStringLiteral("randomize")) == 1 ? 1 : 0,
-                     static_cast<int>(trials_.size()), kSwaps);
-    running_ = true;
+    seq_.start(std::move(trials), definition.integer(QStringLiteral("randomize")), kSwaps);
     p_.wait(kFirstTrialDelayMs);
     present();
 }
 
 void Engine::resumeState(kit::StateArchive &a) {
-    a(ra_)(pi_)(correct_)(rtSum_);
-    const int n = static_cast<int>(trials_.size());
-    a.require(isTrialOrder(ra_, n) && pi_ >= 0 && pi_ < n);
+    seq_.archive(a);
+    a(correct_)(rtSum_);
 }
 
 void Engine::present() {
@@ -73,7 +63,7 @@ void Engine::present() {
 }
 
 KeyOutcome Engine::key(const kit::KeyPress &key) {
-    if (!running_) return KeyOutcome::Ignored;
+    if (!seq_.running()) return KeyOutcome::Ignored;
     if (key.key == Qt::Key_Space) {
         secondWord();
         return KeyOutcome::SecondWord;
@@ -105,16 +95,15 @@ void Engine::answer(int response) {
     logTrial(response, rtMs);
     if (isCorrect(trial().sfoe, response)) ++correct_;
     rtSum_ += static_cast<double>(rtMs);
-    ++pi_;
-    if (pi_ >= static_cast<int>(trials_.size()))
-        finish();
-    else
+    if (seq_.next())
         present();
+    else
+        finish();
 }
 
 void Engine::logTrial(int response, int64_t rtMs) {
     const Trial &t = trial();
-    p_.trialLine(QStringList{QString::number(pi_ + 1), QString::number(ra_[static_cast<size_t>(pi_)] + 1),
+    p_.trialLine(QStringList{QString::number(seq_.position() + 1), QString::number(seq_.index() + 1),
                              stamp_.sid, stamp_.sida, stamp_.session, kit::nowText(), stamp_.version,
                              t.sftype, t.st, t.sb, QString::number(t.sfoe), t.sstop,
                              QString::number(response), t.ssoa, QString::number(rtMs)}
@@ -122,8 +111,8 @@ void Engine::logTrial(int response, int64_t rtMs) {
 }
 
 void Engine::finish() {
-    running_ = false;
-    p_.results(100.0 * correct_ / pi_, rtSum_ / pi_);
+    const int played = seq_.position(); // every trial, once the sequence is over
+    p_.results(100.0 * correct_ / played, rtSum_ / played);
     p_.finished();
 }
 

@@ -8,6 +8,7 @@
 #include "tasks/kit/taskdefinition.h"
 #include "tasks/kit/taskpresenter.h"
 #include "tasks/kit/trialline.h"
+#include "tasks/kit/trialsequence.h"
 
 #include <QString>
 #include <cstdint>
@@ -59,10 +60,10 @@ class Engine : public kit::Resumable {
     void start(const kit::Checked &definition);
     KeyOutcome key(const kit::KeyPress &key);
 
-    bool running() const { return running_; }
-    int pi() const { return pi_; }
+    bool running() const { return seq_.running(); }
+    int pi() const { return seq_.position(); }
     int correct() const { return correct_; }
-    const std::vector<int16_t> &order() const { return ra_; }
+    const std::vector<int16_t> &order() const { return seq_.order(); }
 
   private:
     void secondWord();
@@ -70,17 +71,14 @@ class Engine : public kit::Resumable {
     void logTrial(int response, int64_t rtMs);
     void finish();
     void present();
-    const Trial &trial() const { return trials_[static_cast<size_t>(ra_[static_cast<size_t>(pi_)])]; }
+    const Trial &trial() const { return seq_.current(); }
 
     Presenter &p_;
     kit::Stamp stamp_;
-    std::vector<Trial> trials_;
-    std::vector<int16_t> ra_;
+    kit::TrialSequence<Trial> seq_;
     int fixMs_ = 0;
-    int pi_ = 0;
     int correct_ = 0;
     double rtSum_ = 0;
-    bool running_ = false;
     bool secondShown_ = false;
     uint32_t crosstime_ = 0; // tick count at the second word
     uint64_t nct_ = 0;       // cycle counter at the second word

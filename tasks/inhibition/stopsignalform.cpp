@@ -188,37 +188,21 @@ void Tstopsignalform::ErrorHandler(const QStringList &report) {
         errorMemo->appendPlainText(line);
 }
 
-void Tstopsignalform::trackHeld(const QKeyEvent &event, bool down) {
+void Tstopsignalform::TaskKeyChange(const kit::KeyPress &event, bool down) {
     unsigned arrow = 0;
-    if (event.key() == Qt::Key_Left) arrow = stopsignal::kLeft;
-    if (event.key() == Qt::Key_Right) arrow = stopsignal::kRight;
+    if (event.key == Qt::Key_Left) arrow = stopsignal::kLeft;
+    if (event.key == Qt::Key_Right) arrow = stopsignal::kRight;
     if (down)
         heldArrows_ |= arrow;
-    else if (!event.isAutoRepeat())
+    else if (!event.autoRepeat)
         heldArrows_ &= ~arrow;
-    const Qt::KeyboardModifiers mods = event.modifiers();
+    const Qt::KeyboardModifiers mods = event.modifiers;
     unsigned held = heldArrows_;
-    if (mods.testFlag(Qt::ControlModifier) || (down && event.key() == Qt::Key_Control))
+    if (mods.testFlag(Qt::ControlModifier) || (down && event.key == Qt::Key_Control))
         held |= stopsignal::kCtrl;
-    if (mods.testFlag(Qt::AltModifier) || (down && event.key() == Qt::Key_Alt)) held |= stopsignal::kAlt;
+    if (mods.testFlag(Qt::AltModifier) || (down && event.key == Qt::Key_Alt)) held |= stopsignal::kAlt;
     if (mods & (Qt::ShiftModifier | Qt::MetaModifier)) held |= stopsignal::kOtherModifier;
     held_ = held;
-}
-
-void Tstopsignalform::keyPressEvent(QKeyEvent *event) {
-    trackHeld(*event, true);
-    TaskForm::keyPressEvent(event);
-}
-
-void Tstopsignalform::keyReleaseEvent(QKeyEvent *event) {
-    trackHeld(*event, false);
-    TaskForm::keyReleaseEvent(event);
-}
-
-bool Tstopsignalform::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != this && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
-        trackHeld(*static_cast<QKeyEvent *>(event), event->type() == QEvent::KeyPress);
-    return TaskForm::eventFilter(watched, event);
 }
 
 bool Tstopsignalform::TaskKey(const kit::KeyPress &key) {

@@ -39,14 +39,12 @@ class Tstopsignalform : public vesk::kit::TaskForm {
     void TaskBegun() override;
     void FormShow() override;
     bool TaskKey(const vesk::kit::KeyPress &key) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The arrows and modifiers held decide the response.
+    void TaskKeyChange(const vesk::kit::KeyPress &key, bool down) override;
 
   private:
     class Presenter;
     void ErrorHandler(const QStringList &report);
-    void trackHeld(const QKeyEvent &event, bool down);
 
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<vesk::stopsignal::Engine> engine_;

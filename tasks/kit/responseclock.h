@@ -38,6 +38,7 @@ struct KeyPress {
     bool keypad = false;
     bool autoRepeat = false;
     QString text = {};
+    Qt::KeyboardModifiers modifiers = {}; // held with the key (keypad flag aside)
     bool is(int k, bool onKeypad) const { return key == k && keypad == onKeypad; }
 };
 

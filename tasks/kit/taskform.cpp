@@ -26,7 +26,8 @@ bool isActivationKey(int key) {
 }
 
 KeyPress keyPress(const QKeyEvent &e) {
-    return {e.key(), e.modifiers().testFlag(Qt::KeypadModifier), e.isAutoRepeat(), e.text()};
+    return {e.key(), e.modifiers().testFlag(Qt::KeypadModifier), e.isAutoRepeat(), e.text(),
+            e.modifiers() & ~Qt::KeypadModifier};
 }
 
 MouseButton mouseButton(Qt::MouseButton b) {
@@ -205,10 +206,16 @@ void TaskForm::hideEvent(QHideEvent *event) {
 }
 
 void TaskForm::keyPressEvent(QKeyEvent *event) {
+    TaskKeyChange(keyPress(*event), true);
     if (TaskKey(keyPress(*event)))
         event->accept();
     else
         VForm::keyPressEvent(event);
+}
+
+void TaskForm::keyReleaseEvent(QKeyEvent *event) {
+    TaskKeyChange(keyPress(*event), false);
+    VForm::keyReleaseEvent(event);
 }
 
 bool TaskForm::eventFilter(QObject *watched, QEvent *event) {
@@ -218,6 +225,7 @@ bool TaskForm::eventFilter(QObject *watched, QEvent *event) {
         if (watched == this || isTextEntry(watched)) break;
         auto *ke = static_cast<QKeyEvent *>(event);
         const bool press = event->type() == QEvent::KeyPress;
+        TaskKeyChange(keyPress(*ke), press);
         const bool used = press && TaskKey(keyPress(*ke));
         // A focused button would take Space or Enter as a click: never let it.
         if (used || (qobject_cast<QAbstractButton *>(watched) && isActivationKey(ke->key()))) return true;

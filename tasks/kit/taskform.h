@@ -89,6 +89,9 @@ class TaskForm : public VForm {
         (void)key;
         return false;
     }
+    // Every key going down or up, wherever the focus is, before TaskKey sees a
+    // press (auto-repeats flagged): for tasks that track the keys held.
+    virtual void TaskKeyChange(const KeyPress &key, bool down) { (void)key, (void)down; }
     virtual bool TaskMouse(QWidget *target, MouseButton button) {
         (void)target, (void)button;
         return false;
@@ -102,6 +105,7 @@ class TaskForm : public VForm {
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:

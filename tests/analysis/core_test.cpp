@@ -208,6 +208,8 @@ TEST(Saving, AllFilesEveryTimeAndTwoSavesInOneSecondKeepBoth) {
     EXPECT_EQ(readFile(first[5]), QByteArray());                          // empty texts are written too
 }
 
+// A large analysis flushes every 300,000 lines, into the same files: one file per
+// table, named once, with its header once.
 TEST(Saving, The300001stLineSavesAndEmptiesEveryText) {
     QTemporaryDir out;
     AnalysisCore core(optionsIn(out.path()));
@@ -226,16 +228,24 @@ TEST(Saving, The300001stLineSavesAndEmptiesEveryText) {
     EXPECT_EQ(core.text(Kind::Assess).lines, 0);
     core.save();
 
-    const QString a = out.filePath(QStringLiteral("Faces_13_12_2026 15_04_05.csv"));
-    const QString b = out.filePath(QStringLiteral("Faces_13_12_2026 15_04_05_2.csv"));
-    EXPECT_EQ(readFile(a).count("\r\n"), 300000);
+    EXPECT_EQ(filesIn(out.path()).size(), kKindCount + 3) << "one file per table";
+    EXPECT_EQ(core.savedFiles().size(), kKindCount + 3);
+    const QByteArray faces = readFile(out.filePath(QStringLiteral("Faces_13_12_2026 15_04_05.csv")));
+    EXPECT_EQ(faces.count("\r\n"), 300001);
     t.num = 300001;
-    EXPECT_EQ(readFile(b), (t.text() + QStringLiteral("\r\n")).toUtf8());
-    // The other texts are in the first set only, not repeated in the second.
-    EXPECT_TRUE(
-        readFile(out.filePath(QStringLiteral("Assess_13_12_2026 15_04_05.csv"))).contains(other.toUtf8()));
-    EXPECT_FALSE(
-        readFile(out.filePath(QStringLiteral("Assess_13_12_2026 15_04_05_2.csv"))).contains(other.toUtf8()));
+    EXPECT_TRUE(faces.endsWith((t.text() + QStringLiteral("\r\n")).toUtf8()));
+    const QByteArray assess = readFile(out.filePath(QStringLiteral("Assess_13_12_2026 15_04_05.csv")));
+    EXPECT_EQ(assess.count(other.toUtf8()), 1);
+    EXPECT_EQ(assess.count("Session,sidn, sida,"), 1) << "the header once";
+    EXPECT_EQ(readFile(out.filePath(QStringLiteral("Faces_sessions_13_12_2026 15_04_05.csv")))
+                  .count(DotProbeSummary::facesHeader().toUtf8()),
+              1);
+
+    // The next analysis names its own files.
+    core.clear();
+    core.parseText(QStringLiteral("small.txt"), t.text() + QStringLiteral("\r\n"));
+    core.save();
+    EXPECT_EQ(filesIn(out.path()).size(), 2 * (kKindCount + 3));
 }
 
 TEST(Discovery, RecursiveCaseInsensitiveNoLinksEachFileOnce) {
