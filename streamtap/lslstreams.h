@@ -43,9 +43,14 @@ std::vector<StreamInfo> resolveAll(double wait);
 // The names of the streams a continuous resolver saw within `gather` seconds.
 std::vector<std::string> continuousResolverNames(double forgetAfter, double gather);
 
+// Long enough that no realistic stall of the recording loop (a busy disk, a paused console)
+// loses samples: the library drops the oldest once the buffer is full.
+inline constexpr int32_t kInletBufferSeconds = 360;
+
 class Inlet {
   public:
-    // Maximum buffer 1 s, chunks of 1 sample, reconnecting by itself when the stream comes back.
+    // A buffer of kInletBufferSeconds (as the outlets keep), chunks of 1 sample, reconnecting by
+    // itself when the stream comes back.
     explicit Inlet(const StreamInfo &info);
     Inlet(const Inlet &) = delete;
     Inlet &operator=(const Inlet &) = delete;

@@ -47,11 +47,12 @@ std::size_t Recorder::pass(double wait) {
 
     markerStamp_ = source_.pullMarker(marker_);
     source_.timeCorrection();
-    if (samples <= kMaxChunkSamples && printsLines(printMode_)) writeChunk(samples);
+    if (printsLines(printMode_)) writeChunk(samples, samples <= kMaxConsoleChunkSamples);
     return samples;
 }
 
-void Recorder::writeChunk(std::size_t samples) {
+void Recorder::writeChunk(std::size_t samples, bool toConsole) {
+    if (!toConsole && !file_) return;
     consoleText_.clear();
     fileLines_.clear();
     for (std::size_t i = 0; i < samples; ++i) {
@@ -62,12 +63,14 @@ void Recorder::writeChunk(std::size_t samples) {
         const int index = static_cast<int>(i);
 
         // Print mode 1 flushes every line so the console follows the stream; mode 2 every chunk.
-        if (printMode_ == 1) consoleText_.clear();
-        consoleFormat_.append(consoleText_, reals_, index, marker_);
-        if (printMode_ == 1) writeAll(console_, consoleText_, "to the console");
+        if (toConsole) {
+            if (printMode_ == 1) consoleText_.clear();
+            consoleFormat_.append(consoleText_, reals_, index, marker_);
+            if (printMode_ == 1) writeAll(console_, consoleText_, "to the console");
+        }
         if (file_) fileFormat_.append(fileLines_, reals_, index, marker_);
     }
-    if (printMode_ != 1) writeAll(console_, consoleText_, "to the console");
+    if (toConsole && printMode_ != 1) writeAll(console_, consoleText_, "to the console");
     // The file is flushed once per chunk, so a stop at any moment keeps every chunk written so far.
     if (file_) writeAll(file_, fileLines_, "the output file");
 }

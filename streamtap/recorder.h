@@ -12,8 +12,9 @@ namespace streamtap {
 
 inline constexpr int kEegChannels = 34;
 inline constexpr std::size_t kEegSampleBytes = kEegChannels * sizeof(float);
-// A chunk longer than this means the loop fell behind; it is dropped so output catches up.
-inline constexpr std::size_t kMaxChunkSamples = 179;
+// A chunk longer than this means the loop fell behind; the console skips it so it catches up with
+// the live stream. The output file gets every sample whatever the chunk's length.
+inline constexpr std::size_t kMaxConsoleChunkSamples = 179;
 inline constexpr const char *kOutputFileName = "vesk15_filtered_data.raw";
 
 // A failure reported by the stream library or by the output; its text is shown to the user.
@@ -42,14 +43,15 @@ class Recorder {
     void writeHeader();
 
     // One pass: pulls a chunk (all samples waiting, waiting up to `wait` seconds for the first),
-    // then at most one marker, asks for the time correction, and writes the chunk's lines unless it
-    // holds more than kMaxChunkSamples. Returns the chunk's size (0: nothing arrived).
+    // then at most one marker, asks for the time correction, and writes the chunk's lines: to the
+    // file always, to the console unless it holds more than kMaxConsoleChunkSamples. Returns the
+    // chunk's size (0: nothing arrived).
     std::size_t pass(double wait);
 
     const std::string &lastMarker() const { return marker_; }
 
   private:
-    void writeChunk(std::size_t samples);
+    void writeChunk(std::size_t samples, bool toConsole);
 
     RecordSource &source_;
     int printMode_;
