@@ -28,6 +28,7 @@ class StreamInfo {
     int channelCount() const { return lsl_get_channel_count(handle_); }
     lsl_channel_format_t channelFormat() const { return lsl_get_channel_format(handle_); }
     int sampleBytes() const { return lsl_get_sample_bytes(handle_); }
+    double nominalRate() const { return lsl_get_nominal_srate(handle_); }
 
   private:
     lsl_streaminfo handle_;

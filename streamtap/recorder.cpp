@@ -2,6 +2,7 @@
 
 #include "streamtap/formats.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,6 +19,12 @@ void writeAll(std::FILE *to, const std::string &text, const char *what) {
         throw StreamError(std::string("writing ") + what + " failed: " + std::strerror(errno));
 }
 } // namespace
+
+double passInterval(double nominalRate) {
+    if (!(nominalRate > 0)) return 0.001;
+    // Half the console's chunk limit per pass.
+    return std::min(0.010, static_cast<double>(kMaxConsoleChunkSamples) / 2 / nominalRate);
+}
 
 Recorder::Recorder(RecordSource &source, int printMode, std::FILE *console, std::FILE *file)
     : source_(source), printMode_(printMode), console_(console), file_(file),

@@ -17,6 +17,12 @@ inline constexpr std::size_t kEegSampleBytes = kEegChannels * sizeof(float);
 inline constexpr std::size_t kMaxConsoleChunkSamples = 179;
 inline constexpr const char *kOutputFileName = "vesk15_filtered_data.raw";
 
+// Seconds from the start of one pass to the next for a stream of `nominalRate` Hz: long
+// enough that the loop wakes for a few samples at a time rather than for each, short
+// enough that a pass's chunk stays well below the console's limit (at most 10 ms;
+// 1 ms for an irregular stream's unknown rate).
+double passInterval(double nominalRate);
+
 // A failure reported by the stream library or by the output; its text is shown to the user.
 struct StreamError : std::runtime_error {
     using std::runtime_error::runtime_error;
