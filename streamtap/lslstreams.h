@@ -50,8 +50,9 @@ inline constexpr int32_t kInletBufferSeconds = 360;
 
 class Inlet {
   public:
-    // A buffer of kInletBufferSeconds (as the outlets keep), chunks of 1 sample, reconnecting by
-    // itself when the stream comes back.
+    // A buffer of kInletBufferSeconds (as the outlets keep), samples sent in the chunks the sender
+    // pushes (sample by sample, a fast stream costs a system call per sample on both sides),
+    // reconnecting by itself when the stream comes back.
     explicit Inlet(const StreamInfo &info);
     Inlet(const Inlet &) = delete;
     Inlet &operator=(const Inlet &) = delete;

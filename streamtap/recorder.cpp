@@ -68,17 +68,13 @@ void Recorder::writeChunk(std::size_t samples, bool toConsole) {
         reals_.push_back(stamps_[i]);
         reals_.push_back(markerStamp_);
         const int index = static_cast<int>(i);
-
-        // Print mode 1 flushes every line so the console follows the stream; mode 2 every chunk.
-        if (toConsole) {
-            if (printMode_ == 1) consoleText_.clear();
-            consoleFormat_.append(consoleText_, reals_, index, marker_);
-            if (printMode_ == 1) writeAll(console_, consoleText_, "to the console");
-        }
+        if (toConsole) consoleFormat_.append(consoleText_, reals_, index, marker_);
         if (file_) fileFormat_.append(fileLines_, reals_, index, marker_);
     }
-    if (toConsole && printMode_ != 1) writeAll(console_, consoleText_, "to the console");
-    // The file is flushed once per chunk, so a stop at any moment keeps every chunk written so far.
+    // The lines of a pass are made in the same instant: one write each shows them at once on the
+    // console (it follows the stream a pass at a time) and, in the file, keeps every chunk written
+    // so far when the tool is stopped.
+    if (toConsole) writeAll(console_, consoleText_, "to the console");
     if (file_) writeAll(file_, fileLines_, "the output file");
 }
 
