@@ -1,18 +1,22 @@
 // streamtap record mode's throughput and processor time, against a pylsl inlet in the same run.
 //
-// This program publishes a 34-channel float EEG stream (its first channel counts the samples) and
-// a marker stream, and has each reader record it for a few seconds at rising sample rates:
-// streamtap with print mode 1 and the output file (console lines to a file too), and a pylsl
-// inlet that pulls chunks and formats and writes the same console and file lines. A reader keeps up at a rate
-// when it got every sample pushed, with no gap (streamtap drops a chunk of 180 samples or more when it falls
-// behind, and the inlet's 1 s buffer drops the oldest when it overflows). It then reports the processor time
-// each reader uses while recording a 1000 Hz stream.
+// This program publishes a 34-channel float EEG stream (its first channel counts the samples) and a
+// marker stream (one marker a second), and has each reader record it for a few seconds at rising
+// sample rates: streamtap with print mode 1 and the output file (its console lines go to a file
+// too), and a default pylsl StreamInlet read with pull_chunk that writes the same file lines
+// (bench/streamtap_pylsl_reader.py). A reader keeps up at a rate when its file holds every sample
+// pushed, 0 ... N-1 with no gap, 0.7 s after the last push. The two readers take turns at each rate,
+// and the whole ladder is run several times; then each records a 1000 Hz stream for the processor
+// time it uses, again in turns.
 //
 // Everything runs in a network namespace of its own with only the loopback (or, where that is not
 // permitted, with an LSL configuration limited to this machine).
+//
+// Usage: streamtap_record_bench [runs] [seconds per trial] [streamtap binary]
 #include "streamtap/lsl_api.h"
 #include "streamtap/synthetic.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -141,7 +145,8 @@ void countFile(const fs::path &file, Trial &trial) {
     std::fclose(in);
 }
 
-Trial runTrial(const Reader &reader, double rate, double seconds, const fs::path &root) {
+Trial runTrial(const Reader &reader, double rate, double seconds, const fs::path &root,
+               const std::string &streamtap) {
     const fs::path dir = root / (std::string(reader.name) + "-" + std::to_string(static_cast<long>(rate)));
     fs::create_directories(dir);
     lsl_streaminfo eegInfo = lsl_create_streaminfo("BenchEEG", "EEG", 34, rate, cft_float32, "bench-eeg");
@@ -153,7 +158,7 @@ Trial runTrial(const Reader &reader, double rate, double seconds, const fs::path
     std::vector<std::string> argv;
     std::string input;
     if (reader.streamtap) {
-        argv = {STREAMTAP_BINARY, "type", "EEG", "0", "1"};
+        argv = {streamtap, "type", "EEG", "0", "1"};
         input = "1\n1\n0\n"; // save, print mode 1, Enter
     } else {
         std::string python = firstLine(std::string(LSL_PYTHON_DIR) + "/python.path");
@@ -208,10 +213,29 @@ Trial runTrial(const Reader &reader, double rate, double seconds, const fs::path
     return trial;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return 0;
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// "median m (range lo - hi)" with `decimals` decimals.
+std::string summary(const std::vector<double> &v, int decimals) {
+    if (v.empty()) return "not measured";
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "median %.*f (range %.*f - %.*f)", decimals, median(v), decimals, *lo,
+                  decimals, *hi);
+    return buf;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0; // recording time of each trial
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0; // recording time of each trial
+    const std::string streamtap = argc > 3 ? argv[3] : STREAMTAP_BINARY;
     const bool isolated = isolateNetwork();
     const std::string loadAtStart = firstLine("/proc/loadavg");
     const fs::path root = fs::temp_directory_path() / ("streamtap-bench-" + std::to_string(getpid()));
@@ -226,52 +250,77 @@ int main(int argc, char **argv) {
     setenv("PYTHONPATH", (std::string(LSL_PYTHON_DIR) + "/py").c_str(), 1);
 
     const Reader readers[] = {{"streamtap", true}, {"pylsl inlet", false}};
-    const double rates[] = {1000, 2000, 5000, 10000, 20000, 30000, 50000, 100000, 200000};
-    std::printf("Highest sample rate of a 34-channel float stream each reader keeps up with for %.0f s "
-                "(every sample, no gap); both readers write print mode 1's console lines and file lines "
-                "to files. Network: %s.\n\n",
-                seconds, isolated ? "own namespace, loopback only" : "machine-scoped LSL configuration");
-    std::printf("| rate (Hz) | streamtap samples | gaps | pylsl samples | gaps |\n|---|---|---|---|---|\n");
-    double best[2] = {0, 0};
-    bool failed[2] = {false, false};
-    for (const double rate : rates) {
-        Trial trials[2];
-        for (int r = 0; r < 2; ++r) {
-            if (failed[r]) continue;
-            // The machine is shared: a rate counts as kept up when one of two tries gets every sample.
-            for (int attempt = 0; attempt < 2 && !trials[r].keptUp(); ++attempt) {
-                const Trial trial = runTrial(readers[r], rate, seconds, root);
-                if (attempt == 0 || trial.received > trials[r].received) trials[r] = trial;
-            }
-            if (trials[r].keptUp())
-                best[r] = rate;
-            else
-                failed[r] = true;
-        }
-        std::printf("| %.0f | %ld/%ld%s | %ld | %ld/%ld%s | %ld |\n", rate, trials[0].received,
-                    trials[0].pushed, trials[0].pushed && trials[0].keptUp() ? " ok" : "", trials[0].gaps,
-                    trials[1].received, trials[1].pushed, trials[1].pushed && trials[1].keptUp() ? " ok" : "",
-                    trials[1].gaps);
-        std::fflush(stdout);
-        if (failed[0] && failed[1]) break;
-    }
+    const double rates[] = {1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000};
+    std::printf("streamtap: %s\nHighest sample rate of a 34-channel float stream at which each reader's file "
+                "keeps every sample of %.0f s (0 ... N-1, no gap); %d runs, the readers taking turns at "
+                "each rate. Network: %s.\n\n",
+                streamtap.c_str(), seconds, runs,
+                isolated ? "own namespace, loopback only" : "machine-scoped LSL configuration");
     std::printf(
-        "\n| reader | highest rate kept up (Hz) |\n|---|---|\n| streamtap | %.0f |\n| pylsl inlet | %.0f |\n",
-        best[0], best[1]);
-    std::printf("\nRatio streamtap / pylsl inlet: %.2f\n", best[1] > 0 ? best[0] / best[1] : 0.0);
+        "| run | rate (Hz) | streamtap samples | gaps | pylsl samples | gaps |\n|---|---|---|---|---|---|\n");
+    std::vector<double> best[2], rateRatios;
+    for (int run = 1; run <= runs; ++run) {
+        double runBest[2] = {0, 0};
+        bool failed[2] = {false, false};
+        for (const double rate : rates) {
+            Trial trials[2];
+            // Alternate which reader goes first, so neither always meets the machine in the same state.
+            for (int k = 0; k < 2; ++k) {
+                const int r = (k + run) % 2;
+                if (failed[r]) continue;
+                trials[r] = runTrial(readers[r], rate, seconds, root, streamtap);
+                if (trials[r].keptUp())
+                    runBest[r] = rate;
+                else
+                    failed[r] = true;
+            }
+            const auto cell = [](const Trial &t) {
+                if (!t.pushed) return std::string("-");
+                return std::to_string(t.received) + "/" + std::to_string(t.pushed) +
+                       (t.keptUp() ? " ok" : "");
+            };
+            std::printf("| %d | %.0f | %s | %ld | %s | %ld |\n", run, rate, cell(trials[0]).c_str(),
+                        trials[0].gaps, cell(trials[1]).c_str(), trials[1].gaps);
+            std::fflush(stdout);
+            if (failed[0] && failed[1]) break;
+        }
+        for (int r = 0; r < 2; ++r)
+            best[r].push_back(runBest[r]);
+        if (runBest[1] > 0) rateRatios.push_back(runBest[0] / runBest[1]);
+    }
 
     const double cpuSeconds = 3 * seconds;
-    const Trial tap = runTrial(readers[0], 1000, cpuSeconds, root);
-    const Trial py = runTrial(readers[1], 1000, cpuSeconds, root);
+    std::vector<double> cpu[2], cpuRatios;
     std::printf(
-        "\nProcessor time (user + system) used while a 1000 Hz stream is recorded for %.0f s (from the "
-        "first sample to 0.7 s after the last):\n\n"
-        "| reader | processor time (s) | share of one core | samples |\n|---|---|---|---|\n"
-        "| streamtap | %.3f | %.1f %% | %ld/%ld |\n| pylsl inlet | %.3f | %.1f %% | %ld/%ld |\n",
-        cpuSeconds, tap.cpuSeconds, 100 * tap.cpuSeconds / (cpuSeconds + 0.7), tap.received, tap.pushed,
-        py.cpuSeconds, 100 * py.cpuSeconds / (cpuSeconds + 0.7), py.received, py.pushed);
-    std::printf("\nRatio streamtap / pylsl inlet: %.2f\n",
-                py.cpuSeconds > 0 ? tap.cpuSeconds / py.cpuSeconds : 0.0);
+        "\nProcessor time (user + system) while a 1000 Hz stream is recorded for %.0f s (from the first "
+        "sample to 0.7 s after the last):\n\n| run | streamtap (s) | samples | pylsl inlet (s) | samples "
+        "|\n|---|---|---|---|---|\n",
+        cpuSeconds);
+    for (int run = 1; run <= runs; ++run) {
+        Trial trials[2];
+        for (int k = 0; k < 2; ++k) {
+            const int r = (k + run) % 2;
+            trials[r] = runTrial(readers[r], 1000, cpuSeconds, root, streamtap);
+        }
+        std::printf("| %d | %.3f | %ld/%ld | %.3f | %ld/%ld |\n", run, trials[0].cpuSeconds,
+                    trials[0].received, trials[0].pushed, trials[1].cpuSeconds, trials[1].received,
+                    trials[1].pushed);
+        std::fflush(stdout);
+        for (int r = 0; r < 2; ++r)
+            cpu[r].push_back(trials[r].cpuSeconds);
+        if (trials[1].cpuSeconds > 0) cpuRatios.push_back(trials[0].cpuSeconds / trials[1].cpuSeconds);
+    }
+
+    const double rateRatio = median(rateRatios), cpuRatio = median(cpuRatios);
+    std::printf("\n| measure | streamtap | pylsl inlet | ratio streamtap / pylsl |\n|---|---|---|---|\n");
+    std::printf("| highest rate kept (Hz) | %s | %s | %s |\n", summary(best[0], 0).c_str(),
+                summary(best[1], 0).c_str(), summary(rateRatios, 2).c_str());
+    std::printf("| processor time at 1 kHz (s) | %s | %s | %s |\n", summary(cpu[0], 3).c_str(),
+                summary(cpu[1], 3).c_str(), summary(cpuRatios, 2).c_str());
+    std::printf(
+        "\nGoal, rate ratio >= 1: %s (median %.2f). Goal, processor-time ratio <= 0.5: %s (median %.2f).\n",
+        !rateRatios.empty() && rateRatio >= 1 ? "met" : "NOT met", rateRatio,
+        !cpuRatios.empty() && cpuRatio <= 0.5 ? "met" : "NOT met", cpuRatio);
     std::printf("\nLoad average at the start and the end: %s / %s\n", loadAtStart.c_str(),
                 firstLine("/proc/loadavg").c_str());
     fs::remove_all(root);

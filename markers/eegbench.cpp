@@ -17,26 +17,32 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPen>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -730,42 +736,85 @@ void TEEGform::buildTimingPage() {
     connect(TimingCheckBtn, &QPushButton::clicked, this, &TEEGform::TimingCheckBtnClick);
 }
 
+namespace {
+// Waits until the window system holds the frame in which `panel` shows `colour`: a grab
+// of the window's content from the window system, read back pixel by pixel. False when
+// the platform cannot grab a window or the change is not seen within a second.
+bool framePresented(QWidget *panel, const QColor &colour) {
+    QWidget *window = panel->window();
+    QScreen *screen = window->screen();
+    if (!screen || !window->isVisible()) return false;
+    const QPoint at = panel->mapTo(window, panel->rect().center());
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        const QPixmap pixel = screen->grabWindow(window->winId(), at.x(), at.y(), 1, 1);
+        if (pixel.isNull()) return false;
+        if (pixel.toImage().pixelColor(0, 0).rgb() == colour.rgb()) return true;
+    } while (waited.elapsed() < 1000);
+    return false;
+}
+
+QString frameMethod() {
+    return QStringLiteral(
+               "from the call that changes the panel's colour until a grab of the window from the "
+               "window system (platform \"%1\") shows the new colour; includes the grab's own time")
+        .arg(QGuiApplication::platformName());
+}
+} // namespace
+
 void TEEGform::TimingCheckBtnClick() {
     TimingCheck check;
     const int port = TimingPortRadio->ItemIndex();
     check.markerPort = TimingPortRadio->itemText();
+    const int markerBytes = static_cast<int>(std::strlen(kCheckMarkerCode));
     if (port == 1) {
-        ports.OpenCOMPort(Edit1->text());
-        ports.SetupCOMPort();
-        check.markerCall = [this] {
-            ports.SendText(QString::fromLatin1(kCheckMarkerCode), false);
-            if (ports.ComFile != kInvalidPort) ::tcdrain(ports.ComFile); // until the byte has left
+        // Both must succeed: a port that opened but could not be set up sends nothing reliable.
+        const bool opened = ports.OpenCOMPort(Edit1->text());
+        check.markerPortOpen = ports.SetupCOMPort() && opened;
+        check.markerPort += QStringLiteral(" ") + serialDevicePath(Edit1->text());
+        check.markerCall = [this, markerBytes] {
+            if (!ports.SendText(QString::fromLatin1(kCheckMarkerCode), false)) return 0;
+            return ::tcdrain(ports.ComFile) == 0 ? markerBytes : 0; // until the bytes have left
         };
     } else if (port == 2) {
-        ports.openParallelPort(parportaddressedit->text());
-        check.markerCall = [this] { ports.writeParallelPort(QString::fromLatin1(kCheckMarkerCode)); };
+        check.markerPortOpen = ports.openParallelPort(parportaddressedit->text());
+        check.markerCall = [this, markerBytes] {
+            ports.writeParallelPort(QString::fromLatin1(kCheckMarkerCode));
+            return ports.h ? markerBytes : 0;
+        };
     } else if (port == 3) {
         ports.setupLabJack();
+        check.markerPortOpen = ports.lngErrorcode == 0;
+        check.markerOutputUnit = QStringLiteral("pulses sent");
         const int offset = intBox(pinoffsetLedit, 7);
         const int toggle = intBox(durationLedit, 5);
-        check.markerCall = [this, offset, toggle] { labJackMarker(ports, 1, offset, toggle); };
+        check.markerCall = [this, offset, toggle] {
+            labJackMarker(ports, 1, offset, toggle);
+            return ports.lngErrorcode == 0 ? 1 : 0; // one pulse, its lines set by the device
+        };
     }
-    // A display change: the picture panel switches colour and is painted at once.
+    // A display change: the picture panel switches colour; timed until the frame holding
+    // it is presented.
     const QRect was = PicPanel->geometry();
     PicPanel->setGeometry(10, 10, 100, 100);
     PicPanel->show();
     PicPanel->raise();
     bool dark = false;
+    check.displayMethod = frameMethod();
     check.displayChange = [this, &dark] {
         dark = !dark;
+        const QColor colour = dark ? QColor(Qt::black) : QColor(Qt::white);
         PicPanel->setStyleSheet(dark ? QStringLiteral("background: black")
                                      : QStringLiteral("background: white"));
         PicPanel->repaint();
+        return framePresented(PicPanel, colour) ? 1 : 0;
     };
     check.progress = [this](const QString &what, double done) {
         TimingProgress->setValue(static_cast<int>(done * 100));
         TimingProgress->setFormat(what + QStringLiteral(" %p%"));
-        TimingProgress->repaint();
+        // The window keeps drawing while the check runs; clicks wait until it is done.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     TimingCheckBtn->setEnabled(false);
     const TimingReport report = check.run();

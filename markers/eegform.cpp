@@ -3,7 +3,9 @@
 #include "app/clock.h"
 #include "app/forms.h"
 #include "curriculum/lessons.h"
+#include "markers/lslmarkers.h"
 #include "markers/radiogroup.h"
+#include "markers/taskmarkers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,6 +71,8 @@ TEEGform::TEEGform(QWidget *parent) : VForm(QStringLiteral("EEGform"), QStringLi
         connect(b, &QRadioButton::toggled, this, &TEEGform::publishSettings);
     publishSettings();
     previousPorts_ = vesk::markers::setActivePorts(&ports);
+    // The study is open by now: its LSL stream is there for recorders before any task starts.
+    if (vesk::markers::studyHasLslDefinition()) vesk::markers::openLslOutletEarly();
     resize(900, 650);
 }
 

@@ -3,7 +3,9 @@
 #include "app/session.h"
 #include "app/settings.h"
 #include "curriculum/hublogic.h"
+#include "data/database.h"
 #include "data/study.h"
+#include "data/studytables.h"
 #include "streamtap/lsl_api.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <dlfcn.h>
 #include <map>
 
@@ -20,6 +23,7 @@ typedef struct lsl_xml_ptr_struct_ *lsl_xml_ptr;
 lsl_xml_ptr lsl_get_desc(lsl_streaminfo info);
 lsl_xml_ptr lsl_append_child(lsl_xml_ptr e, const char *name);
 lsl_xml_ptr lsl_append_child_value(lsl_xml_ptr e, const char *name, const char *value);
+int32_t lsl_wait_for_consumers(lsl_outlet out, double timeout);
 }
 
 #ifndef VESK_LSL_LIBRARY
@@ -41,6 +45,7 @@ struct LslApi {
     decltype(&::lsl_create_outlet) createOutlet = nullptr;
     decltype(&::lsl_destroy_outlet) destroyOutlet = nullptr;
     decltype(&::lsl_push_sample_buftp) push = nullptr;
+    decltype(&::lsl_wait_for_consumers) waitForConsumers = nullptr;
 };
 
 namespace {
@@ -72,7 +77,8 @@ const LslApi *lslApi(const QString &path, QString &error) {
                      resolve(lib, "lsl_append_child_value", api.appendValue, missing) &&
                      resolve(lib, "lsl_create_outlet", api.createOutlet, missing) &&
                      resolve(lib, "lsl_destroy_outlet", api.destroyOutlet, missing) &&
-                     resolve(lib, "lsl_push_sample_buftp", api.push, missing);
+                     resolve(lib, "lsl_push_sample_buftp", api.push, missing) &&
+                     resolve(lib, "lsl_wait_for_consumers", api.waitForConsumers, missing);
     if (!all) {
         ::dlclose(lib);
         error = QStringLiteral("LSL unavailable: %1 lacks %2").arg(path, missing);
@@ -117,6 +123,21 @@ LslStreamDescription currentLslDescription() {
 
 bool lslMirrorOn() {
     return setting(QStringLiteral("markers/lslMirror"), false).toBool();
+}
+
+bool studyHasLslDefinition() {
+    db::StudyTables *tables = db::study();
+    if (!tables || !tables->mainDatabase().isConnected()) return false;
+    db::Statement query(tables->mainDatabase(),
+                        QStringLiteral("SELECT 1 FROM EXP WHERE CAST(TRIM(EEG) AS INTEGER) = 4 LIMIT 1"));
+    return query.ok() && query.next();
+}
+
+double lslConsumerWaitSeconds() {
+    bool ok = false;
+    const double seconds =
+        setting(QStringLiteral("markers/lslConsumerWaitSeconds"), kLslConsumerWaitSeconds).toDouble(&ok);
+    return ok && seconds >= 0 ? seconds : kLslConsumerWaitSeconds;
 }
 
 LslMarkerOutlet::~LslMarkerOutlet() {
@@ -165,7 +186,16 @@ bool LslMarkerOutlet::open(const LslStreamDescription &d) {
     }
     api_ = api;
     description_ = d;
+    openedAt_ = api->localClock();
     return true;
+}
+
+bool LslMarkerOutlet::waitForConsumer(double seconds) {
+    if (!outlet_) return false;
+    // An outlet that has had the whole wait already is not given it again: a recorder
+    // would have found it by now, so a run with none starts at once.
+    const double left = std::max(0.0, seconds - (api_->localClock() - openedAt_));
+    return api_->waitForConsumers(static_cast<lsl_outlet>(outlet_), left) > 0;
 }
 
 double LslMarkerOutlet::now() const {

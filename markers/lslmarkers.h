@@ -32,6 +32,14 @@ LslStreamDescription currentLslDescription();
 // Whether markers sent to a port are mirrored into the outlet.
 bool lslMirrorOn();
 
+// Whether a definition of the open study sends its markers to the outlet (EEG 4).
+bool studyHasLslDefinition();
+
+// How long a run waits for a recorder to connect to a new outlet before its first
+// marker ("markers/lslConsumerWaitSeconds").
+inline constexpr double kLslConsumerWaitSeconds = 5.0;
+double lslConsumerWaitSeconds();
+
 class LslMarkerOutlet {
   public:
     LslMarkerOutlet() = default;
@@ -47,6 +55,9 @@ class LslMarkerOutlet {
     void close();
     // The library's clock, in seconds (0 while no outlet is open).
     double now() const;
+    // Waits until a recorder is connected, for what is left of `seconds` since the
+    // outlet was opened; true when one is.
+    bool waitForConsumer(double seconds);
     // One marker with the time it was sent, pushed through at once.
     bool push(const QString &text, double stamp);
     const QString &error() const { return error_; }
@@ -57,6 +68,7 @@ class LslMarkerOutlet {
     void *outlet_ = nullptr;
     LslStreamDescription description_;
     QString error_;
+    double openedAt_ = 0; // the library's clock when the outlet was opened
 };
 
 // The library file loaded: "markers/lslLibrary", else the one VESK was built with.

@@ -29,17 +29,36 @@ void ioNote(MarkerPorts &p, const QString &line) {
     if (p.ioLog) p.ioLog(line);
 }
 
-void openLsl() {
+bool openLsl(MarkerPorts &p) {
+    if (p.lsl.open(currentLslDescription())) {
+        ioNote(p, QStringLiteral("LSL stream \"%1\" open").arg(p.lsl.description().name));
+        return true;
+    }
+    ioNote(p, p.lsl.error());
+    if (p.status) p.status(QStringLiteral("LSL unavailable"));
+    return false;
+}
+
+// Before a run's first marker: a recorder needs a moment to find a new outlet and
+// connect, and markers pushed before it has are lost to it.
+void openLslForRun() {
     guarded("LSL open", [](MarkerPorts &p) {
-        if (p.lsl.open(currentLslDescription())) {
-            ioNote(p, QStringLiteral("LSL stream \"%1\" open").arg(p.lsl.description().name));
-        } else {
-            ioNote(p, p.lsl.error());
-            if (p.status) p.status(QStringLiteral("LSL unavailable"));
-        }
+        if (!openLsl(p)) return;
+        const double wait = lslConsumerWaitSeconds();
+        const QString name = p.lsl.description().name;
+        ioNote(p, p.lsl.waitForConsumer(wait)
+                      ? QStringLiteral("LSL recorder connected to \"%1\"").arg(name)
+                      : QStringLiteral("No LSL recorder connected to \"%1\" within %2 s; markers are sent "
+                                       "all the same")
+                            .arg(name)
+                            .arg(wait));
     });
 }
 } // namespace
+
+void openLslOutletEarly() {
+    guarded("LSL open", [](MarkerPorts &p) { openLsl(p); });
+}
 
 MarkerKind markerKind(int eeg) {
     switch (eeg) {
@@ -63,7 +82,7 @@ TaskMarkers::TaskMarkers(int eeg) : kind_(markerKind(eeg)) {
 }
 
 void TaskMarkers::start() const {
-    if (toLsl()) openLsl();
+    if (toLsl()) openLslForRun();
     switch (kind_) {
     case MarkerKind::Serial:
         guarded("open", [](MarkerPorts &p) {

@@ -23,7 +23,8 @@ class TaskMarkers {
     // At task start: serial opens the port and sets it up; parallel opens the port
     // and runs the serial set-up too; LabJack sets the device up; LSL (and a
     // mirrored port) opens the outlet, described with the run's participant and
-    // definition.
+    // definition, and waits a bounded time for a recorder to connect; the IO log says
+    // whether one did.
     void start() const;
     // One marker with the given decimal code (or text, for serial and parallel).
     // The LSL sample carries the time taken just before the port write.
@@ -34,6 +35,11 @@ class TaskMarkers {
     MarkerKind kind_;
     bool mirror_ = false;
 };
+
+// Opens the LSL outlet ahead of any run, so a recorder can find it before the first
+// task starts (the marker form does so at start-up when the study has a definition
+// with EEG 4). A run still waits for a recorder before its first marker.
+void openLslOutletEarly();
 
 // Told of every marker a task sends (the whole-programme dry run counts them).
 using MarkerObserver = std::function<void(MarkerKind kind, const QString &code)>;

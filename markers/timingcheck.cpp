@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QSysInfo>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace vesk::markers {
@@ -43,29 +44,62 @@ TimingThresholds TimingThresholds::fromSettings() {
     return t;
 }
 
-Percentiles TimingCheck::waitOvershoot(int ms, int repeats) {
+namespace {
+// Calls `tick` with the share done at most every kCheckProgressMs of real time.
+class ProgressTicker {
+  public:
+    explicit ProgressTicker(const std::function<void(double)> &tick) : tick_(tick) {}
+    void operator()(int done, int total) {
+        if (!tick_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(kCheckProgressMs)) return;
+        last_ = now;
+        tick_(total > 0 ? static_cast<double>(done) / total : 1.0);
+    }
+
+  private:
+    const std::function<void(double)> &tick_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+} // namespace
+
+Percentiles TimingCheck::waitOvershoot(int ms, int repeats, const std::function<void(double)> &tick) {
     std::vector<double> over;
     over.reserve(static_cast<size_t>(std::max(repeats, 0)));
     Clock &c = vesk::clock();
+    ProgressTicker ticker(tick);
     for (int i = 0; i < repeats; ++i) {
         const int64_t start = c.counter();
         zutimems(ms);
         over.push_back(vesk::counterToMs(start, c.counter()) - ms);
+        ticker(i + 1, repeats);
     }
     return percentiles(std::move(over));
 }
 
-Percentiles TimingCheck::callDuration(const std::function<void()> &call, int repeats, int gapMs) {
+CallMeasure TimingCheck::callDuration(const MeasuredCall &call, int repeats, int gapMs,
+                                      const std::function<void(double)> &tick) {
+    CallMeasure m;
+    if (!call) return m;
     std::vector<double> took;
-    if (!call) return {};
     Clock &c = vesk::clock();
+    ProgressTicker ticker(tick);
     for (int i = 0; i < repeats; ++i) {
         const int64_t start = c.counter();
-        call();
-        took.push_back(vesk::counterToMs(start, c.counter()));
+        const int out = call();
+        const double ms = vesk::counterToMs(start, c.counter());
+        ++m.calls;
+        if (out > 0) {
+            took.push_back(ms);
+            m.output += out;
+        } else {
+            ++m.failed;
+        }
+        ticker(i + 1, repeats);
         c.sleepMs(gapMs);
     }
-    return percentiles(std::move(took));
+    m.duration = percentiles(std::move(took));
+    return m;
 }
 
 TimingReport TimingCheck::run() {
@@ -74,22 +108,31 @@ TimingReport TimingCheck::run() {
     r.machine = QSysInfo::machineHostName() + QStringLiteral(" (") + QSysInfo::prettyProductName() +
                 QStringLiteral(", ") + QSysInfo::currentCpuArchitecture() + QLatin1Char(')');
     r.thresholds = TimingThresholds::fromSettings();
-    const auto step = [this](const QString &what, double done) {
-        if (progress) progress(what, done);
+    const double phases = static_cast<double>(std::size(kCheckWaitsMs) + 2);
+    // Progress of phase `index` named `what`, for the measures to report within it.
+    const auto phase = [this, phases](const QString &what, size_t index) {
+        if (progress) progress(what, static_cast<double>(index) / phases);
+        return std::function<void(double)>([this, what, index, phases](double share) {
+            if (progress) progress(what, (static_cast<double>(index) + share) / phases);
+        });
     };
     const size_t nWaits = std::size(kCheckWaitsMs);
     for (size_t i = 0; i < nWaits; ++i) {
         const int ms = kCheckWaitsMs[i];
-        step(QStringLiteral("Busy-wait of %1 ms").arg(ms), static_cast<double>(i) / (nWaits + 2));
+        const auto tick = phase(QStringLiteral("Busy-wait of %1 ms").arg(ms), i);
         const int repeats = i < waitRepeats.size() ? waitRepeats[i] : 0;
-        r.waits.push_back({ms, waitOvershoot(ms, repeats)});
+        r.waits.push_back({ms, waitOvershoot(ms, repeats, tick)});
     }
     r.markerPort = markerCall ? markerPort : QString();
-    step(QStringLiteral("Marker call"), static_cast<double>(nWaits) / (nWaits + 2));
-    r.marker = callDuration(markerCall, markerRepeats, kCheckGapMs);
-    step(QStringLiteral("Display change"), static_cast<double>(nWaits + 1) / (nWaits + 2));
-    r.display = callDuration(displayChange, displayRepeats, kCheckGapMs);
-    step(QStringLiteral("Done"), 1.0);
+    r.markerPortOpen = markerCall && markerPortOpen;
+    r.markerOutputUnit = markerOutputUnit;
+    const auto markerTick = phase(QStringLiteral("Marker call"), nWaits);
+    // A port that did not open is not called: its figure would time a write that goes nowhere.
+    if (r.markerPortOpen) r.marker = callDuration(markerCall, markerRepeats, kCheckGapMs, markerTick);
+    const auto displayTick = phase(QStringLiteral("Display change"), nWaits + 1);
+    r.displayMethod = displayMethod;
+    r.display = callDuration(displayChange, displayRepeats, kCheckGapMs, displayTick);
+    if (progress) progress(QStringLiteral("Done"), 1.0);
     return r;
 }
 
@@ -108,6 +151,19 @@ QString verdict(bool ok, const QString &what, double value, double limit) {
 }
 } // namespace
 
+namespace {
+const QString kMarkerMeasure = QStringLiteral("Marker call to byte out");
+const QString kDisplayMeasure = QStringLiteral("Display change to frame drawn");
+
+QString notMeasured(const QString &what) {
+    return QStringLiteral("NOT MEASURED ") + what;
+}
+// Some calls of a measure put nothing out: the measure fails, as a marker that never left is no timing.
+QString failedCalls(const QString &what, const CallMeasure &m) {
+    return QStringLiteral("FAIL %1: %2 of %3 calls put nothing out").arg(what).arg(m.failed).arg(m.calls);
+}
+} // namespace
+
 QStringList TimingReport::verdicts() const {
     QStringList out;
     for (const WaitResult &w : waits) {
@@ -117,12 +173,18 @@ QStringList TimingReport::verdicts() const {
         out << verdict(w.overshoot.max <= thresholds.waitMaxMs, what + QStringLiteral(" max"),
                        w.overshoot.max, thresholds.waitMaxMs);
     }
-    if (marker.samples > 0)
-        out << verdict(marker.p99 <= thresholds.markerP99Ms, QStringLiteral("marker p99"), marker.p99,
-                       thresholds.markerP99Ms);
-    if (display.samples > 0)
-        out << verdict(display.p99 <= thresholds.displayP99Ms, QStringLiteral("display p99"), display.p99,
-                       thresholds.displayP99Ms);
+    if (marker.measured())
+        out << verdict(marker.duration.p99 <= thresholds.markerP99Ms, QStringLiteral("marker p99"),
+                       marker.duration.p99, thresholds.markerP99Ms);
+    else
+        out << notMeasured(kMarkerMeasure);
+    if (marker.measured() && marker.failed > 0) out << failedCalls(QStringLiteral("marker"), marker);
+    if (display.measured())
+        out << verdict(display.duration.p99 <= thresholds.displayP99Ms, QStringLiteral("display p99"),
+                       display.duration.p99, thresholds.displayP99Ms);
+    else
+        out << notMeasured(kDisplayMeasure);
+    if (display.measured() && display.failed > 0) out << failedCalls(QStringLiteral("display"), display);
     return out;
 }
 
@@ -140,15 +202,33 @@ QString TimingReport::text() const {
     lines << QString();
     for (const WaitResult &w : waits)
         lines << measureLine(QStringLiteral("Busy-wait %1 ms overshoot").arg(w.ms), w.overshoot);
-    lines << (marker.samples > 0
-                  ? measureLine(QStringLiteral("Marker call to byte out (") + markerPort + QLatin1Char(')'),
-                                marker)
-                  : QStringLiteral("Marker call to byte out: no port chosen"));
-    lines << (display.samples > 0 ? measureLine(QStringLiteral("Display change to frame drawn"), display)
-                                  : QStringLiteral("Display change to frame drawn: not measured"));
+    if (markerPort.isEmpty())
+        lines << kMarkerMeasure + QStringLiteral(": no port chosen: not measured");
+    else if (!markerPortOpen)
+        lines << kMarkerMeasure + QStringLiteral(" (") + markerPort +
+                     QStringLiteral("): no port: not measured");
+    else if (!marker.measured())
+        lines << kMarkerMeasure + QStringLiteral(" (") + markerPort +
+                     QStringLiteral("): nothing left the port: not measured");
+    else
+        lines << measureLine(kMarkerMeasure + QStringLiteral(" (") + markerPort + QLatin1Char(')'),
+                             marker.duration) +
+                     QStringLiteral(", %1 %2").arg(marker.output).arg(markerOutputUnit);
+    if (display.measured())
+        lines << measureLine(kDisplayMeasure, display.duration);
+    else
+        lines << kDisplayMeasure + QStringLiteral(": not measured");
+    if (!displayMethod.isEmpty()) lines << QStringLiteral("  How: ") + displayMethod;
+    lines << QStringLiteral("  Not seen: the monitor's own delay (scan-out and panel response) after the "
+                            "frame is presented; a photo-sensor on the screen measures it.");
     lines << QString();
-    lines << verdicts();
-    lines << (passed() ? QStringLiteral("Result: PASS") : QStringLiteral("Result: FAIL"));
+    const QStringList all = verdicts();
+    lines << all;
+    const bool failed = std::any_of(all.begin(), all.end(),
+                                    [](const QString &s) { return s.startsWith(QLatin1String("FAIL")); });
+    lines << (passed() ? QStringLiteral("Result: PASS")
+              : failed ? QStringLiteral("Result: FAIL")
+                       : QStringLiteral("Result: INCOMPLETE (a measure was not taken)"));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

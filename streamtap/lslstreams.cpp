@@ -90,7 +90,7 @@ std::vector<std::string> continuousResolverNames(double forgetAfter, double gath
     return names;
 }
 
-Inlet::Inlet(const StreamInfo &info) : handle_(lsl_create_inlet(info.get(), 1, 1, 1)) {
+Inlet::Inlet(const StreamInfo &info) : handle_(lsl_create_inlet(info.get(), kInletBufferSeconds, 0, 1)) {
     if (!handle_) throw StreamError(lslErrorText(lsl_internal_error));
 }
 

@@ -28,6 +28,7 @@ class StreamInfo {
     int channelCount() const { return lsl_get_channel_count(handle_); }
     lsl_channel_format_t channelFormat() const { return lsl_get_channel_format(handle_); }
     int sampleBytes() const { return lsl_get_sample_bytes(handle_); }
+    double nominalRate() const { return lsl_get_nominal_srate(handle_); }
 
   private:
     lsl_streaminfo handle_;
@@ -43,9 +44,15 @@ std::vector<StreamInfo> resolveAll(double wait);
 // The names of the streams a continuous resolver saw within `gather` seconds.
 std::vector<std::string> continuousResolverNames(double forgetAfter, double gather);
 
+// Long enough that no realistic stall of the recording loop (a busy disk, a paused console)
+// loses samples: the library drops the oldest once the buffer is full.
+inline constexpr int32_t kInletBufferSeconds = 360;
+
 class Inlet {
   public:
-    // Maximum buffer 1 s, chunks of 1 sample, reconnecting by itself when the stream comes back.
+    // A buffer of kInletBufferSeconds (as the outlets keep), samples sent in the chunks the sender
+    // pushes (sample by sample, a fast stream costs a system call per sample on both sides),
+    // reconnecting by itself when the stream comes back.
     explicit Inlet(const StreamInfo &info);
     Inlet(const Inlet &) = delete;
     Inlet &operator=(const Inlet &) = delete;

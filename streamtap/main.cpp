@@ -13,7 +13,8 @@
 using namespace streamtap;
 
 namespace {
-constexpr const char *kVersion = "15.31";
+// The project's version, as vesk --version prints it (the banner keeps its own text).
+constexpr const char *kVersion = VESK_PROJECT_VERSION;
 
 void printHelp() {
     std::printf("usage: streamtap field value flag1 flag2\n"

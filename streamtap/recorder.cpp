@@ -2,6 +2,7 @@
 
 #include "streamtap/formats.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,6 +19,12 @@ void writeAll(std::FILE *to, const std::string &text, const char *what) {
         throw StreamError(std::string("writing ") + what + " failed: " + std::strerror(errno));
 }
 } // namespace
+
+double passInterval(double nominalRate) {
+    if (!(nominalRate > 0)) return 0.001;
+    // Half the console's chunk limit per pass.
+    return std::min(0.010, static_cast<double>(kMaxConsoleChunkSamples) / 2 / nominalRate);
+}
 
 Recorder::Recorder(RecordSource &source, int printMode, std::FILE *console, std::FILE *file)
     : source_(source), printMode_(printMode), console_(console), file_(file),
@@ -47,11 +54,12 @@ std::size_t Recorder::pass(double wait) {
 
     markerStamp_ = source_.pullMarker(marker_);
     source_.timeCorrection();
-    if (samples <= kMaxChunkSamples && printsLines(printMode_)) writeChunk(samples);
+    if (printsLines(printMode_)) writeChunk(samples, samples <= kMaxConsoleChunkSamples);
     return samples;
 }
 
-void Recorder::writeChunk(std::size_t samples) {
+void Recorder::writeChunk(std::size_t samples, bool toConsole) {
+    if (!toConsole && !file_) return;
     consoleText_.clear();
     fileLines_.clear();
     for (std::size_t i = 0; i < samples; ++i) {
@@ -60,15 +68,13 @@ void Recorder::writeChunk(std::size_t samples) {
         reals_.push_back(stamps_[i]);
         reals_.push_back(markerStamp_);
         const int index = static_cast<int>(i);
-
-        // Print mode 1 flushes every line so the console follows the stream; mode 2 every chunk.
-        if (printMode_ == 1) consoleText_.clear();
-        consoleFormat_.append(consoleText_, reals_, index, marker_);
-        if (printMode_ == 1) writeAll(console_, consoleText_, "to the console");
+        if (toConsole) consoleFormat_.append(consoleText_, reals_, index, marker_);
         if (file_) fileFormat_.append(fileLines_, reals_, index, marker_);
     }
-    if (printMode_ != 1) writeAll(console_, consoleText_, "to the console");
-    // The file is flushed once per chunk, so a stop at any moment keeps every chunk written so far.
+    // The lines of a pass are made in the same instant: one write each shows them at once on the
+    // console (it follows the stream a pass at a time) and, in the file, keeps every chunk written
+    // so far when the tool is stopped.
+    if (toConsole) writeAll(console_, consoleText_, "to the console");
     if (file_) writeAll(file_, fileLines_, "the output file");
 }
 

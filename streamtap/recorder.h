@@ -12,9 +12,16 @@ namespace streamtap {
 
 inline constexpr int kEegChannels = 34;
 inline constexpr std::size_t kEegSampleBytes = kEegChannels * sizeof(float);
-// A chunk longer than this means the loop fell behind; it is dropped so output catches up.
-inline constexpr std::size_t kMaxChunkSamples = 179;
+// A chunk longer than this means the loop fell behind; the console skips it so it catches up with
+// the live stream. The output file gets every sample whatever the chunk's length.
+inline constexpr std::size_t kMaxConsoleChunkSamples = 179;
 inline constexpr const char *kOutputFileName = "vesk15_filtered_data.raw";
+
+// Seconds from the start of one pass to the next for a stream of `nominalRate` Hz: long
+// enough that the loop wakes for a few samples at a time rather than for each, short
+// enough that a pass's chunk stays well below the console's limit (at most 10 ms;
+// 1 ms for an irregular stream's unknown rate).
+double passInterval(double nominalRate);
 
 // A failure reported by the stream library or by the output; its text is shown to the user.
 struct StreamError : std::runtime_error {
@@ -42,14 +49,15 @@ class Recorder {
     void writeHeader();
 
     // One pass: pulls a chunk (all samples waiting, waiting up to `wait` seconds for the first),
-    // then at most one marker, asks for the time correction, and writes the chunk's lines unless it
-    // holds more than kMaxChunkSamples. Returns the chunk's size (0: nothing arrived).
+    // then at most one marker, asks for the time correction, and writes the chunk's lines: to the
+    // file always, to the console unless it holds more than kMaxConsoleChunkSamples. Returns the
+    // chunk's size (0: nothing arrived).
     std::size_t pass(double wait);
 
     const std::string &lastMarker() const { return marker_; }
 
   private:
-    void writeChunk(std::size_t samples);
+    void writeChunk(std::size_t samples, bool toConsole);
 
     RecordSource &source_;
     int printMode_;

@@ -5,8 +5,10 @@
 #include "streamtap/stopsignal.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace streamtap {
 
@@ -115,8 +117,11 @@ int runRecordMode(const StartItems &items, LineInput &in, std::FILE *out, std::F
         // The first clock comparison takes about half a second. Made before the first pull, it keeps
         // the samples of that half second from piling up into a chunk too long to be written.
         source.timeCorrection();
+        // Passes are spaced so the loop takes samples in small batches: waking for every
+        // sample costs more processor time than formatting it.
+        const auto interval = std::chrono::duration<double>(passInterval(eeg.nominalRate()));
         while (stopSignal() == 0)
-            recorder.pass(0.2);
+            if (recorder.pass(0.2) > 0) std::this_thread::sleep_for(interval);
         return 0; // the file closes here, before main lets the stop signal end the program
     } catch (const std::exception &e) {
         std::fflush(out);

@@ -16,10 +16,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <SDL.h>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace lj = vesk::labjack;
 using namespace vesk::markers;
+using vesk::test::Pty;
 
 namespace {
 
@@ -272,6 +275,7 @@ TEST(TimingCheckStats, Percentiles) {
 // time the waits do not overshoot and a marker takes its toggle time.
 TEST_F(Bench, TimingCheckWritesADatedReport) {
     vesk::setSetting(QStringLiteral("timingcheck/markerP99Ms"), 4.0); // below the 5 ms pulse
+    form->show();
     form->TimingPortRadio->setItemIndex(3);
     form->TimingCheckBtn->click();
     const QStringList reports = QDir(home.path()).entryList({QStringLiteral("veskTimingCheck_*.txt")});
@@ -282,30 +286,146 @@ TEST_F(Bench, TimingCheckWritesADatedReport) {
     for (const char *want :
          {"Busy-wait 1 ms overshoot: median 0.000 ms, p99 0.000 ms, max 0.000 ms (3000 samples)",
           "Busy-wait 50 ms overshoot: median 0.000 ms, p99 0.000 ms, max 0.000 ms (600 samples)",
-          "Marker call to byte out (Labjack): median 5.000 ms, p99 5.000 ms, max 5.000 ms (300 samples)",
+          "Marker call to byte out (Labjack): median 5.000 ms, p99 5.000 ms, max 5.000 ms (300 samples), 300 "
+          "pulses sent",
           "PASS wait 5 ms overshoot p99: 0.000 ms (limit 0.100 ms)",
-          "FAIL marker p99: 5.000 ms (limit 4.000 ms)", "Display change to frame drawn: median",
+          "FAIL marker p99: 5.000 ms (limit 4.000 ms)",
+          // the frame is seen in a grab of the window from the window system
+          "Display change to frame drawn: median", "(300 samples)\n  How: from the call that changes",
+          "grab of the window from the window system (platform \"offscreen\")", "the monitor's own delay",
           "Result: FAIL"})
         EXPECT_TRUE(text.contains(QLatin1String(want))) << want << "\n" << text.toStdString();
     EXPECT_EQ(form->TimingProgress->value(), 100);
     EXPECT_TRUE(form->TimingMemo->toPlainText().contains(QStringLiteral("Report written to ")));
 }
 
-TEST(TimingCheckReport, PassesWithinTheThresholds) {
+// The serial marker from the timing page: a port that is not there is reported as not
+// measured and the check cannot pass; on a pseudo-terminal every marker's byte arrives
+// and the report counts them.
+TEST_F(Bench, TimingCheckSerialMarkerIsMeasuredOnlyWhereBytesLeave) {
+    form->show();
+    form->TimingPortRadio->setItemIndex(1);
+    const auto report = [this] {
+        form->TimingCheckBtn->click();
+        return form->TimingMemo->toPlainText();
+    };
+
+    vesk::setSetting(QStringLiteral("markers/serialDeviceTemplate"),
+                     home.file(QStringLiteral("no-such-tty")));
+    const QString missing = report();
+    EXPECT_TRUE(missing.contains(QStringLiteral("Marker call to byte out (Serial ") +
+                                 home.file(QStringLiteral("no-such-tty")) +
+                                 QStringLiteral("): no port: not measured")))
+        << missing.toStdString();
+    EXPECT_TRUE(missing.contains(QStringLiteral("NOT MEASURED Marker call to byte out")));
+    EXPECT_FALSE(missing.contains(QStringLiteral("Result: PASS"))) << missing.toStdString();
+    EXPECT_FALSE(missing.contains(QStringLiteral("PASS marker")));
+
+    Pty pty;
+    ASSERT_FALSE(pty.path().isEmpty());
+    vesk::setSetting(QStringLiteral("markers/serialDeviceTemplate"), pty.path());
+    const QString measured = report();
+    const QByteArray arrived = pty.readAll();
+    EXPECT_EQ(arrived, QByteArray(kCheckMarkerRepeats, '1'));
+    EXPECT_TRUE(measured.contains(
+        QStringLiteral("(%1 samples), %2 bytes out").arg(kCheckMarkerRepeats).arg(arrived.size())))
+        << measured.toStdString();
+    EXPECT_TRUE(measured.contains(QStringLiteral(" marker p99: "))) << measured.toStdString();
+}
+
+TEST(TimingCheckReport, PassesOnlyWhenEveryMeasureWasTakenAndWithinItsLimit) {
     vesk::test::TempHome home;
     vesk::ScopedVirtualClock clock;
+    const struct Case {
+        const char *name;
+        bool markerGiven, portOpen;
+        int markerOut;   // what each marker call returns
+        bool display;    // a display change is measured
+        int displaySeen; // what each display change returns
+        const char *markerLine, *result;
+    } cases[] = {
+        {"all measured", true, true, 1, true, 1, "Marker call to byte out (Serial): median 1.000 ms",
+         "Result: PASS"},
+        {"no port chosen", false, false, 0, true, 1, "Marker call to byte out: no port chosen: not measured",
+         "Result: INCOMPLETE"},
+        {"port not open", true, false, 1, true, 1, "Marker call to byte out (Serial): no port: not measured",
+         "Result: INCOMPLETE"},
+        {"no byte left", true, true, 0, true, 1, "(Serial): nothing left the port: not measured",
+         "Result: INCOMPLETE"},
+        {"display not measured", true, true, 1, false, 1, "(5 samples), 5 bytes out", "Result: INCOMPLETE"},
+        {"frame never seen", true, true, 1, true, 0, "(5 samples), 5 bytes out", "Result: INCOMPLETE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TimingCheck check;
+        check.waitRepeats = {10, 10, 10};
+        check.markerRepeats = 5;
+        check.displayRepeats = 5;
+        int markerCalls = 0;
+        if (c.markerGiven) {
+            check.markerPort = QStringLiteral("Serial");
+            check.markerPortOpen = c.portOpen;
+            check.markerCall = [&] {
+                ++markerCalls;
+                clock->advanceMs(1);
+                return c.markerOut;
+            };
+        }
+        if (c.display)
+            check.displayChange = [&] {
+                clock->advanceMs(2);
+                return c.displaySeen;
+            };
+        const TimingReport r = check.run();
+        const QString text = r.text();
+        EXPECT_EQ(r.passed(), QLatin1String(c.result) == QLatin1String("Result: PASS")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.markerLine))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.result))) << text.toStdString();
+        EXPECT_EQ(markerCalls, c.markerGiven && c.portOpen ? 5 : 0)
+            << "a port that is not open is not called";
+        if (c.display && c.displaySeen) {
+            EXPECT_EQ(r.display.duration.median, 2.0);
+        }
+    }
+    // Some markers that never left fail the check, whatever the others took.
     TimingCheck check;
     check.waitRepeats = {10, 10, 10};
-    check.displayRepeats = 5;
-    check.displayChange = [&clock] { clock->advanceMs(2); };
+    check.markerRepeats = 4;
+    check.displayRepeats = 2;
+    check.markerPort = QStringLiteral("Serial");
+    check.markerPortOpen = true;
+    int n = 0;
+    check.markerCall = [&n] { return n++ % 2; };
+    check.displayChange = [] { return 1; };
     const TimingReport r = check.run();
-    EXPECT_TRUE(r.passed()) << r.text().toStdString();
-    EXPECT_EQ(r.display.median, 2.0);
-    EXPECT_TRUE(r.text().contains(QStringLiteral("Marker call to byte out: no port chosen")));
+    EXPECT_TRUE(r.text().contains(QStringLiteral("FAIL marker: 2 of 4 calls put nothing out")))
+        << r.text().toStdString();
+    EXPECT_TRUE(r.text().contains(QStringLiteral("Result: FAIL")));
     QString error;
     const QString path = writeTimingReport(r, &error);
     EXPECT_EQ(path, home.file(r.fileName()));
     EXPECT_TRUE(QFile::exists(path)) << error.toStdString();
+}
+
+// The page keeps being told of progress within each measure, not only between them.
+TEST(TimingCheckReport, ProgressIsReportedWhileAMeasureRuns) {
+    vesk::ScopedVirtualClock clock;
+    TimingCheck check;
+    check.waitRepeats = {0, 0, 0};
+    check.displayRepeats = 6;
+    // Each change takes real time, as a frame does.
+    check.displayChange = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kCheckProgressMs / 2 + 5));
+        return 1;
+    };
+    std::vector<double> shares;
+    check.progress = [&shares](const QString &what, double done) {
+        if (what == QLatin1String("Display change")) shares.push_back(done);
+    };
+    check.run();
+    ASSERT_GE(shares.size(), 3u) << "no progress while the display was measured";
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GT(shares.back(), shares.front());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 """Reads VESK's marker stream through a pylsl inlet.
 
 Output file lines (tab-separated):
+  RESOLVING                                               the inlet is looking for the stream
   I <name> <type> <channels> <rate> <format> <source id>   the stream as the inlet sees it
   D <version> <participant> <site> <definition>          the run described in its metadata
   X <description xml on one line>
@@ -20,8 +21,9 @@ parser.add_argument("--out", required=True)
 parser.add_argument("--seconds", type=float, default=60.0)
 args = parser.parse_args()
 
-found = pylsl.resolve_byprop("source_id", args.source_id, 1, 30)
 out = open(args.out, "w", buffering=1)
+out.write("RESOLVING\n")
+found = pylsl.resolve_byprop("source_id", args.source_id, 1, 30)
 if not found:
     out.write("DONE\n")
     raise SystemExit(1)

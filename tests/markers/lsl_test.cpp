@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 
 using namespace vesk;
@@ -242,6 +243,43 @@ TEST_F(LslMarkerForm, MissingLibraryIsLoggedAndTheTaskRunsOn) {
     EXPECT_FALSE(form->ports.lsl.isOpen());
     const QString unavailable = "LSL unavailable: cannot load " + homePath("no-such/liblsl.so");
     EXPECT_EQ(form->Memo1->toPlainText().count(unavailable), 2) << form->Memo1->toPlainText().toStdString();
+}
+
+// A recorder that is looking for the stream before the task starts gets the run's
+// very first marker: the run waits for it to connect; with none there, the run
+// starts after the bounded wait, and the log says which happened.
+TEST_F(LslMarkerForm, ARecorderWaitingBeforeTheRunGetsItsFirstMarker) {
+    if (!lslInstalled()) GTEST_SKIP() << "liblsl and pylsl are not installed (scripts/setup-lsl)";
+    const QString sourceId = markers::lslSourceId(homeDir(), QString::fromLatin1(db::kMainFile));
+    for (const bool recorder : {true, false}) {
+        SCOPED_TRACE(recorder ? "recorder" : "none");
+        form->Memo1->clear();
+        form->ports.lsl.close(); // a new outlet, as at the first run of the program
+        setSetting(QStringLiteral("markers/lslConsumerWaitSeconds"), recorder ? 5.0 : 0.5);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("inlet.txt");
+        std::unique_ptr<Peer> inlet;
+        if (recorder) {
+            inlet = std::make_unique<Peer>("lsl_inlet.py", QStringList{"--source-id", sourceId, "--count",
+                                                                       "2", "--seconds", "20", "--out", out});
+            ASSERT_FALSE(linesOnceHas(out, "RESOLVING", 60).isEmpty()) << "the recorder did not start";
+        }
+        const markers::TaskMarkers markers(4);
+        markers.start();
+        markers.send(1);
+        markers.send(2);
+        const QString log = form->Memo1->toPlainText();
+        if (recorder) {
+            const auto seen = markersOf(linesOnceHas(out, "DONE", 60));
+            ASSERT_EQ(seen.size(), 2u) << log.toStdString();
+            EXPECT_EQ(seen[0].first, "1");
+            EXPECT_EQ(seen[1].first, "2");
+            EXPECT_TRUE(log.contains("LSL recorder connected to \"VESK Markers\"")) << log.toStdString();
+        } else {
+            EXPECT_TRUE(log.contains("No LSL recorder connected to \"VESK Markers\" within 0.5 s"))
+                << log.toStdString();
+        }
+    }
 }
 
 // streamtap records the EEG stream and VESK's markers on one clock: each marker,

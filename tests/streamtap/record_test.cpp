@@ -9,12 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace streamtap::test;
@@ -300,6 +305,48 @@ TEST(RecordMode, SavedFileHoldsHeaderAndEveryLineWhenStopped) {
     }
 }
 
+// A console that stops taking output (a paused terminal) stalls the recording loop for seconds while
+// the stream goes on: the file still gets every sample, and the console skips what piled up.
+TEST(RecordMode, AStalledConsoleLosesNoSampleInTheFile) {
+    TempDir dir;
+    const LslSetup lsl(dir);
+    // streamtap's standard output is a pipe this test leaves unread until the burst is over.
+    const std::string console = dir.file("streamtap.out");
+    ASSERT_EQ(mkfifo(console.c_str(), 0600), 0);
+    const int reader = open(console.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Child publisher(lsl.peer("publish.py", {"--eeg", "Amp1", "--markers", "Mk1", "--burst", "3000",
+                                            "--record", dir.file("pushed.tsv")}),
+                    dir.path().string(), "", lsl.env(), "publisher");
+    Child tap({LslSetup::streamtap(), "type", "EEG", "0", "1"}, dir.path().string(), "1\n1\n0\n", lsl.env(),
+              "streamtap");
+    EXPECT_TRUE(publisher.waitExit(90)) << "publisher still running";
+    EXPECT_TRUE(WIFEXITED(publisher.status()) && WEXITSTATUS(publisher.status()) == 0) << publisher.err();
+
+    std::string shown;
+    fcntl(reader, F_SETFL, 0);
+    std::thread drain([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<std::size_t>(n));
+    });
+    const Pushed pushed = readPushed(dir.file("pushed.tsv"), "Amp1", "Mk1");
+    const auto saved = [&] { return splitLines(readFile(dir.file(streamtap::kOutputFileName))); };
+    for (int i = 0; i < 200 && saved().size() < pushed.samples.size() + 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tap.signal(SIGTERM);
+    EXPECT_TRUE(tap.waitExit(30));
+    drain.join();
+    close(reader);
+
+    const auto fileText = saved();
+    ASSERT_FALSE(fileText.empty());
+    expectLinesMatch(fileLines({fileText.begin() + 1, fileText.end()}, 34), pushed, 5, 5, "file");
+    const std::size_t onConsole = consoleLines(shown, 34).size();
+    EXPECT_GT(onConsole, 0u);
+    EXPECT_LT(onConsole, pushed.samples.size()) << "the console did not skip the piled-up samples";
+}
+
 TEST(RecordMode, DefaultAnswersPrintAndSaveNothing) {
     const struct {
         const char *input;
@@ -395,4 +442,19 @@ TEST(StartUp, BadItemsEndWithAMessageAndCode2) {
         EXPECT_TRUE(WIFEXITED(tap.status()) && WEXITSTATUS(tap.status()) == 2) << c.message;
         EXPECT_NE(tap.err().find(c.message), std::string::npos) << tap.err();
     }
+}
+
+// Both programs of a release name the same version.
+TEST(StartUp, VersionIsTheDesktopProgramsVersion) {
+    TempDir dir;
+    const auto versionOf = [&dir](const std::string &binary, const std::string &name) {
+        Child child({binary, "--version"}, dir.path().string(), "", {{"QT_QPA_PLATFORM", "offscreen"}}, name);
+        EXPECT_TRUE(child.waitExit(30)) << name;
+        EXPECT_TRUE(WIFEXITED(child.status()) && WEXITSTATUS(child.status()) == 0) << name << child.err();
+        return child.out();
+    };
+    const std::string tap = versionOf(LslSetup::streamtap(), "streamtap");
+    const std::string vesk = versionOf(VESK_BINARY, "vesk");
+    ASSERT_EQ(vesk.rfind("vesk ", 0), 0u) << vesk;
+    EXPECT_EQ(tap, "streamtap " + vesk.substr(5));
 }

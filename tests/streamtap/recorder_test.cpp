@@ -165,34 +165,48 @@ TEST(Recorder, MarkerTextRepeatsWithZeroStampAndIsEmptyBeforeTheFirst) {
     }
 }
 
-TEST(Recorder, ChunksOfMoreThan179SamplesAreDroppedWhole) {
+// The console skips a chunk of 180 samples or more to catch up; the file must still get every sample.
+TEST(Recorder, LongChunksSkipTheConsoleButReachTheFile) {
     const struct {
         int samples;
-        bool written;
+        bool onConsole;
     } cases[] = {{1, true}, {179, true}, {180, false}, {500, false}};
     for (const auto &c : cases) {
-        ScriptedSource source;
-        source.chunks = {chunkOf(0, c.samples), chunkOf(c.samples, 1)};
-        source.markers = {{"S 10", 10.0}};
-        Memory console;
-        Memory file;
-        Recorder recorder(source, 1, console.file(), file.file());
-        EXPECT_EQ(recorder.pass(0), static_cast<std::size_t>(c.samples));
-        EXPECT_EQ(recorder.pass(0), 1u);
-        const std::size_t expected = (c.written ? c.samples : 0) + 1;
-        EXPECT_EQ(console.lines().size(), expected) << c.samples;
-        EXPECT_EQ(file.lines().size(), expected) << c.samples;
-        // The dropped chunk still took the marker: the next line shows its text with a zero stamp.
-        const auto first = fields(console.lines().front());
-        const auto last = fields(console.lines().back());
-        if (c.written) {
-            EXPECT_EQ(first[37], "10.0000");
-            EXPECT_EQ(fields(console.lines()[static_cast<std::size_t>(c.samples - 1)])[35],
-                      std::to_string(c.samples - 1));
+        for (const int printMode : {1, 2}) {
+            SCOPED_TRACE(::testing::Message() << c.samples << " samples, print mode " << printMode);
+            ScriptedSource source;
+            source.chunks = {chunkOf(0, c.samples), chunkOf(c.samples, 1)};
+            source.markers = {{"S 10", 10.0}};
+            Memory console;
+            Memory file;
+            Recorder recorder(source, printMode, console.file(), file.file());
+            EXPECT_EQ(recorder.pass(0), static_cast<std::size_t>(c.samples));
+            EXPECT_EQ(recorder.pass(0), 1u);
+            const auto shown = console.lines();
+            const auto saved = file.lines();
+            EXPECT_EQ(shown.size(), static_cast<std::size_t>((c.onConsole ? c.samples : 0) + 1));
+            ASSERT_EQ(saved.size(), static_cast<std::size_t>(c.samples + 1));
+            // Every sample in order, by its first channel (sample n holds n * 100 + 0.25).
+            for (int n = 0; n <= c.samples; ++n)
+                ASSERT_EQ(std::strtod(fields(saved[static_cast<std::size_t>(n)])[0].c_str(), nullptr),
+                          n * 100 + 0.25)
+                    << n;
+            // Index, marker text and marker stamp (file fields carry a leading blank).
+            const std::size_t at = printMode == 1 ? 35 : 11;
+            const auto tail = [at](const std::string &line) {
+                auto f = fields(line);
+                for (std::size_t i = at; i < at + 3; ++i)
+                    if (!f[i].empty() && f[i].front() == ' ') f[i].erase(0, 1);
+                return std::vector<std::string>(f.begin() + static_cast<long>(at),
+                                                f.begin() + static_cast<long>(at) + 3);
+            };
+            using Tail = std::vector<std::string>;
+            EXPECT_EQ(tail(saved.front()), (Tail{"0", "S 10", "10.0000"}));
+            EXPECT_EQ(tail(saved[static_cast<std::size_t>(c.samples - 1)])[0], std::to_string(c.samples - 1));
+            // The next chunk shows the marker's text with a zero stamp, on both outputs.
+            EXPECT_EQ(tail(saved.back()), (Tail{"0", "S 10", "0.0000"}));
+            EXPECT_EQ(tail(shown.back()), (Tail{"0", "S 10", "0.0000"}));
         }
-        EXPECT_EQ(last[35], "0");
-        EXPECT_EQ(last[36], "S 10");
-        EXPECT_EQ(last[37], "0.0000") << c.samples;
     }
 }
 

@@ -21,6 +21,9 @@ parser.add_argument("--channels", type=int, default=34, help="channels of the fi
 parser.add_argument("--format", default="float32", help="format of the first EEG stream")
 parser.add_argument("--record", required=True)
 parser.add_argument("--wait", type=float, default=30.0, help="seconds to wait for streamtap")
+parser.add_argument(
+    "--burst", type=int, default=0,
+    help="instead of the chunk plan: one marker, then this many samples at the nominal rate")
 args = parser.parse_args()
 
 eeg = []
@@ -77,6 +80,19 @@ if markers and not markers[0][1].wait_for_consumers(args.wait):
 time.sleep(1.5)
 
 GAP = 0.15  # between chunks: streamtap has taken one before the next arrives
+if args.burst:
+    push_chunk(2)
+    time.sleep(GAP)
+    push_marker("S 11")
+    time.sleep(GAP)
+    start = time.monotonic()
+    for k in range(args.burst // 10):
+        time.sleep(max(0.0, start + k * 0.01 - time.monotonic()))
+        push_chunk(10)
+    time.sleep(0.3)
+    record.write("DONE\n")
+    record.close()
+    sys.exit(0)
 push_chunk(2)
 time.sleep(GAP)
 push_marker("S 11")
