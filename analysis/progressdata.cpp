@@ -22,7 +22,8 @@ ProgressSettings ProgressSettings::fromSettings() {
     s.overdueDays = setting(QStringLiteral("progress/overduedays"), s.overdueDays).toInt();
     s.fastMs = setting(QStringLiteral("progress/fastms"), s.fastMs).toDouble();
     s.timeoutMs = setting(QStringLiteral("progress/timeoutms"), s.timeoutMs).toDouble();
-    s.maxTimeoutPercent = setting(QStringLiteral("progress/maxtimeoutpercent"), s.maxTimeoutPercent).toDouble();
+    s.maxTimeoutPercent =
+        setting(QStringLiteral("progress/maxtimeoutpercent"), s.maxTimeoutPercent).toDouble();
     s.maxFastPercent = setting(QStringLiteral("progress/maxfastpercent"), s.maxFastPercent).toDouble();
     if (s.intervalDays <= 0) s.intervalDays = 1;
     return s;
@@ -30,11 +31,16 @@ ProgressSettings ProgressSettings::fromSettings() {
 
 QString taskName(Task task) {
     switch (task) {
-    case Task::AttentionGame: return QStringLiteral("Attention game");
-    case Task::DotProbeFaces: return QStringLiteral("Dot probe (faces)");
-    case Task::DotProbeWords: return QStringLiteral("Dot probe (words)");
-    case Task::Interpretation: return QStringLiteral("Interpretation training");
-    case Task::Other: break;
+    case Task::AttentionGame:
+        return QStringLiteral("Attention game");
+    case Task::DotProbeFaces:
+        return QStringLiteral("Dot probe (faces)");
+    case Task::DotProbeWords:
+        return QStringLiteral("Dot probe (words)");
+    case Task::Interpretation:
+        return QStringLiteral("Interpretation training");
+    case Task::Other:
+        break;
     }
     return QStringLiteral("Other tasks");
 }
@@ -69,7 +75,8 @@ ProgressBuilder::ProgressBuilder(ProgressSettings settings) : settings_(std::mov
 Run &ProgressBuilder::runFor(const QString &site, const QString &code, Task task, QStringView definition,
                              const QDate &date) {
     const QString key = site + QLatin1Char(',') + code + QLatin1Char(',') + QString::number(int(task)) +
-                        QLatin1Char(',') + definition + QLatin1Char(',') + date.toString(Qt::ISODate);
+                        QLatin1Char(',') + definition.toString() + QLatin1Char(',') +
+                        date.toString(Qt::ISODate);
     Participant &p = participants_[{site, code}];
     if (p.code.isEmpty()) {
         p.site = site;
@@ -103,18 +110,27 @@ void ProgressBuilder::addLine(QStringView line) {
         return;
     }
     if (routing.kind == Kind::AnsSummary) {
-        summaries_.insert(f[3].toString() + QLatin1Char(',') + f[2].toString() + QLatin1Char(',') +
+        summaries_.insert(f[2].toString() + QLatin1Char(',') + f[3].toString() + QLatin1Char(',') +
                           dayOf(f[5]).toString(Qt::ISODate));
         return;
     }
 
     Layout layout{Task::Other, 1, 2, 4, 6};
     switch (routing.kind) {
-    case Kind::Ans: layout = {Task::AttentionGame, 1, 2, 4, 6}; break;
-    case Kind::Faces: layout = {Task::DotProbeFaces, 2, 3, 5, 15}; break;
-    case Kind::Words: layout = {Task::DotProbeWords, 2, 3, 5, 15}; break;
-    case Kind::Interp: layout = {Task::Interpretation, 3, 4, 6, 8}; break;
-    default: return; // other tasks' layouts carry no outcome followed here
+    case Kind::Ans:
+        layout = {Task::AttentionGame, 1, 2, 4, 6};
+        break;
+    case Kind::Faces:
+        layout = {Task::DotProbeFaces, 2, 3, 5, 15};
+        break;
+    case Kind::Words:
+        layout = {Task::DotProbeWords, 2, 3, 5, 15};
+        break;
+    case Kind::Interp:
+        layout = {Task::Interpretation, 3, 4, 6, 8};
+        break;
+    default:
+        return; // other tasks' layouts carry no outcome followed here
     }
     const QDate date = dayOf(f[layout.date]);
     const QStringView code = f[layout.sid], site = f[layout.sida];
@@ -164,7 +180,8 @@ void ProgressBuilder::addLine(QStringView line) {
         r.level = number(f[at + 6]);
         break;
     }
-    case Task::Other: break;
+    case Task::Other:
+        break;
     }
     if (std::isnan(rt) || rt <= 0 || rt >= settings_.timeoutMs)
         ++r.timeouts;
@@ -208,7 +225,8 @@ Report ProgressBuilder::finish(const QList<UploadState> &uploads) {
     report.settings = settings_;
     report.uploads = uploads;
     for (auto &[key, p] : participants_) {
-        std::stable_sort(p.runs.begin(), p.runs.end(), [](const Run &a, const Run &b) { return a.date < b.date; });
+        std::stable_sort(p.runs.begin(), p.runs.end(),
+                         [](const Run &a, const Run &b) { return a.date < b.date; });
         for (Run &r : p.runs) {
             if (r.date.isValid() && !p.days.contains(r.date)) p.days << r.date;
             r.session = int(p.days.indexOf(r.date)) + 1;
@@ -307,13 +325,13 @@ QJsonObject toJson(const Report &report) {
                 {QStringLiteral("meanRt"), json(r.meanRt())},
                 {QStringLiteral("accuracy"), json(r.accuracy())},
                 {QStringLiteral("level"), r.level < 0 ? QJsonValue::Null : json(r.level, 0)},
-                {QStringLiteral("points"), r.points < 0 || std::isnan(r.points) ? QJsonValue(QJsonValue::Null)
-                                                                                 : json(r.points, 0)},
+                {QStringLiteral("points"),
+                 r.points < 0 || std::isnan(r.points) ? QJsonValue(QJsonValue::Null) : json(r.points, 0)},
                 {QStringLiteral("biasIndex"), json(r.biasIndex())},
                 {QStringLiteral("timeouts"), r.timeouts},
                 {QStringLiteral("fast"), r.fast},
-                {QStringLiteral("flagged"), r.timeoutPercent() > s.maxTimeoutPercent ||
-                                                r.fastPercent() > s.maxFastPercent},
+                {QStringLiteral("flagged"),
+                 r.timeoutPercent() > s.maxTimeoutPercent || r.fastPercent() > s.maxFastPercent},
                 {QStringLiteral("unfinished"), r.task == Task::AttentionGame && !r.summarySaved},
             });
         }

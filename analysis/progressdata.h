@@ -20,11 +20,11 @@ namespace vesk::analysis::progress {
 
 // Thresholds and the schedule, from the settings "progress/..." of the study.
 struct ProgressSettings {
-    int plannedSessions = 12;    // "progress/sessions"
-    double intervalDays = 2.0;   // "progress/intervaldays": one session due every this many days
-    int overdueDays = 7;         // "progress/overduedays": days without a session before overdue
-    double fastMs = 150.0;       // "progress/fastms": answers faster than this are implausible
-    double timeoutMs = 2000.0;   // "progress/timeoutms": no answer, or one this slow, is a time-out
+    int plannedSessions = 12;      // "progress/sessions"
+    double intervalDays = 2.0;     // "progress/intervaldays": one session due every this many days
+    int overdueDays = 7;           // "progress/overduedays": days without a session before overdue
+    double fastMs = 150.0;         // "progress/fastms": answers faster than this are implausible
+    double timeoutMs = 2000.0;     // "progress/timeoutms": no answer, or one this slow, is a time-out
     double maxTimeoutPercent = 20; // "progress/maxtimeoutpercent": a run above it is flagged
     double maxFastPercent = 10;    // "progress/maxfastpercent"
     QDate today = QDate::currentDate();
@@ -42,15 +42,15 @@ struct Run {
     QDate date;
     int session = 0; // the participant's n-th training day
     int trials = 0;
-    int validRts = 0;   // reaction times strictly between the analysis's bounds
-    double rtSum = 0;   // of the valid ones
-    int scored = 0;     // trials with a right or wrong answer
+    int validRts = 0; // reaction times strictly between the analysis's bounds
+    double rtSum = 0; // of the valid ones
+    int scored = 0;   // trials with a right or wrong answer
     int correct = 0;
     int timeouts = 0;
     int fast = 0;
     double reportedAccuracy = -1; // attention game: the running accuracy of its last line
-    double level = -1;  // attention game and interpretation: at the run's last line
-    double points = -1; // interpretation: total points at the last line
+    double level = -1;            // attention game and interpretation: at the run's last line
+    double points = -1;           // interpretation: total points at the last line
     // Dot probe: running means of correct valid reaction times by trial class.
     double meanU = 0, meanUU = 0;
     int nU = 0, nUU = 0;
@@ -113,7 +113,8 @@ class ProgressBuilder {
 
   private:
     void addLine(QStringView line);
-    Run &runFor(const QString &site, const QString &code, Task task, QStringView definition, const QDate &date);
+    Run &runFor(const QString &site, const QString &code, Task task, QStringView definition,
+                const QDate &date);
 
     AnalysisCore core_;
     ProgressSettings settings_;

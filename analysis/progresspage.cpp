@@ -11,13 +11,14 @@
 #include <QChart>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QGraphicsScene>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSvgGenerator>
 #include <QValueAxis>
+#include <QtSvg/QSvgGenerator>
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +38,18 @@ QString num(double v, int decimals = 1) {
 // scales it to the column's width.
 QString chartSvg(QChart *chart) {
     const QSize size(720, 340);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    chart->setFont(font);
+    QFont title = font;
+    title.setPixelSize(14);
+    title.setBold(true);
+    chart->setTitleFont(title);
+    chart->legend()->setFont(font);
+    for (QAbstractAxis *axis : chart->axes()) {
+        axis->setLabelsFont(font);
+        axis->setTitleFont(font);
+    }
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->resize(size);
     chart->setBackgroundRoundness(0);
@@ -83,7 +96,8 @@ struct Measure {
 const std::vector<Measure> &measuresOf(Task task) {
     static const Measure rt{"meanRt", "Mean reaction time (ms)", [](const Run &r) { return r.meanRt(); }};
     static const Measure acc{"accuracy", "Accuracy (%)", [](const Run &r) { return r.accuracy(); }};
-    static const Measure desired{"accuracy", "Desired answers (%)", [](const Run &r) { return r.accuracy(); }};
+    static const Measure desired{"accuracy", "Desired answers (%)",
+                                 [](const Run &r) { return r.accuracy(); }};
     static const Measure level{"level", "Level",
                                [](const Run &r) { return r.level < 0 ? qQNaN() : r.level; }};
     static const Measure points{"points", "Points",
@@ -92,9 +106,12 @@ const std::vector<Measure> &measuresOf(Task task) {
     static const std::vector<Measure> game{rt, acc, level}, probe{rt, acc, bias},
         interp{rt, desired, level, points};
     switch (task) {
-    case Task::AttentionGame: return game;
-    case Task::Interpretation: return interp;
-    default: return probe;
+    case Task::AttentionGame:
+        return game;
+    case Task::Interpretation:
+        return interp;
+    default:
+        return probe;
     }
 }
 
@@ -178,7 +195,10 @@ QString adherenceChart(const Report &report) {
     x->setTitleText(QStringLiteral("Sessions"));
     auto *y = new QValueAxis;
     y->setRange(0, most);
-    y->applyNiceNumbers();
+    if (most <= 10)
+        y->setTickCount(most + 1); // one line per participant
+    else
+        y->applyNiceNumbers();
     y->setLabelFormat(QStringLiteral("%d"));
     y->setTitleText(QStringLiteral("Participants"));
     chart->addAxis(x, Qt::AlignBottom);
@@ -190,7 +210,8 @@ QString adherenceChart(const Report &report) {
 }
 
 QString table(const QStringList &heads, const QList<QStringList> &rows, const QString &id) {
-    QString html = QStringLiteral("<div class=\"scroll\"><table class=\"sortable\" id=\"%1\"><thead><tr>").arg(id);
+    QString html =
+        QStringLiteral("<div class=\"scroll\"><table class=\"sortable\" id=\"%1\"><thead><tr>").arg(id);
     for (const QString &h : heads)
         html += QStringLiteral("<th scope=\"col\" tabindex=\"0\">%1</th>").arg(esc(h));
     html += QStringLiteral("</tr></thead><tbody>");
@@ -221,7 +242,7 @@ h3{font-size:16px;margin:14px 0 8px}
 .cards{display:flex;flex-wrap:wrap;gap:12px}
 .card{flex:1 1 160px;border:1px solid var(--line);border-radius:6px;padding:10px 12px}
 .card b{display:block;font-size:22px}
-.charts{display:grid;grid-template-columns:repeat(auto-fit,minmax(420px,1fr));gap:12px}
+.charts{display:grid;grid-template-columns:repeat(auto-fill,minmax(420px,1fr));gap:12px}
 svg.chart{width:100%;height:auto;display:block}
 .scroll{overflow-x:auto;max-height:480px;overflow-y:auto}
 table{border-collapse:collapse;width:100%;font-size:14px}
@@ -263,14 +284,14 @@ document.querySelectorAll("table.sortable th").forEach(function(th){
 QString buildPage(const Report &report) {
     const ProgressSettings &s = report.settings;
     QString body;
-    const QString jsonBlock =
-        QString::fromUtf8(QJsonDocument(toJson(report)).toJson(QJsonDocument::Compact)).replace(
-            QLatin1String("</"), QLatin1String("<\\/"));
+    const QString jsonBlock = QString::fromUtf8(QJsonDocument(toJson(report)).toJson(QJsonDocument::Compact))
+                                  .replace(QLatin1String("</"), QLatin1String("<\\/"));
 
     if (report.empty()) {
-        body = QStringLiteral("<section><p class=\"empty\">No data yet: %1 file(s) read, no training run found. "
-                              "The page fills once participants' exports arrive.</p></section>")
-                   .arg(report.files.size());
+        body =
+            QStringLiteral("<section><p class=\"empty\">No data yet: %1 file(s) read, no training run found. "
+                           "The page fills once participants' exports arrive.</p></section>")
+                .arg(report.files.size());
     } else {
         int overdue = 0, unfinished = 0, resumed = 0, flagged = 0, runs = 0;
         QList<QStringList> adherence, quality;
@@ -290,13 +311,18 @@ QString buildPage(const Report &report) {
                                      QString::number(p.resumed)};
             for (const Run &r : p.runs) {
                 ++runs;
-                const bool bad = r.timeoutPercent() > s.maxTimeoutPercent || r.fastPercent() > s.maxFastPercent;
+                const bool bad =
+                    r.timeoutPercent() > s.maxTimeoutPercent || r.fastPercent() > s.maxFastPercent;
                 if (!bad) continue;
                 ++flagged;
-                quality << QStringList{p.site,          p.code,
-                                       taskName(r.task), r.definition,
-                                       QString::number(r.session), r.date.toString(Qt::ISODate),
-                                       QString::number(r.trials),  num(r.timeoutPercent()),
+                quality << QStringList{p.site,
+                                       p.code,
+                                       taskName(r.task),
+                                       r.definition,
+                                       QString::number(r.session),
+                                       r.date.toString(Qt::ISODate),
+                                       QString::number(r.trials),
+                                       num(r.timeoutPercent()),
                                        num(r.fastPercent())};
             }
         }
@@ -313,8 +339,9 @@ QString buildPage(const Report &report) {
         card(QStringLiteral("runs continued after a crash"), QString::number(resumed));
         body += QStringLiteral("</div></section>");
 
-        body += QStringLiteral("<section><h2>Adherence</h2><p class=\"note\">One session due every %1 day(s) from "
-                               "the first, %2 in all; overdue after %3 day(s) without one.</p>")
+        body += QStringLiteral(
+                    "<section><h2>Adherence</h2><p class=\"note\">One session due every %1 day(s) from "
+                    "the first, %2 in all; overdue after %3 day(s) without one.</p>")
                     .arg(s.intervalDays)
                     .arg(s.plannedSessions)
                     .arg(s.overdueDays);
@@ -326,9 +353,11 @@ QString buildPage(const Report &report) {
                       adherence, QStringLiteral("adherence"));
         body += QStringLiteral("</section>");
 
-        body += QStringLiteral("<section><h2>Outcomes by session</h2><p class=\"note\">Boxes: quartiles across "
-                               "participants; whiskers: lowest and highest.</p>");
-        for (Task task : {Task::AttentionGame, Task::DotProbeFaces, Task::DotProbeWords, Task::Interpretation}) {
+        body +=
+            QStringLiteral("<section><h2>Outcomes by session</h2><p class=\"note\">Boxes: quartiles across "
+                           "participants; whiskers: lowest and highest.</p>");
+        for (Task task :
+             {Task::AttentionGame, Task::DotProbeFaces, Task::DotProbeWords, Task::Interpretation}) {
             QString charts;
             QList<QStringList> rows;
             for (const Measure &m : measuresOf(task)) {
@@ -337,22 +366,29 @@ QString buildPage(const Report &report) {
                 charts += boxPlot(taskName(task) + QStringLiteral(": ") + QLatin1String(m.label),
                                   QLatin1String(m.label), values);
                 for (const auto &[session, v] : values)
-                    rows << QStringList{QLatin1String(m.label),        QString::number(session),
-                                        QString::number(v.size()),      num(quantile(v, 0.5)),
-                                        num(quantile(v, 0.25)),         num(quantile(v, 0.75)),
-                                        num(v.front()),                 num(v.back())};
+                    rows << QStringList{QLatin1String(m.label),
+                                        QString::number(session),
+                                        QString::number(v.size()),
+                                        num(quantile(v, 0.5)),
+                                        num(quantile(v, 0.25)),
+                                        num(quantile(v, 0.75)),
+                                        num(v.front()),
+                                        num(v.back())};
             }
             if (rows.isEmpty()) continue;
-            body += QStringLiteral("<h3>%1</h3><div class=\"charts\">%2</div>").arg(esc(taskName(task)), charts);
-            body += table({QStringLiteral("Measure"), QStringLiteral("Session"), QStringLiteral("Participants"),
-                           QStringLiteral("Median"), QStringLiteral("Lower quartile"),
-                           QStringLiteral("Upper quartile"), QStringLiteral("Lowest"), QStringLiteral("Highest")},
-                          rows, QStringLiteral("outcomes-%1").arg(int(task)));
+            body +=
+                QStringLiteral("<h3>%1</h3><div class=\"charts\">%2</div>").arg(esc(taskName(task)), charts);
+            body +=
+                table({QStringLiteral("Measure"), QStringLiteral("Session"), QStringLiteral("Participants"),
+                       QStringLiteral("Median"), QStringLiteral("Lower quartile"),
+                       QStringLiteral("Upper quartile"), QStringLiteral("Lowest"), QStringLiteral("Highest")},
+                      rows, QStringLiteral("outcomes-%1").arg(int(task)));
         }
         body += QStringLiteral("</section>");
 
-        body += QStringLiteral("<section><h2>Data quality</h2><p class=\"note\">Runs with more than %1% time-outs "
-                               "(no answer, or %2 ms or slower) or more than %3% answers faster than %4 ms.</p>")
+        body += QStringLiteral(
+                    "<section><h2>Data quality</h2><p class=\"note\">Runs with more than %1% time-outs "
+                    "(no answer, or %2 ms or slower) or more than %3% answers faster than %4 ms.</p>")
                     .arg(s.maxTimeoutPercent)
                     .arg(s.timeoutMs)
                     .arg(s.maxFastPercent)
@@ -374,9 +410,10 @@ QString buildPage(const Report &report) {
                             u.waiting ? when(u.oldestWaiting) : QString(), when(u.lastConfirmed),
                             QString::number(u.sentFiles)};
     body += QStringLiteral("<section><h2>Data flow</h2>");
-    body += table({QStringLiteral("Computer"), QStringLiteral("Exports waiting"), QStringLiteral("Waiting since"),
-                   QStringLiteral("Last confirmed upload"), QStringLiteral("Exports sent")},
-                  flow, QStringLiteral("flow"));
+    body +=
+        table({QStringLiteral("Computer"), QStringLiteral("Exports waiting"), QStringLiteral("Waiting since"),
+               QStringLiteral("Last confirmed upload"), QStringLiteral("Exports sent")},
+              flow, QStringLiteral("flow"));
     if (!report.problems.isEmpty()) {
         body += QStringLiteral("<p class=\"warn\">Files that could not be read:</p><ul>");
         for (const QString &p : report.problems)
@@ -409,8 +446,8 @@ int runProgressCommand(const QStringList &arguments, std::FILE *err) {
     QStringList positional;
     for (const QString &a : arguments) {
         if (a.startsWith(QLatin1String("--"))) {
-            std::fprintf(err, "vesk --progress: unknown option %s\nusage: vesk [--home STUDY]\n%s", qPrintable(a),
-                         progressUsage());
+            std::fprintf(err, "vesk --progress: unknown option %s\nusage: vesk [--home STUDY]\n%s",
+                         qPrintable(a), progressUsage());
             return 2;
         }
         positional << a;
@@ -459,7 +496,8 @@ int runProgressCommand(const QStringList &arguments, std::FILE *err) {
     QSaveFile out(QDir(outDir).filePath(QStringLiteral("progress.html")));
     const QByteArray bytes = buildPage(report).toUtf8();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        std::fprintf(err, "vesk --progress: %s: %s\n", qPrintable(out.fileName()), qPrintable(out.errorString()));
+        std::fprintf(err, "vesk --progress: %s: %s\n", qPrintable(out.fileName()),
+                     qPrintable(out.errorString()));
         return 1;
     }
     std::fprintf(err, "wrote %s\n", qPrintable(out.fileName()));

@@ -1,12 +1,12 @@
 #include "curriculum/lessons.h"
 
+#include "analysis/progresspage.h"
 #include "app/aboutbox.h"
 #include "app/dialogs.h"
 #include "app/forms.h"
 #include "app/kelpounit.h"
 #include "app/printing.h"
 #include "app/settings.h"
-#include "analysis/progresspage.h"
 #include "curriculum/cdatcipher.h"
 #include "curriculum/cdatexport.h"
 #include "curriculum/lesson.h"
