@@ -3,6 +3,7 @@
 // data, and the page in a real headless browser (no console error, no request
 // out, no overlapping or clipped box at two screen sizes).
 #include "analysis/progressdata.h"
+#include "app/settings.h"
 #include "support/testhome.h"
 
 #include <QDir>
@@ -13,7 +14,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
@@ -163,10 +167,12 @@ TEST_F(ProgressPageTest, CumulativeExportsCountEachLineOnce) {
         files << it.next();
     ASSERT_GT(files.size(), 1) << "the fixture needs several exports";
     files.sort();
+    setHomeDir(study_); // the study's export pass phrase
     analysis::progress::ProgressSettings settings;
     analysis::progress::ProgressBuilder all(settings), newest(settings);
     const analysis::progress::Report fromAll = all.build(files, {});
     const analysis::progress::Report fromNewest = newest.build({files.last()}, {});
+    ASSERT_EQ(fromAll.problems, QStringList{});
     EXPECT_GT(fromAll.duplicates, 0);
     EXPECT_EQ(fromAll.lines, fromNewest.lines);
     EXPECT_EQ(
@@ -320,12 +326,73 @@ Browser openInChromium(const QString &page, const QSize &window, const QString &
     return b;
 }
 
+// What the layout check found, or one problem saying it did not run.
+QStringList layoutProblems(const QString &dom) {
+    static const QRegularExpression result(QStringLiteral("id=\"layout-result\">LAYOUT:(.*?):END<"));
+    const QRegularExpressionMatch m = result.match(dom);
+    if (!m.hasMatch()) return {QStringLiteral("the layout check did not run")};
+    QStringList problems;
+    for (const QJsonValue &v : QJsonDocument::fromJson(m.captured(1).toUtf8()).array())
+        problems << v.toString();
+    return problems;
+}
+
+// The page with the layout check added before its end.
+QString withLayoutCheck(QString page) {
+    return page.replace(QLatin1String("</body>"), QLatin1String(kLayoutCheck) + QLatin1String("</body>"));
+}
+
+// URLs the page itself asked for: requests started on behalf of a document (the
+// browser's own background traffic carries no initiating origin).
+QStringList requestsOfThePage(const QString &netLog) {
+    const QJsonObject log = QJsonDocument::fromJson(netLog.toUtf8()).object();
+    const int startJob = log[QStringLiteral("constants")]
+                             .toObject()[QStringLiteral("logEventTypes")]
+                             .toObject()[QStringLiteral("URL_REQUEST_START_JOB")]
+                             .toInt(-1);
+    QStringList urls;
+    for (const QJsonValue &e : log[QStringLiteral("events")].toArray()) {
+        const QJsonObject event = e.toObject();
+        if (event[QStringLiteral("type")].toInt() != startJob) continue;
+        const QJsonObject params = event[QStringLiteral("params")].toObject();
+        const QString initiator = params[QStringLiteral("initiator")].toString();
+        if (!initiator.isEmpty() && initiator != QLatin1String("not an origin"))
+            urls << params[QStringLiteral("url")].toString();
+    }
+    return urls;
+}
+
+TEST_F(ProgressPageTest, TheBrowserChecksSeeAPlantedFault) {
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
+    // The page without its policy and with an image from a loopback port nobody serves.
+    QString planted = page_;
+    planted.replace(QRegularExpression(QStringLiteral("<meta http-equiv=\"Content-Security-Policy\"[^>]*>")),
+                    QString());
+    planted.replace(QLatin1String("</body>"), QLatin1String("<img src=\"http://127.0.0.1:9/x.png\"></body>"));
+    // A box pulled over the one before it, and one wider than any screen.
+    planted.replace(QLatin1String("<section><h2>Adherence"),
+                    QLatin1String("<div style=\"position:relative;top:-60px;height:80px\">over</div>"
+                                  "<div style=\"width:3000px\">wide</div><section><h2>Adherence"));
+    planted = withLayoutCheck(planted);
+    const QString path = QDir(pageDir_).filePath(QStringLiteral("planted.html"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(planted.toUtf8());
+    f.close();
+    const Browser b = openInChromium(path, QSize(1366, 768),
+                                     QDir(pageDir_).filePath(QStringLiteral("planted.png")), pageDir_);
+    EXPECT_EQ(requestsOfThePage(b.netLog), QStringList{QStringLiteral("http://127.0.0.1:9/x.png")});
+    const QString found = layoutProblems(b.dom).join(QLatin1Char('\n'));
+    EXPECT_TRUE(found.contains(QLatin1String("overlap: SECTION / DIV"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QLatin1String("outside: DIV"))) << found.toStdString();
+}
+
 TEST_F(ProgressPageTest, ChromiumShowsThePageCleanlyAtBothScreenSizes) {
     if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
     // The page with the layout check added before its end, beside the original.
-    QString checked = page_;
-    checked.replace(QLatin1String("</body>"), QLatin1String(kLayoutCheck) + QLatin1String("</body>"));
+    const QString checked = withLayoutCheck(page_);
     const QString checkedPath = QDir(pageDir_).filePath(QStringLiteral("progress-checked.html"));
     QFile f(checkedPath);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -340,18 +407,10 @@ TEST_F(ProgressPageTest, ChromiumShowsThePageCleanlyAtBothScreenSizes) {
         // The page's own script and styles run under its policy: any error would be logged.
         EXPECT_FALSE(b.log.contains(QLatin1String(":CONSOLE("))) << b.log.toStdString();
         EXPECT_FALSE(b.log.contains(QLatin1String("Content Security Policy"))) << b.log.toStdString();
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("LAYOUT:(.*):END")).match(b.dom);
-        ASSERT_TRUE(m.hasMatch()) << "the layout check did not run";
-        EXPECT_EQ(m.captured(1), QStringLiteral("[]"));
-        // Every request the browser made was for the page itself.
-        static const QRegularExpression url(QStringLiteral("\"url\":\"([^\"]+)\""));
+        const QStringList layout = layoutProblems(b.dom);
+        EXPECT_EQ(layout, QStringList{}) << layout.join(QLatin1Char('\n')).toStdString();
         ASSERT_FALSE(b.netLog.isEmpty()) << "no network log was written";
-        for (auto it = url.globalMatch(b.netLog); it.hasNext();) {
-            const QString u = it.next().captured(1);
-            EXPECT_TRUE(u.startsWith(QLatin1String("file://")) || u.startsWith(QLatin1String("data:")) ||
-                        u.startsWith(QLatin1String("about:")))
-                << "request out: " << u.toStdString();
-        }
+        EXPECT_EQ(requestsOfThePage(b.netLog), QStringList{});
         EXPECT_TRUE(QFileInfo(shot).size() > 10000) << "no screenshot";
     }
 }
