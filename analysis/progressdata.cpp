@@ -68,15 +68,19 @@ struct Layout {
 };
 } // namespace
 
+QString ProgressBuilder::runKey(const QString &site, const QString &code, Task task, QStringView definition,
+                                const QDate &date) {
+    return site + QLatin1Char(',') + code + QLatin1Char(',') + QString::number(int(task)) + QLatin1Char(',') +
+           definition.toString() + QLatin1Char(',') + date.toString(Qt::ISODate);
+}
+
 ProgressBuilder::ProgressBuilder(ProgressSettings settings) : settings_(std::move(settings)) {
     core_.options().type = DataType::ANS;
 }
 
 Run &ProgressBuilder::runFor(const QString &site, const QString &code, Task task, QStringView definition,
                              const QDate &date) {
-    const QString key = site + QLatin1Char(',') + code + QLatin1Char(',') + QString::number(int(task)) +
-                        QLatin1Char(',') + definition.toString() + QLatin1Char(',') +
-                        date.toString(Qt::ISODate);
+    const QString key = runKey(site, code, task, definition, date);
     Participant &p = participants_[{site, code}];
     if (p.code.isEmpty()) {
         p.site = site;
@@ -132,10 +136,25 @@ void ProgressBuilder::addLine(QStringView line) {
     default:
         return; // other tasks' layouts carry no outcome followed here
     }
-    const QDate date = dayOf(f[layout.date]);
-    const QStringView code = f[layout.sid], site = f[layout.sida];
+    const QStringView code = f[layout.sid], site = f[layout.sida], def = f[layout.definition];
+    const QStringView dayText = f[layout.date].trimmed().left(10);
     if (code.isEmpty() || site.isEmpty()) return;
-    Run &r = runFor(site.toString(), code.toString(), layout.task, f[layout.definition], date);
+    // A run's lines follow each other: the previous line's run is found without a lookup.
+    const bool sameRun = last_.participant && last_.task == layout.task && last_.code == code &&
+                         last_.site == site && last_.definition == def && last_.dayText == dayText;
+    if (!sameRun) {
+        const QDate date = dayOf(dayText);
+        runFor(site.toString(), code.toString(), layout.task, def, date);
+        last_.participant = &participants_[{site.toString(), code.toString()}];
+        last_.run =
+            runIndex_.at(runKey(last_.participant->site, last_.participant->code, layout.task, def, date));
+        last_.task = layout.task;
+        last_.code = code.toString();
+        last_.site = site.toString();
+        last_.definition = def.toString();
+        last_.dayText = dayText.toString();
+    }
+    Run &r = last_.participant->runs[last_.run];
     ++r.trials;
 
     double rt = qQNaN();
@@ -247,6 +266,7 @@ Report ProgressBuilder::finish(const QList<UploadState> &uploads) {
     }
     participants_.clear();
     runIndex_.clear();
+    last_ = {};
     summaries_.clear();
     seen_.clear();
     return report;

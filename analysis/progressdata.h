@@ -115,6 +115,8 @@ class ProgressBuilder {
     void addLine(QStringView line);
     Run &runFor(const QString &site, const QString &code, Task task, QStringView definition,
                 const QDate &date);
+    static QString runKey(const QString &site, const QString &code, Task task, QStringView definition,
+                          const QDate &date);
 
     AnalysisCore core_;
     ProgressSettings settings_;
@@ -124,7 +126,13 @@ class ProgressBuilder {
     std::map<std::pair<QString, QString>, Participant> participants_;
     // Runs by participant key, task, definition and day.
     std::map<QString, std::size_t> runIndex_;
-    QSet<QString> summaries_; // "site,code,date" of saved attention-game summaries
+    QSet<QString> summaries_; // "code,site,date" of saved attention-game summaries
+    struct LastRun {
+        Participant *participant = nullptr;
+        std::size_t run = 0;
+        Task task = Task::Other;
+        QString code, site, definition, dayText;
+    } last_;
     Report report_;
 };
 
