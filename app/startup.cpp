@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "analysis/analysiscli.h"
+#include "analysis/progresspage.h"
 #include "app/dialogs.h"
 #include "app/forms.h"
 #include "app/kelpounit.h"
@@ -68,6 +69,7 @@ void printUsage() {
                  "Both creations write DIR/vesk.ini (mode 600) with the study's own secrets, unless\n"
                  "DIR already holds one; copy that file to every machine of the study.\n");
     std::fputs(analysis::analyzeUsage(), stdout);
+    std::fputs(analysis::progress::progressUsage(), stdout);
     std::fputs(dryrun::usage(), stdout);
 }
 
@@ -100,6 +102,16 @@ int runAnalyzeOption(int argc, char **argv) {
     if (!settingsArePrivate(false)) return 1;
     const qsizetype at = args.indexOf(QStringLiteral("--analyze"));
     return analysis::runAnalyzeCommand(args.mid(at + 1));
+}
+
+// "vesk --progress ...": the study progress page; its plots are drawn offscreen.
+int runProgressOption(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = QApplication::arguments();
+    initHomeDir(args);
+    if (!settingsArePrivate(false)) return 1;
+    return analysis::progress::runProgressCommand(args.mid(args.indexOf(QStringLiteral("--progress")) + 1));
 }
 } // namespace
 
@@ -319,6 +331,7 @@ class ShownReporter : public QObject {
 int runVesk(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--analyze") return runAnalyzeOption(argc, argv);
+        if (std::string_view(argv[i]) == "--progress") return runProgressOption(argc, argv);
         if (std::strcmp(argv[i], "--create-study") == 0) return createStudyCommand(argc, argv, i, false);
         if (std::strcmp(argv[i], "--create-demo") == 0) return createStudyCommand(argc, argv, i, true);
         if (std::strcmp(argv[i], "--dry-run") == 0) return dryRunCommand(argc, argv);

@@ -1,5 +1,6 @@
 #include "curriculum/lessons.h"
 
+#include "analysis/progresspage.h"
 #include "app/aboutbox.h"
 #include "app/dialogs.h"
 #include "app/forms.h"
@@ -33,6 +34,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -285,6 +287,22 @@ void Tlessons::buildPages() {
     ExperimenterB->setObjectName(QStringLiteral("ExperimenterB"));
     connect(ExperimenterB, &QPushButton::clicked, this, [this] { staffDialog(2); });
     expLayout->addWidget(ExperimenterB, 0, Qt::AlignLeft);
+    // The study progress page from this computer's exports, opened in the system's browser.
+    auto *progressB = new QPushButton(QStringLiteral("Study progress"), ExpTab);
+    progressB->setObjectName(QStringLiteral("ProgressB"));
+    connect(progressB, &QPushButton::clicked, this, [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const QString outDir = homePath(QStringLiteral("progress"));
+        const int rc = analysis::progress::runProgressCommand({outDir});
+        QApplication::restoreOverrideCursor();
+        const QString page = QDir(outDir).filePath(QStringLiteral("progress.html"));
+        if (QFileInfo::exists(page) && rc != 2)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+        else
+            QMessageBox::warning(this, QStringLiteral("Study progress"),
+                                 QStringLiteral("The page could not be written in %1.").arg(outDir));
+    });
+    expLayout->addWidget(progressB, 0, Qt::AlignLeft);
     QueueL = new QLabel(ExpTab);
     QueueL->setObjectName(QStringLiteral("QueueL"));
     QueueL->setWordWrap(true);
