@@ -1,6 +1,7 @@
 #include "curriculum/dryrun.h"
 
 #include "analysis/analysiscli.h"
+#include "analysis/analysiscore.h"
 #include "app/clock.h"
 #include "app/dialogs.h"
 #include "app/forms.h"
@@ -9,12 +10,14 @@
 #include "app/settings.h"
 #include "curriculum/exportupload.h"
 #include "curriculum/hublogic.h"
+#include "curriculum/launchtable.h"
 #include "curriculum/lessons.h"
 #include "curriculum/signin.h"
 #include "curriculum/thanks.h"
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/dbform.h"
+#include "data/definition.h"
 #include "data/runrecord.h"
 #include "data/study.h"
 #include "markers/taskmarkers.h"
@@ -34,6 +37,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -51,16 +55,28 @@ namespace vesk::dryrun {
 namespace {
 
 constexpr int kFirstSid = 90000000; // simulated participants: 90000001, 90000002, ...
+constexpr const char *kFirstSidText = "9000";
 constexpr const char *kSiteLetters = "DRY";
 constexpr int kSameButtonLimit = 40; // presses of one button before others are tried
 constexpr double kShiftMs = 180;     // reaction times: shift + log-normal
 constexpr double kLogMedianMs = 320;
 constexpr double kLogSigma = 0.45;
 
-// Buttons a participant presses to go on, most wanted first.
+// Captions of the buttons (and choices, such as "New Game") a participant presses to go on.
 const QRegularExpression kGoOn(QStringLiteral("^\\s*(start|begin|continue|next|done|ok|okay|ready|go|"
-                                              "finish|submit|click when ready|yes)"),
+                                              "finish|submit|click when ready|click for next|new game|yes)"),
                                QRegularExpression::CaseInsensitiveOption);
+// Presses on an unchanged screen during a run before the participant looks for a way on.
+constexpr int kStuckPresses = 25;
+// Presses on a task form that offers nothing to start it before it counts as waiting for
+// the experimenter: enough that a start key among the answer keys is met by then.
+constexpr int kExperimenterPresses = 200;
+// The tables the export carries besides the runs' trial lines, and their tags in it.
+const std::map<QString, QString> kExportedTables = {
+    {QStringLiteral("vidrate"), QStringLiteral("assess")},
+    {QStringLiteral("summary"), QStringLiteral("anssummary")},
+    {QStringLiteral("crtsummary"), QStringLiteral("crtsummary")},
+    {QStringLiteral("dpsummary"), QStringLiteral("dpsummary")}};
 // On a page with nothing to answer, the way back a participant takes after reading it.
 const QRegularExpression kWayBack(QStringLiteral("^\\s*(back to|return to|close|finish|exit)"),
                                   QRegularExpression::CaseInsensitiveOption);
@@ -157,12 +173,75 @@ QStringList participantTables(db::Database &database) {
     return out;
 }
 
+// The captions of the visible, enabled buttons of a form: what a participant can press.
+QStringList buttonsOnScreen(QWidget *form) {
+    QStringList out;
+    for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->isEnabled() && !b->text().trimmed().isEmpty())
+            out << QStringLiteral("\"%1\"").arg(b->text().simplified());
+    return out;
+}
+
+// What the participant sees, reduced to a number: the visible controls and their texts.
+size_t screenFingerprint(QWidget *form) {
+    size_t h = 0;
+    const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        if (!w->isVisible()) continue;
+        mix(std::hash<const void *>{}(w));
+        if (auto *l = qobject_cast<QLabel *>(w)) mix(qHash(l->text()));
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) mix(qHash(b->text()));
+    }
+    return h;
+}
+
+// What one export holds: trial lines and the rows of each carried table, counted per participant.
+struct ExportCounts {
+    bool read = false;
+    QString error;
+    std::map<QString, int> trialLines;   // participant number -> lines
+    std::map<QString, int> exportedRows; // participant number -> rows of the carried tables
+};
+
+ExportCounts countExport(const QString &path) {
+    ExportCounts c;
+    QString text;
+    analysis::AnalysisCore core;
+    if (!core.readFile(path, text, c.error)) return c;
+    c.read = true;
+    std::set<QString> tags;
+    for (const auto &[table, tag] : kExportedTables)
+        tags.insert(tag);
+    for (QStringView line : analysis::splitLines(text)) {
+        if (line == u"REGS") break; // the enciphered registration lines follow
+        const QList<QStringView> fields = line.split(u',');
+        if (fields.size() < 3) continue;
+        // A line belongs to the participant whose number stands in it as a whole field (the
+        // tasks' line layouts place it differently); tagged lines are rows of carried tables.
+        QString sid;
+        for (QStringView f : fields)
+            if (f.startsWith(QLatin1String(kFirstSidText)) && f.size() == 8) {
+                sid = f.toString();
+                break;
+            }
+        if (tags.count(fields[1].toString()))
+            c.exportedRows[sid] += 1;
+        else
+            c.trialLines[sid] += 1;
+    }
+    return c;
+}
+
 class Walk {
   public:
     Walk(const Options &o, Report &r) : options_(o), report_(r) {}
     bool prepare(QString *error);
-    void participant(int k);
+    void participant(int programme, int k, int number);
+    void checkFigures(int programme);
+    void checkExportCount();
     void analyse();
+    // The programmes the hub can dispatch with what this study holds; the others with why not.
+    QList<int> dispatchable(QStringList *skipped);
 
   private:
     bool signIn(SessionOutcome &s, const QString &user);
@@ -170,9 +249,11 @@ class Walk {
     void closeHub(SessionOutcome &s);
     TaskOutcome launch(const QString &button, const std::function<void()> &press, SessionOutcome &s);
     void act(QWidget *form, TaskOutcome &t);
+    bool pressGoOn(QWidget *form, bool withChoices);
     QWidget *formOnScreen() const;
     int countRows(const QString &table, const QString &extra = {});
     int summaryRows();
+    int exportedRows();
     db::Database &database() { return *DBform->ABSDatabase1; }
 
     const Options &options_;
@@ -182,9 +263,13 @@ class Walk {
     QString sid_;
     QStringList *boxes_ = nullptr; // boxes met are recorded here
     int markers_ = 0;
+    bool programEnded_ = false; // the thanks form ended the program
     std::set<QLineEdit *> filled_;
     std::map<QAbstractButton *, int> presses_;
     std::map<QWidget *, int> idle_; // presses on a form with nothing to answer
+    size_t lastScreen_ = 0;
+    int sameScreen_ = 0;   // presses since the screen last changed
+    bool runSeen_ = false; // the launched task began a run
     QStringList exportsSeen_;
 };
 
@@ -200,7 +285,8 @@ bool Walk::prepare(QString *error) {
     pinSeed(options_.seed);
     lessons->connectionTest = options_.upload ? std::function<bool()>([] { return vesk::upload::isOnline(); })
                                               : std::function<bool()>([] { return false; });
-    Thanks->endProgram = [] {};
+    // The program ending is the end of the sitting; the walk goes on with the next one.
+    Thanks->endProgram = [this] { programEnded_ = true; };
     markers::setMarkerObserver([this](markers::MarkerKind, const QString &) { ++markers_; });
     ui::setResponder([this](const ui::Request &r) {
         const bool fileDialog =
@@ -217,6 +303,40 @@ bool Walk::prepare(QString *error) {
         return a;
     });
     return true;
+}
+
+QList<int> Walk::dispatchable(QStringList *skipped) {
+    QList<int> out;
+    db::Dataset &exp = definitions();
+    db::Dataset &lessonRows = *DBform->ABSTable4;
+    if (!lessonRows.isOpen()) lessonRows.open();
+    // Curriculum programmes lead through their sessions when the study holds their lesson row.
+    for (int p = 150; p <= 159; ++p) {
+        if (readyLaunchFor(p)) continue; // walked below, with the ready table
+        if (lessonRows.locate(QStringLiteral("sid"), p * 10)) out << p;
+    }
+    for (const ReadyLaunch &r : readyLaunchTable()) {
+        QStringList missing;
+        for (const QString &name : r.definitions)
+            if (!exp.locate(QStringLiteral("name"), name, db::Match::Prefix)) missing << name;
+        const bool curriculum = hub::isCurriculum(r.program);
+        if (curriculum && !lessonRows.locate(QStringLiteral("sid"), r.program * 10)) {
+            *skipped << QStringLiteral("programme %1: the study holds no lesson row for it").arg(r.program);
+            continue;
+        }
+        // A programme drawing among several definitions is walked when the study holds any
+        // of them: a missing one is then a fault a participant meets.
+        if (!r.definitions.isEmpty() && missing.size() == r.definitions.size()) {
+            *skipped << QStringLiteral("programme %1: the study holds none of its definitions (%2)")
+                            .arg(r.program)
+                            .arg(r.definitions.join(QStringLiteral(", ")));
+            continue;
+        }
+        out << r.program;
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 QWidget *Walk::formOnScreen() const {
@@ -249,42 +369,54 @@ int Walk::summaryRows() {
     return n;
 }
 
-void Walk::participant(int k) {
-    who_ = SimulatedParticipant(options_.seed * 7919u + quint32(k));
-    sid_ = QString::number(kFirstSid + k);
-    const QString user = QStringLiteral("dry%1").arg(k);
+int Walk::exportedRows() {
+    int n = 0;
+    for (const auto &[table, tag] : kExportedTables)
+        n += countRows(table);
+    return n;
+}
+
+void Walk::participant(int programme, int k, int number) {
+    who_ = SimulatedParticipant(options_.seed * 7919u + quint32(number));
+    sid_ = QString::number(kFirstSid + number);
+    const QString user = QStringLiteral("dry%1").arg(number);
     // The registration the study's code would give: the participant's row with its programme.
     db::Dataset &regs = *DBform->ABSTable7;
     if (!regs.isOpen()) regs.open();
     regs.append();
-    regs.fieldByName(QStringLiteral("sid")).setInteger(kFirstSid + k);
+    regs.fieldByName(QStringLiteral("sid")).setInteger(kFirstSid + number);
     regs.fieldByName(QStringLiteral("sida")).setString(QLatin1String(kSiteLetters));
     regs.fieldByName(QStringLiteral("tdate")).setDateTime(QDateTime::currentDateTime());
     regs.fieldByName(QStringLiteral("veskver")).setFloat(QString::fromLatin1(kProgramVersion).toDouble());
     regs.fieldByName(QStringLiteral("username")).setString(user);
     regs.fieldByName(QStringLiteral("password")).setString(db::hashPassword(user));
-    regs.fieldByName(QStringLiteral("progt")).setInteger(options_.programme);
+    regs.fieldByName(QStringLiteral("progt")).setInteger(programme);
     regs.fieldByName(QStringLiteral("t1")).setInteger(1);
     regs.post();
 
-    const bool curriculum = hub::isCurriculum(options_.programme);
+    const bool curriculum = hub::isCurriculum(programme);
     for (int n = 1; n <= (curriculum ? 12 : 1); ++n) {
         SessionOutcome s;
+        s.programme = programme;
         s.participant = k;
         s.sid = sid_;
         s.sida = QLatin1String(kSiteLetters);
         s.session = n;
         if (options_.progress)
-            options_.progress(
-                QStringLiteral("participant %1/%2, session %3").arg(k).arg(options_.participants).arg(n));
+            options_.progress(QStringLiteral("programme %1, participant %2/%3, session %4")
+                                  .arg(programme)
+                                  .arg(k)
+                                  .arg(options_.participants)
+                                  .arg(n));
         if (!signIn(s, user)) {
             report_.sessions << s;
             break;
         }
         if (curriculum && !lessons->PageControl1->isTabVisible(
                               lessons->PageControl1->indexOf(lessons->SessionTabs[size_t(n - 1)]))) {
+            if (n == 1) s.problem = QStringLiteral("the hub shows no session tab");
             closeHub(s);
-            report_.sessions << s;
+            if (n == 1) report_.sessions << s;
             break; // the programme opens no further session
         }
         sitting(s);
@@ -296,6 +428,8 @@ void Walk::participant(int k) {
 bool Walk::signIn(SessionOutcome &s, const QString &user) {
     for (QWidget *w : QApplication::topLevelWidgets())
         w->hide();
+    if (programEnded_) Thanks->thnksuserwhere = 0; // the program was started again
+    programEnded_ = false;
     Signin->show();
     Signin->UsernameE->setText(user);
     Signin->PasswordE->setText(user);
@@ -308,17 +442,17 @@ bool Walk::signIn(SessionOutcome &s, const QString &user) {
 }
 
 void Walk::sitting(SessionOutcome &s) {
-    if (hub::isCurriculum(options_.programme)) {
-        static const char *kSlots[] = {"Homework review", "Self assessment", "Begin today's lesson",
-                                       "Today's assignment", "Quiz yourself"};
+    if (hub::isCurriculum(s.programme)) {
+        // The participant opens the session's tab and presses its buttons as they stand on it.
+        QWidget *tab = lessons->SessionTabs[size_t(s.session - 1)];
         for (int slot = 0; slot < 5; ++slot) {
-            QPushButton *b = lessons->SessionButtons[size_t(s.session - 1)][size_t(slot)];
-            if (!b || !b->isEnabled()) continue;
-            const QString label =
-                QStringLiteral("Session %1: %2").arg(s.session).arg(QLatin1String(kSlots[slot]));
-            s.tasks << launch(
-                label, [&] { lessons->sessionButtonClick(slot, s.session); }, s);
             if (!lessons->isVisible()) break;
+            lessons->PageControl1->setCurrentWidget(tab);
+            QPushButton *b = lessons->SessionButtons[size_t(s.session - 1)][size_t(slot)];
+            if (!b || !b->isVisibleTo(tab) || !b->isEnabled()) continue;
+            const QString label = QStringLiteral("Session %1: %2").arg(s.session).arg(b->text().simplified());
+            s.tasks << launch(
+                label, [b] { b->click(); }, s);
         }
         return;
     }
@@ -331,7 +465,7 @@ void Walk::sitting(SessionOutcome &s) {
             if (regs.fieldByName(QStringLiteral("studyord%1").arg(i)).asInteger() > 0) ++presses;
     for (int press = 0; press < presses && lessons->isVisible(); ++press) {
         s.tasks << launch(
-            QStringLiteral("Click when Ready"), [] { lessons->ReadyBClick(); }, s);
+            QStringLiteral("Click when Ready"), [] { lessons->ReadyB->click(); }, s);
         if (s.tasks.last().form.isEmpty() || !s.tasks.last().problem.isEmpty()) break;
     }
 }
@@ -343,11 +477,15 @@ TaskOutcome Walk::launch(const QString &button, const std::function<void()> &pre
     const int runsBefore = countRows(QStringLiteral("assess"));
     const int finishedBefore = countRows(QStringLiteral("assess"), QStringLiteral("edate"));
     const int summaryBefore = summaryRows();
+    const int exportedBefore = exportedRows();
     const int markersBefore = markers_;
     const double start = clock_->nowMs();
     filled_.clear();
     presses_.clear();
     idle_.clear();
+    sameScreen_ = 0;
+    lastScreen_ = 0;
+    runSeen_ = false;
 
     press();
     QWidget *previous = lessons;
@@ -355,11 +493,18 @@ TaskOutcome Walk::launch(const QString &button, const std::function<void()> &pre
     if (first && first != static_cast<QWidget *>(lessons)) {
         t.form = first->objectName();
         t.definition = hub::lastLaunch().form == t.form ? hub::lastLaunch().definition : QString();
+    } else {
+        // Whatever the reason, a participant left on the hub after pressing does not know what to do.
+        t.problem = QStringLiteral("nothing opened");
     }
     while (!t.form.isEmpty()) {
         QWidget *form = formOnScreen();
         if (!form) {
-            t.problem = QStringLiteral("no window left on screen after %1").arg(previous->objectName());
+            if (programEnded_) {
+                t.handover += QStringLiteral(" > (the program ends)");
+            } else {
+                t.problem = QStringLiteral("no window left on screen after %1").arg(previous->objectName());
+            }
             break;
         }
         if (form != previous) {
@@ -373,10 +518,12 @@ TaskOutcome Walk::launch(const QString &button, const std::function<void()> &pre
             break;
         }
         if ((clock_->nowMs() - start) / 60000.0 > options_.taskMinutes || t.steps >= options_.maxSteps) {
-            t.problem = QStringLiteral("hang: still on %1 after %2 virtual minutes and %3 presses")
-                            .arg(form->objectName())
-                            .arg((clock_->nowMs() - start) / 60000.0, 0, 'f', 1)
-                            .arg(t.steps);
+            t.problem =
+                QStringLiteral("hang: still on %1 after %2 virtual minutes and %3 presses; on screen: %4")
+                    .arg(form->objectName())
+                    .arg((clock_->nowMs() - start) / 60000.0, 0, 'f', 1)
+                    .arg(t.steps)
+                    .arg(buttonsOnScreen(form).join(QStringLiteral(", ")));
             break;
         }
         act(form, t);
@@ -387,6 +534,7 @@ TaskOutcome Walk::launch(const QString &button, const std::function<void()> &pre
     t.runRows = countRows(QStringLiteral("assess")) - runsBefore;
     t.finishedRuns = countRows(QStringLiteral("assess"), QStringLiteral("edate")) - finishedBefore;
     t.summaryRows = summaryRows() - summaryBefore;
+    t.exportedRows = exportedRows() - exportedBefore;
     t.markers = markers_ - markersBefore;
     t.minutes = (clock_->nowMs() - start) / 60000.0;
     if (t.runRows > 0) {
@@ -410,10 +558,26 @@ TaskOutcome Walk::launch(const QString &button, const std::function<void()> &pre
     }
     if (t.problem.isEmpty() && !t.form.isEmpty() && t.runRows > t.finishedRuns)
         t.problem = QStringLiteral("a run was left without its end");
-    if (t.problem.isEmpty() && !t.definition.isEmpty() && t.runRows == 0)
+    if (t.problem.isEmpty() && t.needsExperimenter.isEmpty() && !t.definition.isEmpty() && t.runRows == 0)
         t.problem = QStringLiteral("the task stored no run");
     boxes_ = nullptr;
     return t;
+}
+
+// Presses the least pressed go-on button of the form (and, when asked, a go-on choice such
+// as "New Game"); false when the form shows none.
+bool Walk::pressGoOn(QWidget *form, bool withChoices) {
+    QAbstractButton *best = nullptr;
+    for (QAbstractButton *b : form->findChildren<QAbstractButton *>()) {
+        if (!shown(b) || qobject_cast<QCheckBox *>(b)) continue;
+        if (qobject_cast<QRadioButton *>(b) && !withChoices) continue;
+        if (kLeaveAlone.match(b->text()).hasMatch() || presses_[b] >= kSameButtonLimit) continue;
+        if (kGoOn.match(b->text()).hasMatch() && (!best || presses_[b] < presses_[best])) best = b;
+    }
+    if (!best) return false;
+    ++presses_[best];
+    best->click();
+    return true;
 }
 
 void Walk::act(QWidget *form, TaskOutcome &t) {
@@ -434,8 +598,20 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
             e->setText(QStringLiteral("word%1").arg(word));
     }
     const bool running = inRun(form);
-    const bool task = dynamic_cast<kit::TaskForm *>(form) != nullptr;
-    if (!running) {
+    const bool task = dynamic_cast<kit::TaskForm *>(form) != nullptr || dynamic_cast<TPosform *>(form);
+    runSeen_ = runSeen_ || running;
+    const size_t screen = screenFingerprint(form);
+    sameScreen_ = screen == lastScreen_ ? sameScreen_ + 1 : 0;
+    lastScreen_ = screen;
+    if (running) {
+        // A button that leads on ("Click for Next Round") is pressed as soon as a person sees it;
+        // a screen that no longer changes under the answers is looked over for any way on.
+        if (who_.chance(0.5) && pressGoOn(form, false)) return;
+        if (sameScreen_ >= kStuckPresses && pressGoOn(form, true)) {
+            sameScreen_ = 0;
+            return;
+        }
+    } else {
         // A choice first where one is asked for, then the button that goes on.
         QList<QRadioButton *> radios;
         for (QRadioButton *r : form->findChildren<QRadioButton *>())
@@ -444,17 +620,7 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
             radios[who_.below(int(radios.size()))]->click();
             return;
         }
-        QAbstractButton *best = nullptr;
-        for (QAbstractButton *b : form->findChildren<QAbstractButton *>()) {
-            if (!shown(b) || qobject_cast<QRadioButton *>(b) || qobject_cast<QCheckBox *>(b)) continue;
-            if (kLeaveAlone.match(b->text()).hasMatch() || presses_[b] >= kSameButtonLimit) continue;
-            if (kGoOn.match(b->text()).hasMatch() && (!best || presses_[b] < presses_[best])) best = b;
-        }
-        if (best) {
-            ++presses_[best];
-            best->click();
-            return;
-        }
+        if (pressGoOn(form, false) || (who_.chance(0.5) && pressGoOn(form, true))) return;
     }
     // A page with nothing left to answer: read it, then take the way back (or close its window).
     if (!running && !task && ++idle_[form] > kReadingPresses) {
@@ -466,6 +632,15 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
         form->close();
         return;
     }
+    // A task form that never began a run and offers nothing to start it waits for the
+    // experimenter (materials to load, a device): noted, and its window closed.
+    if (!running && task && !runSeen_ && ++idle_[form] > kExperimenterPresses) {
+        t.needsExperimenter = QStringLiteral("%1 offers no way to start; on screen: %2")
+                                  .arg(form->objectName())
+                                  .arg(buttonsOnScreen(form).join(QStringLiteral(", ")));
+        form->close();
+        return;
+    }
     // During a run (or with nothing to press): an answer by key, now and then by mouse.
     if (who_.chance(0.15)) {
         QWidget *target = form->focusWidget() ? form->focusWidget() : form;
@@ -474,17 +649,18 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
     }
     const QList<int> keys = responseKeys(form->objectName());
     sendKey(form, keys[who_.below(int(keys.size()))]);
-    (void)t;
 }
 
 void Walk::closeHub(SessionOutcome &s) {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     boxes_ = &s.boxes;
-    if (lessons->isVisible()) lessons->close();
+    const bool ended = programEnded_;
+    if (!ended && lessons->isVisible()) lessons->close();
     boxes_ = nullptr;
-    if (!static_cast<QWidget *>(Signin)->isVisible() && s.problem.isEmpty())
+    if (!ended && !static_cast<QWidget *>(Signin)->isVisible() && s.problem.isEmpty())
         s.problem = QStringLiteral("closing the hub did not return to the sign-in form");
-    // The export this closing wrote: the newest .cdat of the study folder (queue and sent folders included).
+    // The export this sitting wrote: the newest .cdat of the study folder not met before
+    // (queue and sent folders included).
     QString newest;
     QDateTime newestTime;
     QDirIterator it(homeDir(), {QStringLiteral("*.cdat")}, QDir::Files, QDirIterator::Subdirectories);
@@ -497,7 +673,9 @@ void Walk::closeHub(SessionOutcome &s) {
         }
     }
     if (newest.isEmpty()) {
-        if (s.problem.isEmpty()) s.problem = QStringLiteral("closing the hub wrote no export");
+        if (s.problem.isEmpty())
+            s.problem = ended ? QStringLiteral("the program ended without writing an export")
+                              : QStringLiteral("closing the hub wrote no export");
         s.upload = QStringLiteral("nothing to send");
         return;
     }
@@ -509,8 +687,78 @@ void Walk::closeHub(SessionOutcome &s) {
     else if (s.exportFile.contains(QLatin1String("sent/")) ||
              !QFileInfo::exists(QDir(homeDir()).filePath(QFileInfo(newest).fileName())))
         s.upload = QStringLiteral("sent and confirmed");
-    else
+    else {
         s.upload = QStringLiteral("not sent: the export waits on this computer");
+        if (s.problem.isEmpty()) s.problem = QStringLiteral("the upload was asked for and did not happen");
+    }
+}
+
+// The newest export of a programme holds every row written so far: its trial lines and
+// carried rows, per participant, must be what the report says each sitting left.
+void Walk::checkFigures(int programme) {
+    const SessionOutcome *last = nullptr;
+    for (const SessionOutcome &s : report_.sessions)
+        if (s.programme == programme && !s.exportFile.isEmpty()) last = &s;
+    if (!last) return; // the sittings' own problems say why there is no export
+    const ExportCounts c = countExport(QDir(homeDir()).filePath(last->exportFile));
+    if (!c.read) {
+        report_.figureProblems << QStringLiteral("programme %1: the export %2 cannot be read: %3")
+                                      .arg(programme)
+                                      .arg(last->exportFile, c.error);
+        return;
+    }
+    std::map<QString, std::pair<int, int>> reported; // sid -> trial lines, carried rows
+    for (const SessionOutcome &s : report_.sessions) {
+        if (s.programme != programme) continue;
+        for (const TaskOutcome &t : s.tasks) {
+            reported[s.sid].first += t.trialLines;
+            reported[s.sid].second += t.exportedRows;
+        }
+    }
+    for (const auto &[sid, counts] : reported) {
+        const auto lines = c.trialLines.find(sid);
+        const auto rows = c.exportedRows.find(sid);
+        const int inExportLines = lines == c.trialLines.end() ? 0 : lines->second;
+        const int inExportRows = rows == c.exportedRows.end() ? 0 : rows->second;
+        if (inExportLines != counts.first || inExportRows != counts.second)
+            report_.figureProblems << QStringLiteral(
+                                          "programme %1, participant %2: the report counts %3 trial lines "
+                                          "and %4 summary rows, the export %5 holds %6 and %7")
+                                          .arg(programme)
+                                          .arg(sid)
+                                          .arg(counts.first)
+                                          .arg(counts.second)
+                                          .arg(last->exportFile)
+                                          .arg(inExportLines)
+                                          .arg(inExportRows);
+    }
+    report_.figureChecks << QStringLiteral("programme %1: trial lines and summary rows of %2 participant(s) "
+                                           "against %3")
+                                .arg(programme)
+                                .arg(reported.size())
+                                .arg(last->exportFile);
+}
+
+// One export per sitting: a file that replaced another leaves fewer files than sittings.
+void Walk::checkExportCount() {
+    int sittings = 0;
+    for (const SessionOutcome &s : report_.sessions)
+        if (!s.exportFile.isEmpty()) ++sittings;
+    int files = 0;
+    QDirIterator it(homeDir(), {QStringLiteral("*.cdat")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++files;
+    }
+    if (files != sittings)
+        report_.figureProblems << QStringLiteral("%1 sitting(s) wrote an export, %2 export file(s) are kept")
+                                      .arg(sittings)
+                                      .arg(files);
+    report_.figureChecks
+        << QStringLiteral("exports: %1 sitting(s) with an export, %2 file(s) kept").arg(sittings).arg(files);
+    report_.figureChecks << QStringLiteral(
+        "runs and markers: the export holds neither, so they are not checked "
+        "against it");
 }
 
 void Walk::analyse() {
@@ -566,8 +814,18 @@ Report run(const Options &options, QString *error) {
         return report;
     Walk walk(options, report);
     if (!walk.prepare(error)) return report;
-    for (int k = 1; k <= options.participants; ++k)
-        walk.participant(k);
+    report.programmes =
+        options.programme > 0 ? QList<int>{options.programme} : walk.dispatchable(&report.skipped);
+    int number = 0;
+    for (int programme : std::as_const(report.programmes)) {
+        for (int k = 1; k <= options.participants; ++k)
+            walk.participant(programme, k, ++number);
+        walk.checkFigures(programme);
+    }
+    if (report.programmes.isEmpty())
+        report.figureProblems << QStringLiteral(
+            "the study holds nothing the hub can dispatch: nothing was walked");
+    walk.checkExportCount();
     if (options.progress) options.progress(QStringLiteral("analysing the exports"));
     walk.analyse();
     report.wallSeconds = wall.nsecsElapsed() / 1e9;
@@ -575,16 +833,22 @@ Report run(const Options &options, QString *error) {
 }
 
 const char *usage() {
-    return "  --dry-run --programme N [--participants K] [--seed S] [--upload] OUTDIR\n"
+    return "  --dry-run --programme N|all [--participants K] [--seed S] [--task-minutes M]\n"
+           "            [--upload] OUTDIR\n"
            "                     walk K simulated participants (default 1) through every session of\n"
-           "                     programme N on a copy of the study, in virtual time; export, upload\n"
-           "                     when asked, analyse, and write OUTDIR/report.html and report.txt.\n"
+           "                     programme N (all: every programme the hub can dispatch with this\n"
+           "                     study's definitions) on a copy of the study, in virtual time; export,\n"
+           "                     upload when asked, check the report's counts against the exports,\n"
+           "                     analyse, and write OUTDIR/report.html and report.txt.\n"
+           "                     --task-minutes M: virtual minutes one launch may take before it\n"
+           "                     counts as a hang (default 90).\n"
            "                     Exit status 1 when the report lists problems.\n";
 }
 
 int command(const QStringList &arguments) {
     Options o;
     o.studyDir = homeDir();
+    bool all = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         const auto number = [&](int &into) {
@@ -593,12 +857,19 @@ int command(const QStringList &arguments) {
             return ok;
         };
         int value = 0;
-        if (a == QLatin1String("--programme") && number(value))
+        if (a == QLatin1String("--programme") && i + 1 < arguments.size() &&
+            arguments[i + 1] == QLatin1String("all")) {
+            o.programme = 0;
+            all = true;
+            ++i;
+        } else if (a == QLatin1String("--programme") && number(value) && value > 0)
             o.programme = value;
         else if (a == QLatin1String("--participants") && number(value) && value > 0)
             o.participants = value;
         else if (a == QLatin1String("--seed") && number(value))
             o.seed = quint32(value);
+        else if (a == QLatin1String("--task-minutes") && number(value) && value > 0)
+            o.taskMinutes = value;
         else if (a == QLatin1String("--upload"))
             o.upload = true;
         else if (!a.startsWith(QLatin1String("--")) && o.outDir.isEmpty())
@@ -608,7 +879,7 @@ int command(const QStringList &arguments) {
             return 2;
         }
     }
-    if (o.programme <= 0 || o.outDir.isEmpty()) {
+    if ((o.programme <= 0 && !all) || o.outDir.isEmpty()) {
         std::fprintf(stderr, "vesk --dry-run: a programme and an output folder are needed\n%s", usage());
         return 2;
     }
