@@ -63,9 +63,10 @@ constexpr double kLogMedianMs = 320;
 constexpr double kLogSigma = 0.45;
 
 // Captions of the buttons (and choices, such as "New Game") a participant presses to go on.
-const QRegularExpression kGoOn(QStringLiteral("^\\s*(start|begin|continue|next|done|ok|okay|ready|go|"
-                                              "finish|submit|click when ready|click for next|new game|yes)"),
-                               QRegularExpression::CaseInsensitiveOption);
+const QRegularExpression
+    kGoOn(QStringLiteral("^\\s*(start|begin|continue|next|done|ok|okay|ready|go|"
+                         "finish|submit|click when ready|click for next|new game|new words|yes)"),
+          QRegularExpression::CaseInsensitiveOption);
 // Presses on an unchanged screen during a run before the participant looks for a way on.
 constexpr int kStuckPresses = 25;
 // Presses on a task form that offers nothing to start it before it counts as waiting for
@@ -85,7 +86,7 @@ constexpr int kReadingPresses = 6; // presses on such a page before leaving it
 // Buttons a participant leaves alone (they leave the task or open tools).
 const QRegularExpression kLeaveAlone(QStringLiteral("(exit|quit|close|cancel|back|delete|reset|save|load|"
                                                     "export|download|upload|open|print|instructions|new set|"
-                                                    "new words|experimenter|researcher|reseacher)"),
+                                                    "experimenter|researcher|reseacher)"),
                                      QRegularExpression::CaseInsensitiveOption);
 
 // The keys a simulated participant answers with, per task form; "dryrun/keys/<form>" in the
@@ -151,7 +152,7 @@ void sendKey(QWidget *form, int key) {
 
 // A task form in the middle of its run answers keys; elsewhere a participant presses buttons.
 bool inRun(QWidget *form) {
-    if (auto *game = dynamic_cast<TPosform *>(form)) return game->engine().state().playing;
+    if (auto *game = dynamic_cast<TPosform *>(form)) return game->taskRunning();
     auto *task = dynamic_cast<kit::TaskForm *>(form);
     return task && task->run().running();
 }
@@ -195,12 +196,12 @@ size_t screenFingerprint(QWidget *form) {
     return h;
 }
 
-// What one export holds: trial lines and the rows of each carried table, counted per participant.
+// What one export holds: its trial lines and the rows of the tables it carries.
 struct ExportCounts {
     bool read = false;
     QString error;
-    std::map<QString, int> trialLines;   // participant number -> lines
-    std::map<QString, int> exportedRows; // participant number -> rows of the carried tables
+    int trialLines = 0;
+    int carriedRows = 0;
 };
 
 ExportCounts countExport(const QString &path) {
@@ -214,22 +215,19 @@ ExportCounts countExport(const QString &path) {
         tags.insert(tag);
     for (QStringView line : analysis::splitLines(text)) {
         if (line == u"REGS") break; // the enciphered registration lines follow
+        if (line.trimmed().isEmpty()) continue;
         const QList<QStringView> fields = line.split(u',');
-        if (fields.size() < 3) continue;
-        // A line belongs to the participant whose number stands in it as a whole field (the
-        // tasks' line layouts place it differently); tagged lines are rows of carried tables.
-        QString sid;
-        for (QStringView f : fields)
-            if (f.startsWith(QLatin1String(kFirstSidText)) && f.size() == 8) {
-                sid = f.toString();
-                break;
-            }
-        if (tags.count(fields[1].toString()))
-            c.exportedRows[sid] += 1;
+        if (fields.size() >= 2 && tags.count(fields[1].toString()))
+            ++c.carriedRows; // position, tag, the row
         else
-            c.trialLines[sid] += 1;
+            ++c.trialLines; // the runs' lines, in the layout of their task
     }
     return c;
+}
+
+// Lines of a run's trial memo, as the report and the export count them.
+int memoLines(const QString &faces) {
+    return int(faces.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts).size());
 }
 
 class Walk {
@@ -271,6 +269,7 @@ class Walk {
     int sameScreen_ = 0;   // presses since the screen last changed
     bool runSeen_ = false; // the launched task began a run
     QStringList exportsSeen_;
+    int baselineLines_ = 0, baselineRows_ = 0; // what the study held before the walk
 };
 
 bool Walk::prepare(QString *error) {
@@ -282,6 +281,22 @@ bool Walk::prepare(QString *error) {
     }
     for (const auto &e : createdForms())
         if (e.instance) e.instance->hide();
+    // What the study holds already leaves in every export too.
+    db::foldTrialJournal(database());
+    db::Dataset runs;
+    runs.setDatabase(&database());
+    runs.setTableName(QStringLiteral("assess"));
+    db::QuietScope quiet(runs);
+    if (runs.open())
+        for (runs.first(); !runs.eof(); runs.next())
+            baselineLines_ += memoLines(runs.fieldByName(QStringLiteral("faces")).asString());
+    for (const auto &[table, tag] : kExportedTables) {
+        db::Dataset rows;
+        rows.setDatabase(&database());
+        rows.setTableName(table);
+        db::QuietScope quietRows(rows);
+        if (rows.open()) baselineRows_ += rows.recordCount();
+    }
     pinSeed(options_.seed);
     lessons->connectionTest = options_.upload ? std::function<bool()>([] { return vesk::upload::isOnline(); })
                                               : std::function<bool()>([] { return false; });
@@ -415,8 +430,8 @@ void Walk::participant(int programme, int k, int number) {
         if (curriculum && !lessons->PageControl1->isTabVisible(
                               lessons->PageControl1->indexOf(lessons->SessionTabs[size_t(n - 1)]))) {
             if (n == 1) s.problem = QStringLiteral("the hub shows no session tab");
-            closeHub(s);
-            if (n == 1) report_.sessions << s;
+            closeHub(s); // a sitting with nothing open still ends with an export
+            report_.sessions << s;
             break; // the programme opens no further session
         }
         sitting(s);
@@ -493,6 +508,9 @@ TaskOutcome Walk::launch(const QString &button, const std::function<void()> &pre
     if (first && first != static_cast<QWidget *>(lessons)) {
         t.form = first->objectName();
         t.definition = hub::lastLaunch().form == t.form ? hub::lastLaunch().definition : QString();
+    } else if (!t.boxes.isEmpty() && t.boxes.last().startsWith(QLatin1String("file dialog"))) {
+        // The launch asks for a file first (a word list): the experimenter's to choose.
+        t.needsExperimenter = QStringLiteral("a file chosen first: %1").arg(t.boxes.last());
     } else {
         // Whatever the reason, a participant left on the hub after pressing does not know what to do.
         t.problem = QStringLiteral("nothing opened");
@@ -548,11 +566,7 @@ TaskOutcome Walk::launch(const QString &button, const std::function<void()> &pre
                 if (a.fieldByName(QStringLiteral("sid")).asString().section(QLatin1Char('.'), 0, 0) != sid_)
                     continue;
                 ++seen;
-                t.trialLines +=
-                    int(a.fieldByName(QStringLiteral("faces"))
-                            .asString()
-                            .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)
-                            .size());
+                t.trialLines += memoLines(a.fieldByName(QStringLiteral("faces")).asString());
             }
         }
     }
@@ -635,15 +649,27 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
     // A task form that never began a run and offers nothing to start it waits for the
     // experimenter (materials to load, a device): noted, and its window closed.
     if (!running && task && !runSeen_ && ++idle_[form] > kExperimenterPresses) {
-        t.needsExperimenter = QStringLiteral("%1 offers no way to start; on screen: %2")
-                                  .arg(form->objectName())
-                                  .arg(buttonsOnScreen(form).join(QStringLiteral(", ")));
+        t.needsExperimenter =
+            QStringLiteral("nothing on %1 began a run%2; on screen: %3")
+                .arg(form->objectName())
+                .arg(t.boxes.isEmpty() ? QString() : QStringLiteral(" (it said: \"%1\")").arg(t.boxes.last()))
+                .arg(buttonsOnScreen(form).join(QStringLiteral(", ")));
         form->close();
         return;
     }
-    // During a run (or with nothing to press): an answer by key, now and then by mouse.
-    if (who_.chance(0.15)) {
-        QWidget *target = form->focusWidget() ? form->focusWidget() : form;
+    // During a run (or with nothing to press): an answer by key, now and then by mouse, on the
+    // answer button where the screen shows one ("One (left) or Two (right)").
+    QWidget *pad = nullptr;
+    if (running)
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+            if (shown(b) && !qobject_cast<QRadioButton *>(b) && !qobject_cast<QCheckBox *>(b) &&
+                !kGoOn.match(b->text()).hasMatch() && !kLeaveAlone.match(b->text()).hasMatch() &&
+                b->text().contains(QLatin1String("left"), Qt::CaseInsensitive)) {
+                pad = b;
+                break;
+            }
+    if (who_.chance(pad ? 0.5 : 0.15)) {
+        QWidget *target = pad ? pad : form->focusWidget() ? form->focusWidget() : form;
         kit::sendClick(target, who_.chance(0.5) ? Qt::LeftButton : Qt::RightButton);
         return;
     }
@@ -693,12 +719,18 @@ void Walk::closeHub(SessionOutcome &s) {
     }
 }
 
-// The newest export of a programme holds every row written so far: its trial lines and
-// carried rows, per participant, must be what the report says each sitting left.
+// Every export holds the whole study: the newest one of a programme must hold what the
+// study held before the walk and every trial line and carried row the report counted since.
 void Walk::checkFigures(int programme) {
     const SessionOutcome *last = nullptr;
-    for (const SessionOutcome &s : report_.sessions)
+    int lines = baselineLines_, rows = baselineRows_;
+    for (const SessionOutcome &s : report_.sessions) {
+        for (const TaskOutcome &t : s.tasks) {
+            lines += t.trialLines;
+            rows += t.exportedRows;
+        }
         if (s.programme == programme && !s.exportFile.isEmpty()) last = &s;
+    }
     if (!last) return; // the sittings' own problems say why there is no export
     const ExportCounts c = countExport(QDir(homeDir()).filePath(last->exportFile));
     if (!c.read) {
@@ -707,35 +739,24 @@ void Walk::checkFigures(int programme) {
                                       .arg(last->exportFile, c.error);
         return;
     }
-    std::map<QString, std::pair<int, int>> reported; // sid -> trial lines, carried rows
-    for (const SessionOutcome &s : report_.sessions) {
-        if (s.programme != programme) continue;
-        for (const TaskOutcome &t : s.tasks) {
-            reported[s.sid].first += t.trialLines;
-            reported[s.sid].second += t.exportedRows;
-        }
-    }
-    for (const auto &[sid, counts] : reported) {
-        const auto lines = c.trialLines.find(sid);
-        const auto rows = c.exportedRows.find(sid);
-        const int inExportLines = lines == c.trialLines.end() ? 0 : lines->second;
-        const int inExportRows = rows == c.exportedRows.end() ? 0 : rows->second;
-        if (inExportLines != counts.first || inExportRows != counts.second)
-            report_.figureProblems << QStringLiteral(
-                                          "programme %1, participant %2: the report counts %3 trial lines "
-                                          "and %4 summary rows, the export %5 holds %6 and %7")
-                                          .arg(programme)
-                                          .arg(sid)
-                                          .arg(counts.first)
-                                          .arg(counts.second)
-                                          .arg(last->exportFile)
-                                          .arg(inExportLines)
-                                          .arg(inExportRows);
-    }
-    report_.figureChecks << QStringLiteral("programme %1: trial lines and summary rows of %2 participant(s) "
-                                           "against %3")
+    if (c.trialLines != lines || c.carriedRows != rows)
+        report_.figureProblems << QStringLiteral(
+                                      "programme %1: the study held %2 trial lines and %3 summary rows "
+                                      "and the report counts up to here make %4 and %5, but the "
+                                      "export %6 holds %7 and %8")
+                                      .arg(programme)
+                                      .arg(baselineLines_)
+                                      .arg(baselineRows_)
+                                      .arg(lines)
+                                      .arg(rows)
+                                      .arg(last->exportFile)
+                                      .arg(c.trialLines)
+                                      .arg(c.carriedRows);
+    report_.figureChecks << QStringLiteral(
+                                "programme %1: %2 trial lines and %3 summary rows, as counted, in %4")
                                 .arg(programme)
-                                .arg(reported.size())
+                                .arg(c.trialLines)
+                                .arg(c.carriedRows)
                                 .arg(last->exportFile);
 }
 
@@ -745,15 +766,22 @@ void Walk::checkExportCount() {
     for (const SessionOutcome &s : report_.sessions)
         if (!s.exportFile.isEmpty()) ++sittings;
     int files = 0;
+    QStringList unclaimed; // files no sitting wrote
     QDirIterator it(homeDir(), {QStringLiteral("*.cdat")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        it.next();
+        const QFileInfo f(it.next());
         ++files;
+        if (!exportsSeen_.contains(f.fileName())) unclaimed << QDir(homeDir()).relativeFilePath(f.filePath());
     }
     if (files != sittings)
-        report_.figureProblems << QStringLiteral("%1 sitting(s) wrote an export, %2 export file(s) are kept")
+        report_.figureProblems << QStringLiteral(
+                                      "%1 sitting(s) wrote an export, %2 export file(s) are kept%3")
                                       .arg(sittings)
-                                      .arg(files);
+                                      .arg(files)
+                                      .arg(unclaimed.isEmpty()
+                                               ? QString()
+                                               : QStringLiteral(" (written by no sitting's close: %1)")
+                                                     .arg(unclaimed.join(QStringLiteral(", "))));
     report_.figureChecks
         << QStringLiteral("exports: %1 sitting(s) with an export, %2 file(s) kept").arg(sittings).arg(files);
     report_.figureChecks << QStringLiteral(
