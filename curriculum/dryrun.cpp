@@ -93,19 +93,21 @@ const QRegularExpression kLeaveAlone(QStringLiteral("(exit|quit|close|cancel|bac
 // settings (key names, comma separated) replaces a form's entry.
 const std::map<QString, QString> kResponseKeys = {
     {QStringLiteral("posForm"), QStringLiteral("Left,Right,Comma,Slash")},
+    // The stop-signal task is answered with a held chord: Ctrl with Right, Alt with Left.
+    {QStringLiteral("stopsignalform"), QStringLiteral("Ctrl+Right,Alt+Left,Right,Left")},
 };
 const QString kDefaultKeys = QStringLiteral("Left,Right,Comma,Slash,Space,1,2,3,4,5,Z,M,Return");
 
-QList<int> responseKeys(const QString &form) {
+QList<QKeyCombination> responseKeys(const QString &form) {
     const auto it = kResponseKeys.find(form);
     const QString names = settingText(QStringLiteral("dryrun/keys/") + form,
                                       it == kResponseKeys.end() ? kDefaultKeys : it->second);
-    QList<int> keys;
+    QList<QKeyCombination> keys;
     for (const QString &name : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QKeySequence k = QKeySequence::fromString(name.trimmed());
-        if (!k.isEmpty()) keys << k[0].key();
+        if (!k.isEmpty()) keys << k[0];
     }
-    return keys.isEmpty() ? QList<int>{Qt::Key_Return} : keys;
+    return keys.isEmpty() ? QList<QKeyCombination>{QKeyCombination(Qt::Key_Return)} : keys;
 }
 
 class SimulatedParticipant {
@@ -146,8 +148,8 @@ bool copyStudy(const QString &from, const QString &to, QString *error) {
 }
 
 // A key as the platform delivers it: to the focused control of the form.
-void sendKey(QWidget *form, int key) {
-    kit::sendKey(form->focusWidget() ? form->focusWidget() : form, key);
+void sendKey(QWidget *form, QKeyCombination key) {
+    kit::sendKey(form->focusWidget() ? form->focusWidget() : form, key.key(), key.keyboardModifiers());
 }
 
 // A task form in the middle of its run answers keys; elsewhere a participant presses buttons.
@@ -159,6 +161,12 @@ bool inRun(QWidget *form) {
 
 bool shown(const QWidget *w) {
     return w->isVisible() && w->isEnabled();
+}
+
+// A button answered with the mouse buttons, its caption naming both ("YES (left) or NO (right)").
+bool answerPad(const QAbstractButton *b) {
+    return b->text().contains(QLatin1String("left"), Qt::CaseInsensitive) &&
+           b->text().contains(QLatin1String("right"), Qt::CaseInsensitive);
 }
 
 // The study's tables that hold rows of participants (a "sid" column), "regs" and "assess" aside.
@@ -583,7 +591,7 @@ TaskOutcome Walk::launch(const QString &button, const std::function<void()> &pre
 bool Walk::pressGoOn(QWidget *form, bool withChoices) {
     QAbstractButton *best = nullptr;
     for (QAbstractButton *b : form->findChildren<QAbstractButton *>()) {
-        if (!shown(b) || qobject_cast<QCheckBox *>(b)) continue;
+        if (!shown(b) || qobject_cast<QCheckBox *>(b) || answerPad(b)) continue;
         if (qobject_cast<QRadioButton *>(b) && !withChoices) continue;
         if (kLeaveAlone.match(b->text()).hasMatch() || presses_[b] >= kSameButtonLimit) continue;
         if (kGoOn.match(b->text()).hasMatch() && (!best || presses_[b] < presses_[best])) best = b;
@@ -599,7 +607,7 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
         if (shown(Thanks->ContinueB))
             Thanks->ContinueB->click();
         else
-            sendKey(form, Qt::Key_Return);
+            sendKey(form, QKeyCombination(Qt::Key_Return));
         return;
     }
     // Boxes for words or answers get text once, as a participant types them.
@@ -663,8 +671,7 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
     if (running)
         for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
             if (shown(b) && !qobject_cast<QRadioButton *>(b) && !qobject_cast<QCheckBox *>(b) &&
-                !kGoOn.match(b->text()).hasMatch() && !kLeaveAlone.match(b->text()).hasMatch() &&
-                b->text().contains(QLatin1String("left"), Qt::CaseInsensitive)) {
+                answerPad(b)) {
                 pad = b;
                 break;
             }
@@ -673,7 +680,7 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
         kit::sendClick(target, who_.chance(0.5) ? Qt::LeftButton : Qt::RightButton);
         return;
     }
-    const QList<int> keys = responseKeys(form->objectName());
+    const QList<QKeyCombination> keys = responseKeys(form->objectName());
     sendKey(form, keys[who_.below(int(keys.size()))]);
 }
 
