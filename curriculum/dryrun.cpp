@@ -715,10 +715,14 @@ void Walk::closeHub(SessionOutcome &s) {
     exportsSeen_ << QFileInfo(newest).fileName();
     s.exportFile = QDir(homeDir()).relativeFilePath(newest);
     s.exportBytes = QFileInfo(newest).size();
+    // Only an export in the queue (or already sent) is ever uploaded.
+    const QString folder = QFileInfo(newest).absolutePath();
+    if (folder != QFileInfo(upload::queueDir()).absoluteFilePath() &&
+        folder != QFileInfo(upload::sentDir()).absoluteFilePath() && s.problem.isEmpty())
+        s.problem = QStringLiteral("the export %1 was not queued for sending").arg(s.exportFile);
     if (!options_.upload)
         s.upload = QStringLiteral("not asked");
-    else if (s.exportFile.contains(QLatin1String("sent/")) ||
-             !QFileInfo::exists(QDir(homeDir()).filePath(QFileInfo(newest).fileName())))
+    else if (folder == QFileInfo(upload::sentDir()).absoluteFilePath())
         s.upload = QStringLiteral("sent and confirmed");
     else {
         s.upload = QStringLiteral("not sent: the export waits on this computer");

@@ -201,13 +201,13 @@ INSTANTIATE_TEST_SUITE_P(
                                         "BEGIN SELECT RAISE(IGNORE); END");
                      },
                      kReady, "stored no run"},
-        // Where the export queue should be, a file: closing the hub cannot write the export.
-        PlantedFault{"HubCloseWritesNoExport", "3003",
+        // Where the export queue should be, a file: closing the hub cannot queue the export.
+        PlantedFault{"HubCloseQueuesNoExport", "3003",
                      [](const QString &s) {
                          QFile f(QDir(s).filePath(QStringLiteral("exports")));
                          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
                      },
-                     kFirstSitting + QStringLiteral(":"), "wrote no export"},
+                     kFirstSitting + QStringLiteral(":"), "not queued for sending"},
         // A row the run did not make, left in the study: the export holds more than the report counts.
         PlantedFault{"ExportHoldsWhatTheReportDoesNotCount", "3003",
                      [](const QString &s) {
