@@ -43,7 +43,7 @@ Timed timeDryRun(const QString &vesk, const QString &demo, const QString &progra
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    int participants = 3, seed = 1;
+    int participants = 1, seed = 1; // as CI runs it
     double budget = 600;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {

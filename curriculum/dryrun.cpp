@@ -694,19 +694,25 @@ void Walk::closeHub(SessionOutcome &s) {
         s.problem = QStringLiteral("closing the hub did not return to the sign-in form");
     // The export this sitting wrote: the newest .cdat of the study folder not met before
     // (queue and sent folders included).
-    QString newest;
+    QString newest, overwritten;
     QDateTime newestTime;
     QDirIterator it(homeDir(), {QStringLiteral("*.cdat")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo f(it.next());
-        if (exportsSeen_.contains(f.fileName())) continue;
+        if (exportsSeen_.contains(f.fileName())) {
+            if (f.lastModified() >= before) overwritten = f.fileName();
+            continue;
+        }
         if (f.lastModified() >= before && (newest.isEmpty() || f.lastModified() > newestTime)) {
             newest = f.absoluteFilePath();
             newestTime = f.lastModified();
         }
     }
     if (newest.isEmpty()) {
-        if (s.problem.isEmpty())
+        if (s.problem.isEmpty() && !overwritten.isEmpty())
+            s.problem = QStringLiteral("the export of this sitting replaced an earlier sitting's file %1")
+                            .arg(overwritten);
+        else if (s.problem.isEmpty())
             s.problem = ended ? QStringLiteral("the program ended without writing an export")
                               : QStringLiteral("closing the hub wrote no export");
         s.upload = QStringLiteral("nothing to send");
