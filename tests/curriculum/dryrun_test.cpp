@@ -145,6 +145,10 @@ struct PlantedFault {
     QStringList extraOptions = {};
 };
 
+void PrintTo(const PlantedFault &f, std::ostream *os) {
+    *os << f.name;
+}
+
 class PlantedFaultTest : public DryRunTest, public ::testing::WithParamInterface<PlantedFault> {};
 
 TEST_P(PlantedFaultTest, FoundWhereItShowsAndFailsTheDryRun) {
