@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -270,7 +271,7 @@ class Walk {
     QStringList *boxes_ = nullptr; // boxes met are recorded here
     int markers_ = 0;
     bool programEnded_ = false; // the thanks form ended the program
-    std::set<QLineEdit *> filled_;
+    std::set<QWidget *> filled_; // text boxes typed into
     std::map<QAbstractButton *, int> presses_;
     std::map<QWidget *, int> idle_; // presses on a form with nothing to answer
     size_t lastScreen_ = 0;
@@ -580,6 +581,12 @@ TaskOutcome Walk::launch(const QString &button, const std::function<void()> &pre
     }
     if (t.problem.isEmpty() && !t.form.isEmpty() && t.runRows > t.finishedRuns)
         t.problem = QStringLiteral("a run was left without its end");
+    // A definition the task refused is the study's fault, whatever else the walk saw.
+    for (const QString &box : std::as_const(t.boxes))
+        if (t.problem.isEmpty() && box.contains(QLatin1String("cannot be used:"))) {
+            t.problem = QStringLiteral("the definition was refused: ") + box;
+            t.needsExperimenter.clear();
+        }
     if (t.problem.isEmpty() && t.needsExperimenter.isEmpty() && !t.definition.isEmpty() && t.runRows == 0)
         t.problem = QStringLiteral("the task stored no run");
     boxes_ = nullptr;
@@ -618,6 +625,16 @@ void Walk::act(QWidget *form, TaskOutcome &t) {
         filled_.insert(e);
         if (e->text().trimmed().isEmpty() || e->text().startsWith(QLatin1String("????")))
             e->setText(QStringLiteral("word%1").arg(word));
+    }
+    // Lists the participant writes (own words, sentences): a few lines, once.
+    for (QPlainTextEdit *e : form->findChildren<QPlainTextEdit *>()) {
+        if (!shown(e) || e->isReadOnly() || filled_.count(e) || !e->toPlainText().trimmed().isEmpty())
+            continue;
+        filled_.insert(e);
+        QStringList lines;
+        for (int i = 1; i <= 10; ++i)
+            lines << QStringLiteral("word%1").arg(i);
+        e->setPlainText(lines.join(QLatin1Char('\n')));
     }
     const bool running = inRun(form);
     const bool task = dynamic_cast<kit::TaskForm *>(form) != nullptr || dynamic_cast<TPosform *>(form);

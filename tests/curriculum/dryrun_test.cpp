@@ -212,12 +212,15 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
                      },
                      kFirstSitting + QStringLiteral(":"), "not queued for sending"},
-        // A row the run did not make, left in the study: the export holds more than the report counts.
+        // A summary row written without the participant's number: the export carries it, the
+        // participant's counts do not hold it.
         PlantedFault{"ExportHoldsWhatTheReportDoesNotCount", "3003",
                      [](const QString &s) {
-                         execOnStudy(s, "INSERT INTO summary (sid, sida) VALUES (90000001, 'DRY')");
+                         execOnStudy(
+                             s, "CREATE TRIGGER stray_row AFTER INSERT ON summary WHEN NEW.sid IS NOT NULL "
+                                "BEGIN INSERT INTO summary (sida) VALUES ('DRY'); END");
                      },
-                     "figures: programme 3003, participant 90000001", "the export"},
+                     "figures: programme 3003", "but the export"},
         PlantedFault{"UploadServerRefuses",
                      "3003",
                      [](const QString &s) {
