@@ -126,8 +126,9 @@ TEST_F(DryRunTest, DemoProgrammeRunsEveryParticipantToTheAnalysis) {
     EXPECT_EQ(number(r.report, QStringLiteral("trial lines: (\\d+),")), trials);
     EXPECT_EQ(number(r.report, QStringLiteral("problems: (\\d+)")), 0);
     // The counts were held against the export, which holds one file per sitting.
-    EXPECT_TRUE(
-        r.report.contains(QStringLiteral("programme 3003: trial lines and summary rows of 3 participant(s)")))
+    EXPECT_EQ(number(r.report,
+                     QStringLiteral("programme 3003: (\\d+) trial lines and \\d+ summary rows, as counted")),
+              trials)
         << r.report.toStdString();
     EXPECT_TRUE(r.report.contains(QStringLiteral("exports: 3 sitting(s) with an export, 3 file(s) kept")));
     // The analysis found every trial line in the attention game's table.
