@@ -270,7 +270,7 @@ class Walk {
     QString sid_;
     QStringList *boxes_ = nullptr; // boxes met are recorded here
     int markers_ = 0;
-    bool programEnded_ = false; // the thanks form ended the program
+    bool programEnded_ = false;  // the thanks form ended the program
     std::set<QWidget *> filled_; // text boxes typed into
     std::map<QAbstractButton *, int> presses_;
     std::map<QWidget *, int> idle_; // presses on a form with nothing to answer
