@@ -5,7 +5,7 @@
 // closing the hub (export and, when asked, upload); the exports are analysed at the
 // end. Everything that did not happen as the programme says lands in the report.
 //
-//   vesk --dry-run --programme N [--participants K] [--seed S] [--upload] OUTDIR
+//   vesk --dry-run --programme N|all [--participants K] [--seed S] [--upload] OUTDIR
 #include "curriculum/dryrunreport.h"
 
 #include <QString>
@@ -15,7 +15,7 @@
 namespace vesk::dryrun {
 
 struct Options {
-    int programme = 0;
+    int programme = 0; // 0: every programme the hub can dispatch in the study
     int participants = 1;
     quint32 seed = 1;
     bool upload = false;     // send the exports to the configured server

@@ -17,16 +17,19 @@ struct TaskOutcome {
     int runRows = 0;    // runs stored ("assess" rows)
     int finishedRuns = 0;
     int trialLines = 0;
-    int summaryRows = 0; // rows the task added to other tables of the participant
-    int markers = 0;     // event markers sent
-    int steps = 0;       // key presses and clicks made
-    double minutes = 0;  // virtual minutes from the press to the hub's return
-    QString handover;    // the forms passed through back to the hub ("Thanks > lessons")
-    QStringList boxes;   // message boxes a participant met ("title: text")
-    QString problem;     // where it stopped, when it did not end as the programme says
+    int summaryRows = 0;       // rows the task added to other tables of the participant
+    int markers = 0;           // event markers sent
+    int steps = 0;             // key presses and clicks made
+    double minutes = 0;        // virtual minutes from the press to the hub's return
+    QString handover;          // the forms passed through back to the hub ("Thanks > lessons")
+    QStringList boxes;         // message boxes a participant met ("title: text")
+    QString problem;           // where it stopped, when it did not end as the programme says
+    QString needsExperimenter; // a step the experimenter takes first (the form offers no start)
+    int exportedRows = 0;      // of summaryRows: rows of the tables the export carries
 };
 
 struct SessionOutcome {
+    int programme = 0;
     int participant = 0; // 1-based
     QString sid, sida;
     int session = 0; // 1-based sitting of this participant
@@ -39,7 +42,11 @@ struct SessionOutcome {
 };
 
 struct Report {
-    int programme = 0;
+    int programme = 0;          // 0: every programme the hub can dispatch in the study
+    QList<int> programmes;      // the programmes walked
+    QStringList skipped;        // programmes left out, with why
+    QStringList figureChecks;   // what the report's counts were checked against
+    QStringList figureProblems; // counts that do not match the exports
     int participants = 0;
     quint32 seed = 0;
     QList<SessionOutcome> sessions;
@@ -50,6 +57,9 @@ struct Report {
 
     // Every point that did not happen as the programme says, with where it was.
     QStringList problems() const;
+    // Steps the experimenter takes before participants can run a task (not problems).
+    QStringList experimenterSteps() const;
+    QString title() const; // "programme 3003" or "every programme (...)"
     int taskCount() const;
     int trialLines() const;
     QString text() const;

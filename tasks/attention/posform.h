@@ -133,6 +133,8 @@ class TPosform : public vesk::kit::TaskForm {
     // running saves under its automatic name, nothing asks, nothing else is shown.
     void programEnds() { programEnding_ = true; }
     bool programEnding() const { return programEnding_; }
+    // A game or one of the other two tasks is between its start and its end.
+    bool taskRunning() const;
     // The message shown when the last start refused (empty when it started).
     QString lastStartMessage() const { return lastStartMessage_; }
 
@@ -166,8 +168,6 @@ class TPosform : public vesk::kit::TaskForm {
     void handOverToThanks();
     // Back to the hub when the launch's definition could not be read.
     void leaveUnstarted();
-    // A game or one of the other two tasks is between its start and its end.
-    bool taskRunning() const;
     // Saved games and game files through the game store when the build has it;
     // false when the action could not be carried out.
     enum class ResultsAction { Save, Load, Delete, Export, Download, Upload };
