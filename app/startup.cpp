@@ -68,6 +68,7 @@ void printUsage() {
                  "Both creations write DIR/vesk.ini (mode 600) with the study's own secrets, unless\n"
                  "DIR already holds one; copy that file to every machine of the study.\n");
     std::fputs(analysis::analyzeUsage(), stdout);
+    std::fputs(analysis::bidsUsage(), stdout);
     std::fputs(dryrun::usage(), stdout);
 }
 
@@ -100,6 +101,16 @@ int runAnalyzeOption(int argc, char **argv) {
     if (!settingsArePrivate(false)) return 1;
     const qsizetype at = args.indexOf(QStringLiteral("--analyze"));
     return analysis::runAnalyzeCommand(args.mid(at + 1));
+}
+
+// "vesk --bids ...": the exports as a BIDS dataset named after the study's folder.
+int runBidsOption(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    initHomeDir(args);
+    if (!settingsArePrivate(false)) return 1;
+    const qsizetype at = args.indexOf(QStringLiteral("--bids"));
+    return analysis::runBidsCommand(args.mid(at + 1), QDir(homeDir()).dirName());
 }
 } // namespace
 
@@ -319,6 +330,7 @@ class ShownReporter : public QObject {
 int runVesk(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--analyze") return runAnalyzeOption(argc, argv);
+        if (std::string_view(argv[i]) == "--bids") return runBidsOption(argc, argv);
         if (std::strcmp(argv[i], "--create-study") == 0) return createStudyCommand(argc, argv, i, false);
         if (std::strcmp(argv[i], "--create-demo") == 0) return createStudyCommand(argc, argv, i, true);
         if (std::strcmp(argv[i], "--dry-run") == 0) return dryRunCommand(argc, argv);

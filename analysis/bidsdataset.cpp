@@ -1,0 +1,522 @@
+#include "analysis/bidsdataset.h"
+
+#include "analysis/analysiscore.h"
+#include "analysis/bidslayouts.h"
+#include "app/session.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace vesk::analysis::bids {
+namespace {
+
+const QString kNA = QStringLiteral("n/a");
+
+// The fields of a line split at every comma, empty ones kept in their place;
+// quoted text is one field, as the analysis reads it. A comma ending the line
+// ends the last field and opens no new one.
+std::vector<QStringView> splitKeepingEmpty(QStringView line) {
+    std::vector<QStringView> out;
+    const QChar *p = line.data();
+    const QChar *const end = p + line.size();
+    while (p < end) {
+        const QChar *start = p;
+        const char16_t first = p->unicode();
+        if (first == u'"' || first == u'\'') {
+            const QChar *q = p + 1;
+            while (q < end && q->unicode() != first)
+                ++q;
+            if (q < end) p = q + 1;
+        }
+        while (p < end && p->unicode() != u',')
+            ++p;
+        out.emplace_back(start, p - start);
+        ++p;
+    }
+    return out;
+}
+
+QStringView fieldAt(const std::vector<QStringView> &f, int i) {
+    return i >= 0 && size_t(i) < f.size() ? f[size_t(i)] : QStringView();
+}
+
+// A cell of a TSV: the value as the line holds it, "n/a" when empty; a tab would
+// split the cell, so it becomes a blank.
+QString cell(QStringView v) {
+    if (v.trimmed().isEmpty()) return kNA;
+    QString s = v.toString();
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return s;
+}
+
+// Milliseconds as seconds, exactly: the decimal point moved three places.
+QString msToSeconds(QStringView ms) {
+    double value = 0;
+    if (!toNumber(ms, value)) return kNA;
+    QString t = ms.trimmed().toString();
+    if (t.startsWith(QLatin1Char('+'))) t.remove(0, 1);
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative) t.remove(0, 1);
+    const qsizetype exp = t.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
+    if (exp >= 0) return QString::number(value / 1000.0, 'g', 17);
+    qsizetype point = t.indexOf(QLatin1Char('.'));
+    QString digits = t;
+    if (point < 0)
+        point = t.size();
+    else
+        digits.remove(point, 1);
+    qsizetype newPoint = point - 3;
+    while (newPoint < 1) {
+        digits.prepend(QLatin1Char('0'));
+        ++newPoint;
+    }
+    QString s = digits.left(newPoint) + QLatin1Char('.') + digits.mid(newPoint);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    while (s.size() > 1 && s.startsWith(QLatin1Char('0')) && s[1] != QLatin1Char('.'))
+        s.remove(0, 1);
+    return negative && s != QLatin1String("0") ? QLatin1Char('-') + s : s;
+}
+
+QDateTime lineTime(QStringView text) {
+    return QDateTime::fromString(text.trimmed().toString(), QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+}
+
+struct Run {
+    QString code, sid, site, task;
+    Kind kind = Kind::Assess;
+    int session = -1;
+    QDateTime start;
+    qint64 lastTrial = 0;
+    QList<QString> lines;
+};
+
+QString runKey(const Run &r) {
+    return r.code + QChar(0) + r.task + QChar(0) + r.lines.first();
+}
+
+enum class Format { Integer, Number, Text };
+
+struct TaskColumns {
+    QString task, label;
+    const TaskLayout *layout = nullptr;
+    int width = 0;
+    std::vector<Format> formats;
+    std::vector<QString> names;
+};
+
+bool isInteger(QStringView v) {
+    v = v.trimmed();
+    if (v.startsWith(u'-') || v.startsWith(u'+')) v = v.mid(1);
+    if (v.isEmpty()) return false;
+    for (QChar c : v)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+const char *formatName(Format f) {
+    switch (f) {
+    case Format::Integer:
+        return "integer";
+    case Format::Number:
+        return "number";
+    default:
+        return "string";
+    }
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes, QString &error) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+        error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+QByteArray json(const QJsonObject &o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+QJsonObject columnJson(const QString &description, const char *units, Format format) {
+    QJsonObject c{{QStringLiteral("Description"), description},
+                  {QStringLiteral("Format"), QLatin1String(formatName(format))}};
+    if (units) c.insert(QStringLiteral("Units"), QLatin1String(units));
+    return c;
+}
+
+// Labels made unique: a second original reducing to a taken label (compared
+// without case, as some file systems do) gets "n2", "n3", ... appended.
+std::map<QString, QString> uniqueLabels(const std::set<QString> &originals) {
+    std::map<QString, QString> out;
+    std::set<QString> taken;
+    for (const QString &o : originals) {
+        const QString base = bidsLabel(o);
+        QString label = base;
+        for (int n = 2; taken.count(label.toLower()); ++n)
+            label = base + QLatin1Char('n') + QString::number(n);
+        taken.insert(label.toLower());
+        out[o] = label;
+    }
+    return out;
+}
+
+class DatasetBuilder {
+  public:
+    explicit DatasetBuilder(const DatasetOptions &o) : options_(o) {}
+
+    bool read(const QStringList &files, QString &error) {
+        AnalysisOptions ao;
+        ao.type = DataType::ANS;
+        ao.decrypted = options_.decrypted;
+        AnalysisCore core(ao);
+        core.setDecoder(options_.decoder ? options_.decoder : exportDecoder());
+        for (const QString &path : files) {
+            QString text, why;
+            if (!core.readFile(path, text, why)) {
+                error = QStringLiteral("%1: could not be read: %2").arg(path, why);
+                return false;
+            }
+            if (options_.progress) options_.progress(QFileInfo(path).fileName());
+            addText(text);
+        }
+        return true;
+    }
+
+    DatasetResult write() {
+        DatasetResult result = counts_;
+        if (runs_.empty()) {
+            result.error = QStringLiteral("No trial lines of a task were found in the files.");
+            return result;
+        }
+        const QFileInfo target(options_.outputDir);
+        if (target.exists() && (!target.isDir() || !QDir(target.absoluteFilePath())
+                                                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                                   QDir::Hidden | QDir::System)
+                                                        .isEmpty())) {
+            result.error =
+                QStringLiteral("%1 already exists and is not an empty folder.").arg(options_.outputDir);
+            return result;
+        }
+        const QString parent = target.absolutePath();
+        if (!QDir().mkpath(parent)) {
+            result.error = QStringLiteral("Cannot create %1.").arg(parent);
+            return result;
+        }
+        QTemporaryDir temp(
+            QDir(parent).filePath(QLatin1Char('.') + target.fileName() + QStringLiteral("-XXXXXX")));
+        if (!temp.isValid()) {
+            result.error = QStringLiteral("Cannot create a folder in %1: %2").arg(parent, temp.errorString());
+            return result;
+        }
+        if (!writeAll(temp.path(), result)) return result;
+        if (target.exists()) QDir().rmdir(target.absoluteFilePath());
+        if (!QDir().rename(temp.path(), target.absoluteFilePath())) {
+            result.error =
+                QStringLiteral("Cannot rename %1 to %2.").arg(temp.path(), target.absoluteFilePath());
+            return result;
+        }
+        temp.setAutoRemove(false);
+        return result;
+    }
+
+  private:
+    void addText(const QString &text) {
+        std::map<QString, Run> open; // by participant and task, within this file
+        Fields routed;
+        for (QStringView line : splitLines(text)) {
+            routed.split(line);
+            const Routing r = routeLine(routed);
+            const TaskLayout *layout = r.route == Route::To ? layoutOf(r.kind) : nullptr;
+            if (!layout) {
+                if (r.route != Route::Ignored || !line.trimmed().isEmpty()) ++counts_.otherLines;
+                continue;
+            }
+            const std::vector<QStringView> f = splitKeepingEmpty(line);
+            const QString sid = fieldAt(f, layout->sidField).trimmed().toString();
+            const QString site = fieldAt(f, layout->siteField).trimmed().toString();
+            const QString task = taskNameOf(r.kind, routed).trimmed();
+            double trialValue = 0, sessionValue = -1;
+            const bool numbered = toNumber(fieldAt(f, layout->trialField), trialValue);
+            if (!toNumber(fieldAt(f, layout->sessionField), sessionValue)) sessionValue = -1;
+            const int session = sessionValue >= 1 ? int(sessionValue) : -1;
+            const QString code = sid + site;
+            Run &run = open[code + QChar(0) + task];
+            // A run ends where the trial numbers begin again or the session changes.
+            if (!run.lines.isEmpty() &&
+                ((numbered && qint64(trialValue) <= run.lastTrial) || session != run.session)) {
+                keep(std::move(run));
+                run = Run();
+            }
+            if (run.lines.isEmpty()) {
+                run.code = code;
+                run.sid = sid;
+                run.site = site;
+                run.task = task;
+                run.kind = r.kind;
+                run.session = session;
+                run.start = lineTime(fieldAt(f, layout->dateField));
+            }
+            if (numbered) run.lastTrial = qint64(trialValue);
+            QString stored = line.toString();
+            if (stored.endsWith(QLatin1Char(','))) stored.chop(1);
+            run.lines.append(std::move(stored));
+        }
+        for (auto &entry : open)
+            if (!entry.second.lines.isEmpty()) keep(std::move(entry.second));
+    }
+
+    // Exports hold every run the machine stored so far: a run met again is kept
+    // once, in its longest copy (a later export may hold trials a continued run
+    // added).
+    void keep(Run &&run) {
+        const QString key = runKey(run);
+        auto it = runs_.find(key);
+        if (it == runs_.end()) {
+            runs_.emplace(key, std::move(run));
+        } else if (it->second.lines.size() < run.lines.size()) {
+            counts_.repeatedLines += it->second.lines.size();
+            it->second = std::move(run);
+        } else {
+            counts_.repeatedLines += run.lines.size();
+        }
+    }
+
+    bool writeAll(const QString &root, DatasetResult &result) {
+        QString &error = result.error;
+        // Labels, columns and the order of runs.
+        std::set<QString> codes, tasks;
+        std::map<QString, QString> siteOf;
+        std::map<QString, TaskColumns> columns;
+        for (const auto &[key, run] : runs_) {
+            codes.insert(run.code);
+            tasks.insert(run.task);
+            siteOf[run.code] = run.site;
+            TaskColumns &tc = columns[run.task];
+            tc.task = run.task;
+            tc.layout = layoutOf(run.kind);
+            for (const QString &line : run.lines) {
+                const std::vector<QStringView> f = splitKeepingEmpty(line);
+                if (int(f.size()) > tc.width) tc.width = int(f.size());
+                tc.formats.resize(size_t(tc.width), Format::Integer);
+                for (size_t i = 0; i < f.size(); ++i) {
+                    const QStringView v = f[i].trimmed();
+                    if (v.isEmpty() || tc.formats[i] == Format::Text) continue;
+                    double d = 0;
+                    if (tc.formats[i] == Format::Integer && isInteger(v)) continue;
+                    tc.formats[i] = toNumber(v, d) ? Format::Number : Format::Text;
+                }
+            }
+        }
+        const std::map<QString, QString> subject = uniqueLabels(codes);
+        const std::map<QString, QString> taskLabel = uniqueLabels(tasks);
+        for (auto &[task, tc] : columns) {
+            tc.label = taskLabel.at(task);
+            const std::set<QString> reserved = {QStringLiteral("onset"), QStringLiteral("duration"),
+                                                QStringLiteral("trial_type"), QStringLiteral("response_time"),
+                                                QStringLiteral("value")};
+            std::set<QString> used;
+            for (int i = 0; i < tc.width; ++i) {
+                QString name = size_t(i) < tc.layout->columns.size()
+                                   ? QLatin1String(tc.layout->columns[size_t(i)].name)
+                                   : QStringLiteral("field_%1").arg(i + 1);
+                if (reserved.count(name) || used.count(name)) name = QStringLiteral("field_%1").arg(i + 1);
+                used.insert(name);
+                tc.names.push_back(name);
+            }
+        }
+
+        // Sessions: the curriculum's number, else sittings numbered by date.
+        std::map<QString, std::set<QDate>> sittingDates;
+        for (const auto &[key, run] : runs_)
+            if (run.session < 1) sittingDates[run.code].insert(run.start.date());
+        auto sessionLabel = [&](const Run &run) {
+            if (run.session >= 1) return QString::number(run.session);
+            const std::set<QDate> &dates = sittingDates[run.code];
+            return QStringLiteral("sitting%1")
+                .arg(std::distance(dates.begin(), dates.find(run.start.date())) + 1);
+        };
+
+        // Runs of one participant, session and task, numbered by start.
+        std::map<QString, std::vector<const Run *>> groups;
+        for (const auto &[key, run] : runs_)
+            groups[subject.at(run.code) + QChar(0) + sessionLabel(run) + QChar(0) + taskLabel.at(run.task)]
+                .push_back(&run);
+
+        for (auto &[groupKey, list] : groups) {
+            std::stable_sort(list.begin(), list.end(), [](const Run *a, const Run *b) {
+                if (a->start != b->start) return a->start < b->start;
+                return a->lines.first() < b->lines.first();
+            });
+            for (size_t k = 0; k < list.size(); ++k) {
+                const Run &run = *list[k];
+                const QString sub = QStringLiteral("sub-") + subject.at(run.code);
+                const QString ses = QStringLiteral("ses-") + sessionLabel(run);
+                const QString dir =
+                    QDir(root).filePath(sub + QLatin1Char('/') + ses + QStringLiteral("/beh"));
+                if (!QDir().mkpath(dir)) {
+                    error = QStringLiteral("Cannot create %1.").arg(dir);
+                    return false;
+                }
+                const TaskColumns &tc = columns.at(run.task);
+                const QString stem =
+                    QStringLiteral("%1/%2_%3_task-%4_run-%5_").arg(dir, sub, ses, tc.label).arg(k + 1);
+                QByteArray beh, events;
+                writeRun(run, tc, beh, events);
+                if (!writeFile(stem + QStringLiteral("beh.tsv"), beh, error) ||
+                    !writeFile(stem + QStringLiteral("events.tsv"), events, error))
+                    return false;
+                result.trialRows += run.lines.size();
+                ++result.runs;
+            }
+        }
+
+        for (const auto &[task, tc] : columns)
+            if (!writeSidecars(root, tc, error)) return false;
+
+        QByteArray participants = "participant_id\tcode\tsite\n";
+        for (const QString &code : codes)
+            participants += (QStringLiteral("sub-") + subject.at(code) + QLatin1Char('\t') + cell(code) +
+                             QLatin1Char('\t') + cell(siteOf[code]) + QLatin1Char('\n'))
+                                .toUtf8();
+        const QJsonObject participantsJson{
+            {QStringLiteral("participant_id"),
+             QJsonObject{{QStringLiteral("Description"), QStringLiteral("label of the participant code")}}},
+            {QStringLiteral("code"),
+             QJsonObject{{QStringLiteral("Description"),
+                          QStringLiteral("participant code: participant number and site letters")}}},
+            {QStringLiteral("site"),
+             QJsonObject{{QStringLiteral("Description"), QStringLiteral("site letters")}}},
+        };
+        const QJsonObject description{
+            {QStringLiteral("Name"), options_.name.isEmpty() ? QStringLiteral("VESK study") : options_.name},
+            {QStringLiteral("BIDSVersion"), QStringLiteral("1.9.0")},
+            {QStringLiteral("DatasetType"), QStringLiteral("raw")},
+            {QStringLiteral("GeneratedBy"),
+             QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("VESK")},
+                                    {QStringLiteral("Version"), QLatin1String(kProgramVersion)},
+                                    {QStringLiteral("Description"),
+                                     QStringLiteral("written from the study's exported trial lines")}}}},
+        };
+        QString readme =
+            QStringLiteral(
+                "%1\n\nBehavioural data of a VESK study, one row per trial as the task stored it.\n"
+                "Each run has a beh table (the trial line's fields as columns) and an events table\n"
+                "(onset and duration in seconds from the run's start, then the same fields).\n"
+                "Sessions are the curriculum's session numbers; runs started outside a session\n"
+                "are grouped by date as ses-sitting<n>. Empty fields read n/a.\n")
+                .arg(description.value(QStringLiteral("Name")).toString());
+        return writeFile(QDir(root).filePath(QStringLiteral("participants.tsv")), participants, error) &&
+               writeFile(QDir(root).filePath(QStringLiteral("participants.json")), json(participantsJson),
+                         error) &&
+               writeFile(QDir(root).filePath(QStringLiteral("dataset_description.json")), json(description),
+                         error) &&
+               writeFile(QDir(root).filePath(QStringLiteral("README")), readme.toUtf8(), error) &&
+               (result.participants = int(codes.size()), true);
+    }
+
+    void writeRun(const Run &run, const TaskColumns &tc, QByteArray &beh, QByteArray &events) const {
+        const TaskLayout &l = *tc.layout;
+        QString head = tc.names.empty() ? QString() : tc.names.front();
+        for (size_t i = 1; i < tc.names.size(); ++i)
+            head += QLatin1Char('\t') + tc.names[i];
+        beh += head.toUtf8() + '\n';
+        events += QByteArray("onset\tduration\ttrial_type\tresponse_time\tvalue\t") + head.toUtf8() + '\n';
+        QString onset = QStringLiteral("0");
+        for (const QString &line : run.lines) {
+            const std::vector<QStringView> f = splitKeepingEmpty(line);
+            QString row;
+            row.reserve(line.size() + tc.width * 2);
+            for (int i = 0; i < tc.width; ++i) {
+                if (i) row += QLatin1Char('\t');
+                row += cell(fieldAt(f, i));
+            }
+            if (l.runClockField >= 0) {
+                const QString s = msToSeconds(fieldAt(f, l.runClockField));
+                if (s != kNA) onset = s;
+            } else {
+                const QDateTime t = lineTime(fieldAt(f, l.dateField));
+                if (t.isValid() && run.start.isValid()) onset = QString::number(run.start.secsTo(t));
+            }
+            const QString trialType =
+                l.trialTypeField >= 0 ? cell(fieldAt(f, l.trialTypeField)) : cell(run.task);
+            const QString rt = l.rtField >= 0 ? msToSeconds(fieldAt(f, l.rtField)) : kNA;
+            const QString value = l.valueField >= 0 ? cell(fieldAt(f, l.valueField)) : kNA;
+            beh += row.toUtf8() + '\n';
+            events += (onset + QLatin1Char('\t') + kNA + QLatin1Char('\t') + trialType + QLatin1Char('\t') +
+                       rt + QLatin1Char('\t') + value + QLatin1Char('\t') + row + QLatin1Char('\n'))
+                          .toUtf8();
+        }
+    }
+
+    bool writeSidecars(const QString &root, const TaskColumns &tc, QString &error) const {
+        QJsonObject beh{{QStringLiteral("TaskName"), tc.task}};
+        for (int i = 0; i < tc.width; ++i) {
+            const bool named = size_t(i) < tc.layout->columns.size();
+            const ColumnInfo *info = named ? &tc.layout->columns[size_t(i)] : nullptr;
+            const QString description = info ? QString::fromUtf8(info->description)
+                                             : QStringLiteral("field %1 of the trial line").arg(i + 1);
+            beh.insert(tc.names[size_t(i)],
+                       columnJson(description, info ? info->units : nullptr, tc.formats[size_t(i)]));
+        }
+        QJsonObject events = beh;
+        events.insert(
+            QStringLiteral("onset"),
+            columnJson(tc.layout->runClockField >= 0
+                           ? QStringLiteral("time of the trial from the run's start, by the task's clock")
+                           : QStringLiteral("time the trial was stored, from the run's first trial "
+                                            "(whole seconds)"),
+                       "s", Format::Number));
+        events.insert(QStringLiteral("duration"),
+                      columnJson(QStringLiteral("not recorded by the task"), "s", Format::Number));
+        events.insert(
+            QStringLiteral("trial_type"),
+            columnJson(tc.layout->trialTypeField >= 0 ? QStringLiteral("the trial's type (column %1)")
+                                                            .arg(tc.names[size_t(tc.layout->trialTypeField)])
+                                                      : QStringLiteral("the task's name"),
+                       nullptr,
+                       tc.layout->trialTypeField >= 0 ? tc.formats[size_t(tc.layout->trialTypeField)]
+                                                      : Format::Text));
+        events.insert(QStringLiteral("response_time"),
+                      columnJson(QStringLiteral("reaction time"), "s", Format::Number));
+        events.insert(
+            QStringLiteral("value"),
+            columnJson(QStringLiteral("marker code sent with the trial (n/a: not in the trial line)"),
+                       nullptr, Format::Integer));
+        const QString stem = QDir(root).filePath(QStringLiteral("task-") + tc.label);
+        return writeFile(stem + QStringLiteral("_beh.json"), json(beh), error) &&
+               writeFile(stem + QStringLiteral("_events.json"), json(events), error);
+    }
+
+    DatasetOptions options_;
+    DatasetResult counts_;
+    std::map<QString, Run> runs_;
+};
+
+} // namespace
+
+QString bidsLabel(const QString &text) {
+    QString out;
+    for (QChar c : text)
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) out += c;
+    return out.isEmpty() ? QStringLiteral("x") : out;
+}
+
+DatasetResult writeBidsDataset(const QStringList &files, const DatasetOptions &options) {
+    DatasetBuilder builder(options);
+    DatasetResult result;
+    if (!builder.read(files, result.error)) return result;
+    return builder.write();
+}
+
+} // namespace vesk::analysis::bids
