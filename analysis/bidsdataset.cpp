@@ -98,11 +98,11 @@ struct Run {
     int session = -1;
     QDateTime start;
     qint64 lastTrial = 0;
-    QList<QString> lines;
+    QList<QByteArray> lines; // UTF-8: half the memory of the text
 };
 
 QString runKey(const Run &r) {
-    return r.code + QChar(0) + r.task + QChar(0) + r.lines.first();
+    return r.code + QChar(0) + r.task + QChar(0) + QString::fromUtf8(r.lines.first());
 }
 
 enum class Format { Integer, Number, Text };
@@ -268,8 +268,8 @@ class DatasetBuilder {
                 run.start = lineTime(fieldAt(f, layout->dateField));
             }
             if (numbered) run.lastTrial = qint64(trialValue);
-            QString stored = line.toString();
-            if (stored.endsWith(QLatin1Char(','))) stored.chop(1);
+            QByteArray stored = line.toUtf8();
+            if (stored.endsWith(',')) stored.chop(1);
             run.lines.append(std::move(stored));
         }
         for (auto &entry : open)
@@ -305,7 +305,8 @@ class DatasetBuilder {
             TaskColumns &tc = columns[run.task];
             tc.task = run.task;
             tc.layout = layoutOf(run.kind);
-            for (const QString &line : run.lines) {
+            for (const QByteArray &bytes : run.lines) {
+                const QString line = QString::fromUtf8(bytes);
                 const std::vector<QStringView> f = splitKeepingEmpty(line);
                 if (int(f.size()) > tc.width) tc.width = int(f.size());
                 tc.formats.resize(size_t(tc.width), Format::Integer);
@@ -433,7 +434,8 @@ class DatasetBuilder {
         beh += head.toUtf8() + '\n';
         events += QByteArray("onset\tduration\ttrial_type\tresponse_time\tvalue\t") + head.toUtf8() + '\n';
         QString onset = QStringLiteral("0");
-        for (const QString &line : run.lines) {
+        for (const QByteArray &bytes : run.lines) {
+            const QString line = QString::fromUtf8(bytes);
             const std::vector<QStringView> f = splitKeepingEmpty(line);
             QString row;
             row.reserve(line.size() + tc.width * 2);
