@@ -3,6 +3,7 @@
 #include "analysis/analysiscore.h"
 #include "analysis/bidslayouts.h"
 #include "app/session.h"
+#include "curriculum/cdatexport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -86,6 +87,13 @@ QString msToSeconds(QStringView ms) {
     while (s.size() > 1 && s.startsWith(QLatin1Char('0')) && s[1] != QLatin1Char('.'))
         s.remove(0, 1);
     return negative && s != QLatin1String("0") ? QLatin1Char('-') + s : s;
+}
+
+// A number column of the registration ("90000001.00") as the trial lines write it.
+QString wholeNumber(QStringView text) {
+    double v = 0;
+    if (toNumber(text, v) && v == double(qint64(v))) return QString::number(qint64(v));
+    return text.trimmed().toString();
 }
 
 QDateTime lineTime(QStringView text) {
@@ -231,6 +239,23 @@ class DatasetBuilder {
     }
 
   private:
+    // A registration line (line-ciphered at the end of an export) gives the
+    // participant's programme. Only the participant number, site and programme
+    // are read from it; the programme's place is certain only when none of the
+    // eleven exported columns was null (a null leaves no field).
+    bool readRegistration(QStringView line) {
+        if (line.size() < 16 || line.size() % 2 || line.contains(u',')) return false;
+        bool ok = false;
+        const QString plain = cdat::DecryptStr(line.toString(), cdat::lineKey(), &ok);
+        if (!ok) return false;
+        const std::vector<QStringView> f = splitKeepingEmpty(plain);
+        if (f.size() < 2 || f[1] != u"regs") return false;
+        constexpr size_t kAllColumns = 2 + 11, kProgrammeField = 2 + 9;
+        if (f.size() == kAllColumns)
+            programme_[wholeNumber(f[2]) + f[3].trimmed().toString()] = wholeNumber(f[kProgrammeField]);
+        return true;
+    }
+
     void addText(const QString &text) {
         std::map<QString, Run> open; // by participant and task, within this file
         Fields routed;
@@ -239,6 +264,7 @@ class DatasetBuilder {
             const Routing r = routeLine(routed);
             const TaskLayout *layout = r.route == Route::To ? layoutOf(r.kind) : nullptr;
             if (!layout) {
+                if (r.route == Route::Ignored && readRegistration(line.trimmed())) continue;
                 if (r.route != Route::Ignored || !line.trimmed().isEmpty()) ++counts_.otherLines;
                 continue;
             }
@@ -385,10 +411,11 @@ class DatasetBuilder {
         for (const auto &[task, tc] : columns)
             if (!writeSidecars(root, tc, error)) return false;
 
-        QByteArray participants = "participant_id\tcode\tsite\n";
+        QByteArray participants = "participant_id\tcode\tsite\tprogramme\n";
         for (const QString &code : codes)
             participants += (QStringLiteral("sub-") + subject.at(code) + QLatin1Char('\t') + cell(code) +
-                             QLatin1Char('\t') + cell(siteOf[code]) + QLatin1Char('\n'))
+                             QLatin1Char('\t') + cell(siteOf[code]) + QLatin1Char('\t') +
+                             cell(programme_[code]) + QLatin1Char('\n'))
                                 .toUtf8();
         const QJsonObject participantsJson{
             {QStringLiteral("participant_id"),
@@ -398,6 +425,9 @@ class DatasetBuilder {
                           QStringLiteral("participant code: participant number and site letters")}}},
             {QStringLiteral("site"),
              QJsonObject{{QStringLiteral("Description"), QStringLiteral("site letters")}}},
+            {QStringLiteral("programme"),
+             QJsonObject{{QStringLiteral("Description"),
+                          QStringLiteral("programme number of the registration (n/a: not in the exports)")}}},
         };
         const QJsonObject description{
             {QStringLiteral("Name"), options_.name.isEmpty() ? QStringLiteral("VESK study") : options_.name},
@@ -503,6 +533,7 @@ class DatasetBuilder {
     DatasetOptions options_;
     DatasetResult counts_;
     std::map<QString, Run> runs_;
+    std::map<QString, QString> programme_; // by participant code
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // are refused without leaving anything behind.
 #include "analysis/analysiscli.h"
 #include "analysis/bidsdataset.h"
+#include "curriculum/cdatexport.h"
 #include "fixtures.h"
 #include "support/testhome.h"
 
@@ -74,7 +75,13 @@ TEST_F(BidsTest, RunsLandByParticipantSessionAndTaskOnceEach) {
     dp.study = QStringLiteral("DPTRAINN");
     QString outside = dp.text().replace(QStringLiteral(",1,05/03/2018"), QStringLiteral(",-1,05/03/2018"));
     outside.replace(QStringLiteral(",100,400,"), QStringLiteral(",100,,")); // no reaction time stored
-    first << outside << QStringLiteral("1,dpsummary,12345678,ABC,1,05-03-2018 14_07_09,15.56,3,400.00,");
+    // The registration line: the programme is read from it, the user name never.
+    const QString regs = vesk::cdat::EncryptStr(
+        QStringLiteral(
+            "3,regs,12345678.00,ABC,05-03-2018,05-03-2018 14_07_09,15.56,mira.k,,0.00,1.00,3003.00,5,"),
+        vesk::cdat::lineKey());
+    first << outside << QStringLiteral("1,dpsummary,12345678,ABC,1,05-03-2018 14_07_09,15.56,3,400.00,")
+          << regs;
     second = first;
     for (int t = 1; t <= 2; ++t) {
         AnsTrial a;
@@ -93,6 +100,8 @@ TEST_F(BidsTest, RunsLandByParticipantSessionAndTaskOnceEach) {
     EXPECT_EQ(r.runs, 4);
     EXPECT_EQ(r.trialRows, 3 + 2 + 1 + 1) << "each trial once, though the second export repeats the first";
     EXPECT_EQ(r.repeatedLines, 4);
+    for (const QString &f : treeOf(out))
+        EXPECT_FALSE(readFile(QDir(out).filePath(f)).contains("mira.k")) << f.toStdString();
 
     const QString beh = QStringLiteral("sub-12345678ABC/ses-%1/beh/sub-12345678ABC_ses-%1_task-%2_run-1_%3");
     QStringList expected{QStringLiteral("README"),
@@ -152,7 +161,7 @@ TEST_F(BidsTest, RunsLandByParticipantSessionAndTaskOnceEach) {
     EXPECT_EQ(sidecar[QStringLiteral("rtime")][QStringLiteral("Units")].toString(), QStringLiteral("ms"));
 
     EXPECT_EQ(readFile(QDir(out).filePath(QStringLiteral("participants.tsv"))),
-              "participant_id\tcode\tsite\nsub-12345678ABC\t12345678ABC\tABC\n");
+              "participant_id\tcode\tsite\tprogramme\nsub-12345678ABC\t12345678ABC\tABC\t3003\n");
 }
 
 TEST_F(BidsTest, LabelsKeepAllowedCharactersWithoutCollisions) {
@@ -172,10 +181,10 @@ TEST_F(BidsTest, LabelsKeepAllowedCharactersWithoutCollisions) {
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(r.runs, 3);
     const QStringList participants = tsvRows(QDir(out).filePath(QStringLiteral("participants.tsv")));
-    EXPECT_EQ(participants, (QStringList{QStringLiteral("participant_id\tcode\tsite"),
-                                         QStringLiteral("sub-12345678ab\t1234-5678ab\tab"),
-                                         QStringLiteral("sub-12345678ABn2\t12345678AB\tAB"),
-                                         QStringLiteral("sub-12345678abn3\t12345678ab\tab")}));
+    EXPECT_EQ(participants, (QStringList{QStringLiteral("participant_id\tcode\tsite\tprogramme"),
+                                         QStringLiteral("sub-12345678ab\t1234-5678ab\tab\tn/a"),
+                                         QStringLiteral("sub-12345678ABn2\t12345678AB\tAB\tn/a"),
+                                         QStringLiteral("sub-12345678abn3\t12345678ab\tab\tn/a")}));
     for (const QString &row : participants.mid(1))
         EXPECT_TRUE(QFileInfo(QDir(out).filePath(cells(row)[0])).isDir()) << row.toStdString();
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("task-*_beh.json")}, QDir::Files, QDir::Name),
