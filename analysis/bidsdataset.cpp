@@ -439,14 +439,28 @@ class DatasetBuilder {
                                     {QStringLiteral("Description"),
                                      QStringLiteral("written from the study's exported trial lines")}}}},
         };
-        QString readme =
+        QStringList taskList;
+        for (const auto &[task, tc] : columns)
+            taskList << QStringLiteral("  task-%1: %2 (%3 columns)").arg(tc.label, task).arg(tc.width);
+        const QString readme =
             QStringLiteral(
-                "%1\n\nBehavioural data of a VESK study, one row per trial as the task stored it.\n"
-                "Each run has a beh table (the trial line's fields as columns) and an events table\n"
-                "(onset and duration in seconds from the run's start, then the same fields).\n"
-                "Sessions are the curriculum's session numbers; runs started outside a session\n"
-                "are grouped by date as ses-sitting<n>. Empty fields read n/a.\n")
-                .arg(description.value(QStringLiteral("Name")).toString());
+                "%1\n\n"
+                "Behavioural data of a VESK study (computerised cognitive training and assessment),\n"
+                "written by VESK %2 from the study's exports: one row per trial, as the task stored it.\n\n"
+                "Participants: %3, labelled by their participant code (participant number and site\n"
+                "letters; participants.tsv keeps the code as written, the site and the programme).\n"
+                "Sessions: ses-<n> is the session of the curriculum hub; a task launched outside a\n"
+                "session is in ses-sitting<n>, its sittings numbered by date for that participant.\n"
+                "Runs: run-<k> numbers the runs of one task in a session by their start.\n\n"
+                "Each run has a beh table (the fields of the task's trial line as named columns) and an\n"
+                "events table (onset and duration in seconds from the run's start, trial_type,\n"
+                "response_time in seconds, value: the marker code where the line holds it, then the\n"
+                "same fields). task-<task>_beh.json and task-<task>_events.json describe every column:\n"
+                "meaning, units and Format (integer, number or string). Empty fields read n/a.\n\n"
+                "Tasks:\n%4\n")
+                .arg(description.value(QStringLiteral("Name")).toString(), QLatin1String(kProgramVersion))
+                .arg(codes.size())
+                .arg(taskList.join(QLatin1Char('\n')));
         return writeFile(QDir(root).filePath(QStringLiteral("participants.tsv")), participants, error) &&
                writeFile(QDir(root).filePath(QStringLiteral("participants.json")), json(participantsJson),
                          error) &&
@@ -501,7 +515,8 @@ class DatasetBuilder {
             beh.insert(tc.names[size_t(i)],
                        columnJson(description, info ? info->units : nullptr, tc.formats[size_t(i)]));
         }
-        QJsonObject events = beh;
+        QJsonObject events = beh; // an events sidecar holds column descriptions only
+        events.remove(QStringLiteral("TaskName"));
         events.insert(
             QStringLiteral("onset"),
             columnJson(tc.layout->runClockField >= 0

@@ -53,13 +53,19 @@ TEST_F(test::HomeTest, GuideStepsTurnDryRunExportsIntoAValidDataset) {
     const QString err = QString::fromUtf8(shell.readAllStandardError());
     ASSERT_EQ(shell.exitCode(), 0) << out.toStdString() << err.toStdString();
 
-    // The validator: no error; its warnings are listed in the test's output.
-    EXPECT_TRUE(out.contains(QStringLiteral("This dataset appears to be BIDS compatible.")))
-        << out.toStdString();
+    // The validator (its exit status stops the steps on an error): no error, and
+    // each warning it gives is one the guide explains.
+    EXPECT_TRUE(out.contains(QStringLiteral("bids-validator@"))) << out.toStdString();
     EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral("\\d+: \\[ERR\\]")))) << out.toStdString();
-    const QRegularExpression warning(QStringLiteral("\\d+: \\[WARN\\] ([^\\n]*)"));
-    for (auto m = warning.globalMatch(out); m.hasNext();)
-        std::printf("validator warning: %s\n", qPrintable(m.next().captured(1)));
+    const QString guide =
+        QString::fromUtf8(test::readFile(QStringLiteral(VESK_SOURCE_DIR "/docs/experimenter-guide.md")));
+    const QRegularExpression warning(QStringLiteral("\\d+: \\[WARN\\] [^\\n]*\\(code: \\d+ - (\\w+)\\)"));
+    for (auto m = warning.globalMatch(out); m.hasNext();) {
+        const QString code = m.next().captured(1);
+        std::printf("validator warning: %s\n", qPrintable(code));
+        EXPECT_TRUE(guide.contains(QLatin1Char('`') + code + QLatin1Char('`')))
+            << "the guide does not explain " << code.toStdString();
+    }
 
     // What pybids and pandas found: the last JSON object printed.
     const QJsonObject found =
