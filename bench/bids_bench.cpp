@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -90,6 +91,18 @@ QStringList dryRunTrialLines(const QString &dryOut) {
     return lines;
 }
 
+// Rows of every beh table under dir (header lines not counted).
+qint64 behRows(const QString &dir) {
+    qint64 rows = 0;
+    QDirIterator it(dir, {QStringLiteral("*_beh.tsv")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        rows += f.readAll().count('\n') - 1;
+    }
+    return rows;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -148,6 +161,13 @@ int main(int argc, char **argv) {
         if (a.status != 0 || b.status != 0) {
             std::fprintf(stderr, "bids_bench: --analyze or --bids failed (status %d, %d)\n", a.status,
                          b.status);
+            return 1;
+        }
+        // The dataset must hold every trial line once, or the time means nothing.
+        const qint64 rows = behRows(QString::fromStdString(outB));
+        if (rows != lines) {
+            std::fprintf(stderr, "bids_bench: the dataset holds %lld trial rows, the exports %lld\n",
+                         static_cast<long long>(rows), static_cast<long long>(lines));
             return 1;
         }
         if (analyze.seconds < 0 || a.seconds < analyze.seconds) analyze = a;
