@@ -37,7 +37,9 @@ QSet<QString> strings(const QJsonValue &v) {
     return out;
 }
 
-TEST_F(test::HomeTest, GuideStepsTurnDryRunExportsIntoAValidDataset) {
+using BidsDemoTest = test::HomeTest;
+
+TEST_F(BidsDemoTest, GuideStepsTurnDryRunExportsIntoAValidDataset) {
     const QString steps = guideSteps();
     ASSERT_FALSE(steps.isEmpty()) << "the guide's BIDS steps were not found";
     QProcess shell;

@@ -2,7 +2,9 @@
 // runs met again in a later export, labels that would collide, and exports that
 // are refused without leaving anything behind.
 #include "analysis/analysiscli.h"
+#include "analysis/analyzeform.h"
 #include "analysis/bidsdataset.h"
+#include "app/dialogs.h"
 #include "curriculum/cdatexport.h"
 #include "fixtures.h"
 #include "support/testhome.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -257,6 +260,41 @@ TEST_F(BidsTest, CommandLineWritesWhatTheCoreWrites) {
                              QStringLiteral("study")),
               1);
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("other"))));
+}
+
+TEST_F(BidsTest, FormButtonWritesWhatTheCommandLineWrites) {
+    QStringList lines;
+    for (int t = 1; t <= 3; ++t) {
+        AnsTrial a;
+        a.num = t;
+        lines << a.text();
+    }
+    const QString file = exportFile(QStringLiteral("site/one.cdat"), lines);
+    const QString viaCli = home.file(QStringLiteral("cli"));
+    ASSERT_EQ(runBidsCommand({viaCli, file}, QDir(home.path()).dirName()), 0);
+
+    vesk::ui::ScriptedDialogs dialogs;
+    Tanalyzeform form;
+    form.show();
+    for (const char *name : {"dtyperadio0", "filetoprocessradio1", "decryptedradio0"})
+        form.findChild<QAbstractButton *>(QLatin1String(name))->click();
+    dialogs.push(vesk::ui::Answer::withText(file));
+    form.findChild<QAbstractButton *>(QStringLiteral("getrawdatabtn"))->click();
+    ASSERT_EQ(form.activeFiles(), QStringList{file});
+    QDir().mkpath(out); // the folder dialog gives an existing, empty folder
+    dialogs.push(vesk::ui::Answer::withText(out));
+    auto *button = form.findChild<QPushButton *>(QStringLiteral("savebidsbtn"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Save as BIDS\u2026"));
+    button->click();
+    EXPECT_TRUE(dialogs.texts().join(QLatin1Char('\n')).contains(QStringLiteral("3 trial row(s)")))
+        << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+
+    const QStringList files = treeOf(viaCli);
+    ASSERT_FALSE(files.isEmpty());
+    EXPECT_EQ(treeOf(out), files);
+    for (const QString &f : files)
+        EXPECT_EQ(readFile(QDir(out).filePath(f)), readFile(QDir(viaCli).filePath(f))) << f.toStdString();
 }
 
 } // namespace
