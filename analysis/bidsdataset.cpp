@@ -349,9 +349,14 @@ class DatasetBuilder {
         const std::map<QString, QString> taskLabel = uniqueLabels(tasks);
         for (auto &[task, tc] : columns) {
             tc.label = taskLabel.at(task);
-            const std::set<QString> reserved = {QStringLiteral("onset"), QStringLiteral("duration"),
-                                                QStringLiteral("trial_type"), QStringLiteral("response_time"),
-                                                QStringLiteral("value")};
+            // The events table's own columns, and the names of BIDS entities, which
+            // readers take from a sidecar as the file's entities.
+            static const std::set<QString> reserved = {
+                QStringLiteral("onset"),         QStringLiteral("duration"),  QStringLiteral("trial_type"),
+                QStringLiteral("response_time"), QStringLiteral("value"),     QStringLiteral("subject"),
+                QStringLiteral("session"),       QStringLiteral("task"),      QStringLiteral("run"),
+                QStringLiteral("acquisition"),   QStringLiteral("datatype"),  QStringLiteral("suffix"),
+                QStringLiteral("extension"),     QStringLiteral("recording"), QStringLiteral("space")};
             std::set<QString> used;
             for (int i = 0; i < tc.width; ++i) {
                 QString name = size_t(i) < tc.layout->columns.size()

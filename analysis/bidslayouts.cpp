@@ -9,7 +9,7 @@ std::vector<ColumnInfo> commonStart() {
         {"trial", "trial number in the run"},
         {"sid", "participant number"},
         {"sida", "site letters"},
-        {"session", "session of the curriculum hub (-1: launched outside a session)"},
+        {"hub_session", "session of the curriculum hub (-1: launched outside a session)"},
         {"date", "date and time the trial was stored (dd/mm/yyyy hh:mm:ss)"},
         {"version", "program version"},
     };
@@ -99,7 +99,7 @@ TaskLayout dotProbe(Kind kind) {
                      {"ord", "line of the trial list"},
                      {"sid", "participant number"},
                      {"sida", "site letters"},
-                     {"session", "session of the curriculum hub (-1: launched outside a session)"},
+                     {"hub_session", "session of the curriculum hub (-1: launched outside a session)"},
                      {"date", "date and time the trial was stored (dd/mm/yyyy hh:mm:ss)"},
                      {"version", "program version"},
                      {"ftype", "trial type: 2 neutral pair, 3 threat above, 4 threat below"},
