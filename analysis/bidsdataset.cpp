@@ -14,6 +14,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -59,6 +62,43 @@ QString cell(QStringView v) {
     return s;
 }
 
+// The same split over the stored UTF-8 bytes, into a vector kept between lines:
+// writing a large study touches every field twice, so no field is copied.
+void splitBytes(QByteArrayView line, std::vector<QByteArrayView> &out) {
+    out.clear();
+    const char *p = line.data();
+    const char *const end = p + line.size();
+    while (p < end) {
+        const char *start = p;
+        const char first = *p;
+        if (first == '"' || first == '\'') {
+            const char *q = p + 1;
+            while (q < end && *q != first)
+                ++q;
+            if (q < end) p = q + 1;
+        }
+        while (p < end && *p != ',')
+            ++p;
+        out.emplace_back(start, p - start);
+        ++p;
+    }
+}
+
+QByteArrayView bytesAt(const std::vector<QByteArrayView> &f, int i) {
+    return i >= 0 && size_t(i) < f.size() ? f[size_t(i)] : QByteArrayView();
+}
+
+// A TSV cell from the stored bytes: as they stand, "n/a" when blank, a tab made a blank.
+void appendCell(QByteArray &out, QByteArrayView v) {
+    if (v.trimmed().isEmpty()) {
+        out.append("n/a", 3);
+        return;
+    }
+    const qsizetype at = out.size();
+    out.append(v);
+    if (std::memchr(v.data(), '\t', size_t(v.size()))) std::replace(out.begin() + at, out.end(), '\t', ' ');
+}
+
 // Milliseconds as seconds, exactly: the decimal point moved three places.
 QString msToSeconds(QStringView ms) {
     double value = 0;
@@ -100,6 +140,39 @@ QDateTime lineTime(QStringView text) {
     return QDateTime::fromString(text.trimmed().toString(), QStringLiteral("dd/MM/yyyy hh:mm:ss"));
 }
 
+// Seconds of a "dd/mm/yyyy hh:mm:ss" stamp on a running scale, -1 when it is not one;
+// read by hand, as a date parse per trial would cost more than the rest of the row.
+qint64 stampSeconds(QByteArrayView text) {
+    text = text.trimmed();
+    if (text.size() != 19) return -1;
+    int n[6] = {};
+    const int at[6] = {0, 3, 6, 11, 14, 17}, len[6] = {2, 2, 4, 2, 2, 2};
+    for (int k = 0; k < 6; ++k)
+        for (int i = 0; i < len[k]; ++i) {
+            const char c = text[at[k] + i];
+            if (c < '0' || c > '9') return -1;
+            n[k] = n[k] * 10 + (c - '0');
+        }
+    const QDate d(n[2], n[1], n[0]);
+    if (!d.isValid() || n[3] > 23 || n[4] > 59 || n[5] > 59) return -1;
+    return d.toJulianDay() * 86400 + n[3] * 3600 + n[4] * 60 + n[5];
+}
+
+bool isIntegerBytes(QByteArrayView v) {
+    if (v.startsWith('-') || v.startsWith('+')) v = v.sliced(1);
+    if (v.isEmpty()) return false;
+    for (char c : v)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool isNumberBytes(QByteArrayView v) {
+    if (v.startsWith('+')) v = v.sliced(1);
+    double d = 0;
+    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+    return ec == std::errc() && ptr == v.data() + v.size() && std::isfinite(d);
+}
+
 struct Run {
     QString code, sid, site, task;
     Kind kind = Kind::Assess;
@@ -122,15 +195,6 @@ struct TaskColumns {
     std::vector<Format> formats;
     std::vector<QString> names;
 };
-
-bool isInteger(QStringView v) {
-    v = v.trimmed();
-    if (v.startsWith(u'-') || v.startsWith(u'+')) v = v.mid(1);
-    if (v.isEmpty()) return false;
-    for (QChar c : v)
-        if (c < u'0' || c > u'9') return false;
-    return true;
-}
 
 const char *formatName(Format f) {
     switch (f) {
@@ -331,17 +395,16 @@ class DatasetBuilder {
             TaskColumns &tc = columns[run.task];
             tc.task = run.task;
             tc.layout = layoutOf(run.kind);
-            for (const QByteArray &bytes : run.lines) {
-                const QString line = QString::fromUtf8(bytes);
-                const std::vector<QStringView> f = splitKeepingEmpty(line);
+            std::vector<QByteArrayView> f;
+            for (const QByteArray &line : run.lines) {
+                splitBytes(line, f);
                 if (int(f.size()) > tc.width) tc.width = int(f.size());
                 tc.formats.resize(size_t(tc.width), Format::Integer);
                 for (size_t i = 0; i < f.size(); ++i) {
-                    const QStringView v = f[i].trimmed();
+                    const QByteArrayView v = f[i].trimmed();
                     if (v.isEmpty() || tc.formats[i] == Format::Text) continue;
-                    double d = 0;
-                    if (tc.formats[i] == Format::Integer && isInteger(v)) continue;
-                    tc.formats[i] = toNumber(v, d) ? Format::Number : Format::Text;
+                    if (tc.formats[i] == Format::Integer && isIntegerBytes(v)) continue;
+                    tc.formats[i] = isNumberBytes(v) ? Format::Number : Format::Text;
                 }
             }
         }
@@ -482,32 +545,53 @@ class DatasetBuilder {
             head += QLatin1Char('\t') + tc.names[i];
         beh += head.toUtf8() + '\n';
         events += QByteArray("onset\tduration\ttrial_type\tresponse_time\tvalue\t") + head.toUtf8() + '\n';
-        QString onset = QStringLiteral("0");
-        for (const QByteArray &bytes : run.lines) {
-            const QString line = QString::fromUtf8(bytes);
-            const std::vector<QStringView> f = splitKeepingEmpty(line);
-            QString row;
-            row.reserve(line.size() + tc.width * 2);
+        const qint64 start =
+            run.lines.isEmpty() ? -1 : stampSeconds(bytesAt(lineFields(run.lines.first()), l.dateField));
+        QByteArray onset = "0";
+        QByteArray taskCell;
+        appendCell(taskCell, run.task.toUtf8());
+        std::vector<QByteArrayView> f;
+        QByteArray row;
+        for (const QByteArray &line : run.lines) {
+            splitBytes(line, f);
+            row.clear();
             for (int i = 0; i < tc.width; ++i) {
-                if (i) row += QLatin1Char('\t');
-                row += cell(fieldAt(f, i));
+                if (i) row += '\t';
+                appendCell(row, bytesAt(f, i));
             }
             if (l.runClockField >= 0) {
-                const QString s = msToSeconds(fieldAt(f, l.runClockField));
-                if (s != kNA) onset = s;
+                const QString s = msToSeconds(QString::fromLatin1(bytesAt(f, l.runClockField)));
+                if (s != kNA) onset = s.toLatin1();
             } else {
-                const QDateTime t = lineTime(fieldAt(f, l.dateField));
-                if (t.isValid() && run.start.isValid()) onset = QString::number(run.start.secsTo(t));
+                const qint64 t = stampSeconds(bytesAt(f, l.dateField));
+                if (t >= 0 && start >= 0) onset = QByteArray::number(t - start);
             }
-            const QString trialType =
-                l.trialTypeField >= 0 ? cell(fieldAt(f, l.trialTypeField)) : cell(run.task);
-            const QString rt = l.rtField >= 0 ? msToSeconds(fieldAt(f, l.rtField)) : kNA;
-            const QString value = l.valueField >= 0 ? cell(fieldAt(f, l.valueField)) : kNA;
-            beh += row.toUtf8() + '\n';
-            events += (onset + QLatin1Char('\t') + kNA + QLatin1Char('\t') + trialType + QLatin1Char('\t') +
-                       rt + QLatin1Char('\t') + value + QLatin1Char('\t') + row + QLatin1Char('\n'))
-                          .toUtf8();
+            events += onset;
+            events += "\tn/a\t";
+            if (l.trialTypeField >= 0)
+                appendCell(events, bytesAt(f, l.trialTypeField));
+            else
+                events += taskCell;
+            events += '\t';
+            events += l.rtField >= 0 ? msToSeconds(QString::fromLatin1(bytesAt(f, l.rtField))).toLatin1()
+                                     : QByteArray("n/a");
+            events += '\t';
+            if (l.valueField >= 0)
+                appendCell(events, bytesAt(f, l.valueField));
+            else
+                events += "n/a";
+            events += '\t';
+            events += row;
+            events += '\n';
+            beh += row;
+            beh += '\n';
         }
+    }
+
+    static std::vector<QByteArrayView> lineFields(const QByteArray &line) {
+        std::vector<QByteArrayView> f;
+        splitBytes(line, f);
+        return f;
     }
 
     bool writeSidecars(const QString &root, const TaskColumns &tc, QString &error) const {

@@ -77,7 +77,8 @@ TEST_F(BidsTest, RunsLandByParticipantSessionAndTaskOnceEach) {
     DpTrial dp;
     dp.study = QStringLiteral("DPTRAINN");
     QString outside = dp.text().replace(QStringLiteral(",1,05/03/2018"), QStringLiteral(",-1,05/03/2018"));
-    outside.replace(QStringLiteral(",100,400,"), QStringLiteral(",100,,")); // no reaction time stored
+    // An empty field after the one the routing reads (an earlier one would move the task name).
+    outside.replace(QStringLiteral(",5000,1,0,"), QStringLiteral(",5000,,0,"));
     // The registration line: the programme is read from it, the user name never.
     const QString regs = vesk::cdat::EncryptStr(
         QStringLiteral(
@@ -145,8 +146,10 @@ TEST_F(BidsTest, RunsLandByParticipantSessionAndTaskOnceEach) {
     ASSERT_EQ(probe.size(), 2);
     EXPECT_EQ(column(probe, 1, QStringLiteral("onset")), QStringLiteral("5"));
     EXPECT_EQ(column(probe, 1, QStringLiteral("trial_type")), QStringLiteral("2"));
-    EXPECT_EQ(column(probe, 1, QStringLiteral("rtime")), QStringLiteral("n/a"));
-    EXPECT_EQ(column(probe, 1, QStringLiteral("response_time")), QStringLiteral("n/a"));
+    EXPECT_EQ(column(probe, 1, QStringLiteral("tmslevel")), QStringLiteral("n/a"));
+    EXPECT_EQ(column(probe, 1, QStringLiteral("framewidth")), QStringLiteral("0"))
+        << "later fields keep their place";
+    EXPECT_EQ(column(probe, 1, QStringLiteral("response_time")), QStringLiteral("0.4"));
     EXPECT_EQ(column(probe, 1, QStringLiteral("study")), QStringLiteral("DPTRAINN"));
 
     // Sidecars describe every column with the type its values have.
