@@ -322,6 +322,7 @@ class DatasetBuilder {
 
     void addText(const QString &text) {
         std::map<QString, Run> open; // by participant and task, within this file
+        Run *last = nullptr;
         Fields routed;
         for (QStringView line : splitLines(text)) {
             routed.split(line);
@@ -333,15 +334,29 @@ class DatasetBuilder {
                 continue;
             }
             const std::vector<QStringView> f = splitKeepingEmpty(line);
-            const QString sid = fieldAt(f, layout->sidField).trimmed().toString();
-            const QString site = fieldAt(f, layout->siteField).trimmed().toString();
-            const QString task = taskNameOf(r.kind, routed).trimmed();
+            const QStringView sidView = fieldAt(f, layout->sidField).trimmed();
+            const QStringView siteView = fieldAt(f, layout->siteField).trimmed();
             double trialValue = 0, sessionValue = -1;
             const bool numbered = toNumber(fieldAt(f, layout->trialField), trialValue);
             if (!toNumber(fieldAt(f, layout->sessionField), sessionValue)) sessionValue = -1;
             const int session = sessionValue >= 1 ? int(sessionValue) : -1;
-            const QString code = sid + site;
-            Run &run = open[code + QChar(0) + task];
+            // Lines of one run follow each other: the run of the line before is
+            // found without building its key.
+            Run *current = last;
+            if (!current || current->kind != r.kind || current->sid != sidView || current->site != siteView ||
+                current->task != taskNameOf(r.kind, routed).trimmed()) {
+                const QString task = taskNameOf(r.kind, routed).trimmed();
+                current = &open[sidView.toString() + siteView.toString() + QChar(0) + task];
+                if (current->lines.isEmpty()) {
+                    current->sid = sidView.toString();
+                    current->site = siteView.toString();
+                    current->task = task;
+                    current->kind = r.kind;
+                }
+            }
+            last = current;
+            Run &run = *current;
+            const QString sid = run.sid, site = run.site, task = run.task, code = sid + site;
             // A run ends where the trial numbers begin again or the session changes.
             if (!run.lines.isEmpty() &&
                 ((numbered && qint64(trialValue) <= run.lastTrial) || session != run.session)) {
