@@ -1,6 +1,7 @@
 #include "analysis/analysiscli.h"
 
 #include "analysis/analysiscore.h"
+#include "analysis/bidsdataset.h"
 #include "analysis/erppage.h"
 
 #include <QDir>
@@ -23,6 +24,13 @@ const char *analyzeUsage() {
            "  --analyze --progress-list CODES --levels LEVELS OUTDIR\n"
            "                     the training progress of each code of CODES from the levels\n"
            "                     table LEVELS, to OUTDIR/progress_list.txt\n";
+}
+
+const char *bidsUsage() {
+    return "  --bids [--decrypted] OUTDIR EXPORT|FOLDER...\n"
+           "                     the trial lines of the exports (folders searched with their\n"
+           "                     sub-folders) as a BIDS dataset in OUTDIR, which must not exist or\n"
+           "                     be empty; a file that cannot be read writes nothing (exit status 1)\n";
 }
 
 namespace {
@@ -92,6 +100,26 @@ int runReports(const ReportRequest &r, const QStringList &positional, std::FILE 
     }
     return 0;
 }
+// Files named and those with the extension in the folders named (with their
+// sub-folders); what does not exist is said and counted in missing.
+QStringList filesUnder(const QStringList &paths, const QString &extension, int &missing, std::FILE *err) {
+    QStringList files;
+    for (const QString &p : paths) {
+        const QFileInfo info(p);
+        if (info.isDir()) {
+            QStringList links;
+            files << findDataFiles(p, extension, &links);
+            for (const QString &l : links)
+                say(err, QStringLiteral("%1: symbolic link skipped").arg(l));
+        } else if (info.isFile())
+            files << p;
+        else {
+            say(err, QStringLiteral("%1: no such file or folder").arg(p));
+            ++missing;
+        }
+    }
+    return files;
+}
 } // namespace
 
 int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
@@ -154,22 +182,8 @@ int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
     }
 
     const QString extension = QLatin1String(dataTypeInfo(options.type).extension);
-    QStringList files;
     int missing = 0;
-    for (const QString &p : positional) {
-        const QFileInfo info(p);
-        if (info.isDir()) {
-            QStringList links;
-            files << findDataFiles(p, extension, &links);
-            for (const QString &l : links)
-                say(err, QStringLiteral("%1: symbolic link skipped").arg(l));
-        } else if (info.isFile())
-            files << p;
-        else {
-            say(err, QStringLiteral("%1: no such file or folder").arg(p));
-            ++missing;
-        }
-    }
+    QStringList files = filesUnder(positional, extension, missing, err);
     if (options.largest) files = largestPerParticipant(files);
     if (files.isEmpty()) {
         say(err, QStringLiteral("vesk --analyze: no .%1 files found").arg(extension));
@@ -216,6 +230,55 @@ int runAnalyzeCommand(const QStringList &arguments, std::FILE *err) {
     for (const QString &p : core.problems())
         say(err, p);
     return failed + missing > 0 ? 1 : 0;
+}
+
+int runBidsCommand(const QStringList &arguments, const QString &studyName, std::FILE *err) {
+    bids::DatasetOptions options;
+    options.name = studyName;
+    QStringList positional;
+    for (const QString &a : arguments) {
+        if (a == QLatin1String("--decrypted")) {
+            options.decrypted = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            say(err, QStringLiteral("vesk --bids: unknown option %1").arg(a));
+            return 2;
+        } else {
+            positional << a;
+        }
+    }
+    if (positional.size() < 2) {
+        std::fprintf(err, "usage: vesk [--home STUDY]\n%s", bidsUsage());
+        return 2;
+    }
+    options.outputDir = positional.takeFirst();
+    int missing = 0;
+    const QString extension = QLatin1String(options.decrypted ? "txt" : "cdat");
+    const QStringList files = filesUnder(positional, extension, missing, err);
+    if (missing) return 1;
+    if (files.isEmpty()) {
+        say(err, QStringLiteral("vesk --bids: no .%1 files found").arg(extension));
+        return 1;
+    }
+    options.progress = [err](const QString &file) { say(err, QStringLiteral("read %1").arg(file)); };
+    const bids::DatasetResult r = bids::writeBidsDataset(files, options);
+    if (!r.ok()) {
+        say(err, r.error);
+        say(err, QStringLiteral("vesk --bids: nothing written"));
+        return 1;
+    }
+    say(err, QStringLiteral("wrote %1: %2 participant(s), %3 run(s), %4 trial row(s)")
+                 .arg(options.outputDir)
+                 .arg(r.participants)
+                 .arg(r.runs)
+                 .arg(r.trialRows));
+    if (r.repeatedLines)
+        say(err, QStringLiteral("%1 line(s) of runs already read from another export were not written twice")
+                     .arg(r.repeatedLines));
+    if (r.otherLines)
+        say(err, QStringLiteral("%1 line(s) that are no trial of a task (summaries, questionnaires, "
+                                "registration) are not part of the dataset")
+                     .arg(r.otherLines));
+    return 0;
 }
 
 } // namespace vesk::analysis

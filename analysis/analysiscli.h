@@ -13,4 +13,10 @@ const char *analyzeUsage();
 // (or failed "Test cdats"), 2 for a wrong command line.
 int runAnalyzeCommand(const QStringList &arguments, std::FILE *err = stderr);
 
+// "vesk --bids": the study's exports as a BIDS dataset. arguments: what follows
+// "--bids"; studyName names the dataset. Returns 0 when the dataset was written,
+// 1 when a file was refused (nothing is written then), 2 for a wrong command line.
+const char *bidsUsage();
+int runBidsCommand(const QStringList &arguments, const QString &studyName, std::FILE *err = stderr);
+
 } // namespace vesk::analysis

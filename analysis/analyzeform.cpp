@@ -1,4 +1,6 @@
 #include "analysis/analyzeform.h"
+
+#include "analysis/bidsdataset.h"
 #include "app/session.h"
 
 #include "analysis/datadefinitions.h"
@@ -153,6 +155,7 @@ void Tanalyzeform::buildStartPage(QWidget *page) {
            &Tanalyzeform::parsebtnClick);
     button(QStringLiteral("savebtn"), QStringLiteral("Save data"), &Tanalyzeform::savebtnClick);
     button(QStringLiteral("rawexportbtn"), QStringLiteral("Raw export"), &Tanalyzeform::rawexportbtnClick);
+    button(QStringLiteral("savebidsbtn"), QStringLiteral("Save as BIDS…"), &Tanalyzeform::savebidsbtnClick);
     mid->addLayout(buttons);
 
     auto *lists = new QHBoxLayout;
@@ -660,6 +663,31 @@ void Tanalyzeform::savebtnClick() {
 void Tanalyzeform::rawexportbtnClick() {
     const DataType t = dataType();
     if (isRouted(t) || t == DataType::RawExport) runBatch();
+}
+
+void Tanalyzeform::savebidsbtnClick() {
+    const QStringList files = activeFiles();
+    if (files.isEmpty() || !isRouted(dataType())) {
+        vesk::ui::ShowMessage(QStringLiteral("Get the raw data files of an export type first."));
+        return;
+    }
+    const QString folder =
+        vesk::ui::existingDirectory(this, QStringLiteral("Save as BIDS (an empty folder)"), vesk::homeDir());
+    if (folder.isEmpty()) return;
+    vesk::analysis::bids::DatasetOptions o;
+    o.name = QDir(vesk::homeDir()).dirName();
+    o.outputDir = folder;
+    o.decrypted = !isEnciphered(dataType()) || radioYes(QStringLiteral("decryptedradio"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const vesk::analysis::bids::DatasetResult r = vesk::analysis::bids::writeBidsDataset(files, o);
+    QApplication::restoreOverrideCursor();
+    vesk::ui::ShowMessage(r.ok() ? QStringLiteral("BIDS dataset written to %1: %2 participant(s), %3 run(s), "
+                                                  "%4 trial row(s).")
+                                       .arg(folder)
+                                       .arg(r.participants)
+                                       .arg(r.runs)
+                                       .arg(r.trialRows)
+                                 : r.error + QStringLiteral("\nNothing was written."));
 }
 
 void Tanalyzeform::runBatch() {

@@ -35,6 +35,7 @@ class Tanalyzeform : public VForm {
     void parsebtnClick();
     void savebtnClick();
     void rawexportbtnClick();
+    void savebidsbtnClick();
     void whattogetClick(int item);
     void findbtnClick();
     // "Show ERP" page and the "send emails" tab.

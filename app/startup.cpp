@@ -70,6 +70,7 @@ void printUsage() {
                  "DIR already holds one; copy that file to every machine of the study.\n");
     std::fputs(analysis::analyzeUsage(), stdout);
     std::fputs(analysis::progress::progressUsage(), stdout);
+    std::fputs(analysis::bidsUsage(), stdout);
     std::fputs(dryrun::usage(), stdout);
 }
 
@@ -112,6 +113,16 @@ int runProgressOption(int argc, char **argv) {
     initHomeDir(args);
     if (!settingsArePrivate(false)) return 1;
     return analysis::progress::runProgressCommand(args.mid(args.indexOf(QStringLiteral("--progress")) + 1));
+}
+
+// "vesk --bids ...": the exports as a BIDS dataset named after the study's folder.
+int runBidsOption(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    initHomeDir(args);
+    if (!settingsArePrivate(false)) return 1;
+    const qsizetype at = args.indexOf(QStringLiteral("--bids"));
+    return analysis::runBidsCommand(args.mid(at + 1), QDir(homeDir()).dirName());
 }
 } // namespace
 
@@ -332,6 +343,7 @@ int runVesk(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--analyze") return runAnalyzeOption(argc, argv);
         if (std::string_view(argv[i]) == "--progress") return runProgressOption(argc, argv);
+        if (std::string_view(argv[i]) == "--bids") return runBidsOption(argc, argv);
         if (std::strcmp(argv[i], "--create-study") == 0) return createStudyCommand(argc, argv, i, false);
         if (std::strcmp(argv[i], "--create-demo") == 0) return createStudyCommand(argc, argv, i, true);
         if (std::strcmp(argv[i], "--dry-run") == 0) return dryRunCommand(argc, argv);
