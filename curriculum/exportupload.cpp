@@ -282,13 +282,7 @@ bool moveInto(const QString &path, const QString &dir, QString &moved) {
     if (!QDir().mkpath(dir)) return false;
     moved = QDir(dir).filePath(QFileInfo(path).fileName());
     if (QFileInfo::exists(moved) && !QFile::remove(moved)) return false;
-    if (!QFile::rename(path, moved)) return false;
-    const QString record = path + QStringLiteral(".account"); // the account it was queued for goes along
-    if (QFileInfo::exists(record)) {
-        QFile::remove(moved + QStringLiteral(".account"));
-        QFile::rename(record, moved + QStringLiteral(".account"));
-    }
-    return true;
+    return QFile::rename(path, moved);
 }
 
 } // namespace
@@ -427,7 +421,10 @@ QueueReport sendQueue(const Target &fallback) {
             r.message = QStringLiteral("%1 was sent but could not be moved to %2; it will be sent again.")
                             .arg(name, sentDir());
         }
-        if (r.ok()) ++report.sent;
+        if (r.ok()) {
+            ++report.sent;
+            QFile::remove(accountRecordOf(path)); // sent: whom it was for is no longer needed
+        }
         if (connectionProblem(r.outcome)) {
             failedAccounts << account;
             if (report.login.ok()) report.login = r;
