@@ -10,6 +10,7 @@
 #include "app/singleinstance.h"
 #include "app/studysecrets.h"
 #include "app/timestampcounter.h"
+#include "app/toolrunner.h"
 #include "curriculum/dryrun.h"
 #include "curriculum/signin.h"
 #include "data/demostudy.h"
@@ -47,6 +48,7 @@ namespace {
 int g_signalPipe[2] = {-1, -1};
 
 void onSignal(int) {
+    stopToolsForExit(); // a transfer running in the closing procedure ends now, not at its time limit
     const char c = 1;
     [[maybe_unused]] ssize_t w = ::write(g_signalPipe[1], &c, 1);
 }

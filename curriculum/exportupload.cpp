@@ -12,8 +12,8 @@
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 namespace vesk::upload {
 namespace {
@@ -32,24 +32,6 @@ bool isSafeRemotePath(const QString &path) {
     return true;
 }
 
-// The password goes to the tool through a file only this user can read.
-class PasswordFile {
-  public:
-    explicit PasswordFile(const QString &password)
-        : file_(QDir::tempPath() + QStringLiteral("/vesk-pw-XXXXXX")) {
-        if (!file_.open()) return;
-        file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        ok_ = file_.write(password.toUtf8()) >= 0 && file_.flush();
-        file_.close(); // the file stays until this object goes
-    }
-    bool ok() const { return ok_; }
-    QString path() const { return file_.fileName(); }
-
-  private:
-    QTemporaryFile file_;
-    bool ok_ = false;
-};
-
 Result refused(Outcome outcome, const QString &message) {
     Result r;
     r.outcome = outcome;
@@ -58,6 +40,7 @@ Result refused(Outcome outcome, const QString &message) {
 }
 
 Outcome classify(const ToolResult &tool) {
+    if (tool.stopped) return Outcome::Stopped;
     if (!tool.started) return Outcome::ToolMissing;
     if (tool.timedOut) return Outcome::TimedOut;
     if (tool.succeeded()) return Outcome::Succeeded;
@@ -72,6 +55,9 @@ Outcome classify(const ToolResult &tool) {
     if (has("Connection refused") || has("Network error") || has("Host does not exist") ||
         has("No route to host") || has("Network is unreachable") || has("Connection timed out"))
         return Outcome::Unreachable;
+    // The sftp server says "failure" for a full disk or quota (it has no own code for them).
+    if (has("error while writing") || has("No space left") || has("Disk quota exceeded"))
+        return Outcome::NotStored;
     return Outcome::Failed;
 }
 
@@ -93,6 +79,12 @@ QString describe(Outcome outcome, const Target &target, const ToolResult &tool, 
         return QStringLiteral("The server %1 did not accept the user name or password.").arg(server);
     case Outcome::Unreachable:
         return QStringLiteral("The server %1 could not be reached.").arg(server);
+    case Outcome::NotStored:
+        return QStringLiteral("The server %1 could not store the file: its disk may be full, or the account "
+                              "may not write there.")
+            .arg(server);
+    case Outcome::Stopped:
+        return QStringLiteral("The transfer was stopped because VESK is ending; nothing was lost.");
     default:
         return QStringLiteral("%1 failed (exit status %2): %3")
             .arg(program)
@@ -107,13 +99,16 @@ Result runTool(const Target &target, const QString &tool, const QStringList &too
         return refused(target.hostKeys.isEmpty() && isSafeHostOrUser(target.server) ? Outcome::NoHostKey
                                                                                     : Outcome::InvalidTarget,
                        why);
-    PasswordFile pw(target.account.password);
+    // The password reaches the tool through a pipe it inherits, never a file.
+    SecretPipe pw(target.account.password.toUtf8());
     if (!pw.ok())
-        return refused(Outcome::Failed, QStringLiteral("Could not write a private temporary file."));
+        return refused(Outcome::Failed, QStringLiteral("The password could not be handed to the tool."));
 
     const QString program = transferProgram(tool);
     QStringList args;
     if (tool == QLatin1String("plink")) args << QStringLiteral("-ssh");
+    // sftp, never the scp protocol: sftp-only accounts (ForceCommand internal-sftp) run no scp.
+    if (tool == QLatin1String("pscp")) args << QStringLiteral("-sftp");
     args << QStringLiteral("-batch") << QStringLiteral("-noagent") << QStringLiteral("-P")
          << QString::number(target.port) << QStringLiteral("-l") << target.account.user
          << QStringLiteral("-pwfile") << pw.path();
@@ -123,6 +118,7 @@ Result runTool(const Target &target, const QString &tool, const QStringList &too
 
     ToolOptions options;
     options.timeoutMs = target.timeoutMs;
+    options.inheritedDescriptor = pw.descriptor();
     Result result;
     result.tool = GetDosOutput(program, args, options);
     result.outcome = classify(result.tool);
@@ -177,6 +173,10 @@ QString outcomeName(Outcome outcome) {
         return QStringLiteral("unreachable");
     case Outcome::TimedOut:
         return QStringLiteral("timed out");
+    case Outcome::NotStored:
+        return QStringLiteral("not stored");
+    case Outcome::Stopped:
+        return QStringLiteral("stopped");
     case Outcome::Failed:
         return QStringLiteral("failed");
     }
@@ -229,13 +229,6 @@ Result downloadFile(const Target &target, const QString &remotePath, const QStri
 
 namespace {
 
-// A remote name that may go inside a command run on the server unquoted by the
-// shell: letters, digits, ".", "_", "-" and "/", no "..", no leading "-" or "/".
-bool isPlainRemoteName(const QString &name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9._][A-Za-z0-9._/-]*$"));
-    return re.match(name).hasMatch() && !name.contains(QLatin1String(".."));
-}
-
 struct Digest {
     qint64 size = -1;
     QByteArray sha256; // lower-case hexadecimal
@@ -252,23 +245,11 @@ Digest digestOf(const QString &path) {
     return d;
 }
 
-// "wc -c" then "sha256sum" output: the size on the first line, the hash first on the second.
-bool parseRemoteDigest(const QByteArray &output, Digest &d) {
-    const QList<QByteArray> lines = output.trimmed().split('\n');
-    if (lines.size() != 2) return false;
-    bool ok = false;
-    d.size = lines[0].trimmed().toLongLong(&ok);
-    const QByteArray hash = lines[1].trimmed().left(64).toLower();
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
-    if (!ok || !hex.match(QString::fromLatin1(hash)).hasMatch()) return false;
-    d.sha256 = hash;
-    return true;
-}
-
+// Outcomes after which the next file to the same account would fail the same way.
 bool connectionProblem(Outcome o) {
     return o == Outcome::Unreachable || o == Outcome::TimedOut || o == Outcome::HostKeyRejected ||
            o == Outcome::LoginRejected || o == Outcome::ToolMissing || o == Outcome::NoHostKey ||
-           o == Outcome::InvalidTarget;
+           o == Outcome::InvalidTarget || o == Outcome::NotStored || o == Outcome::Stopped;
 }
 
 Result compared(const Result &from, const Digest &local, const Digest &remote, const QString &name) {
@@ -311,15 +292,8 @@ Result confirmRemoteCopy(const Target &target, const QString &localPath, const Q
     if (local.size < 0)
         return refused(Outcome::Failed,
                        QStringLiteral("The local file %1 could not be read.").arg(localPath));
-    Result hashed;
-    if (isPlainRemoteName(remoteName)) {
-        hashed = runRemote(target, {QStringLiteral("wc -c <%1 && sha256sum <%1").arg(remoteName)});
-        Digest remote;
-        if (hashed.ok() && parseRemoteDigest(hashed.tool.output, remote))
-            return compared(hashed, local, remote, remoteName);
-        if (connectionProblem(hashed.outcome)) return hashed;
-    }
-    // The account runs no command (or the name needs quoting): read the copy back.
+    // Read the server's copy back over sftp and compare here: no command runs on
+    // the server, so sftp-only accounts are confirmed as any other.
     QTemporaryDir dir;
     if (!dir.isValid())
         return refused(Outcome::Failed, QStringLiteral("No private folder to read the server's copy into."));
@@ -329,7 +303,6 @@ Result confirmRemoteCopy(const Target &target, const QString &localPath, const Q
         if (!connectionProblem(read.outcome))
             read.message = QStringLiteral("The server's copy of %1 could not be checked: %2")
                                .arg(remoteName, read.message);
-        if (read.outcome == Outcome::Succeeded) read.outcome = Outcome::Failed;
         return read;
     }
     return compared(read, local, digestOf(back), remoteName);
@@ -363,17 +336,59 @@ QStringList queuedFiles() {
     return paths;
 }
 
-QString enqueue(const QString &exportPath, QString *error) {
+namespace {
+QString accountRecordOf(const QString &exportPath) {
+    return exportPath + QStringLiteral(".account");
+}
+} // namespace
+
+QString enqueue(const QString &exportPath, QString *error, const Target &madeFor) {
     QString moved;
     if (QFileInfo(exportPath).absolutePath() == QFileInfo(queueDir()).absoluteFilePath())
-        return QFileInfo(exportPath).absoluteFilePath();
-    if (!moveInto(exportPath, queueDir(), moved)) {
+        moved = QFileInfo(exportPath).absoluteFilePath();
+    else if (!moveInto(exportPath, queueDir(), moved)) {
         if (error)
             *error = QStringLiteral("The export %1 could not be moved into the queue folder %2.")
                          .arg(exportPath, queueDir());
         return {};
     }
+    if (!madeFor.account.user.isEmpty()) {
+        QSettings record(accountRecordOf(moved), QSettings::IniFormat);
+        record.setValue(QStringLiteral("server"), madeFor.server);
+        record.setValue(QStringLiteral("user"), madeFor.account.user);
+        record.sync();
+    }
     return moved;
+}
+
+QueuedAccount queuedAccount(const QString &queuedPath) {
+    if (!QFileInfo::exists(accountRecordOf(queuedPath))) return {};
+    const QSettings record(accountRecordOf(queuedPath), QSettings::IniFormat);
+    return {record.value(QStringLiteral("server")).toString(),
+            record.value(QStringLiteral("user")).toString()};
+}
+
+Target targetForQueued(const QString &queuedPath, const Target &fallback) {
+    const QueuedAccount made = queuedAccount(queuedPath);
+    if (made.user.isEmpty()) return fallback;
+    Target t = fallback;
+    if (!made.server.isEmpty() && made.server != fallback.server) {
+        const Target there = targetFor(made.server, {});
+        t.server = there.server;
+        t.hostKeys = there.hostKeys;
+    }
+    if (made.user == fallback.account.user) return t;
+    t.account = {made.user, QString()};
+    for (int group = 1; group <= kGroupCount; ++group) {
+        const QString prefix = QStringLiteral("upload/group%1/").arg(group);
+        const QString name = QStringLiteral("veskgroup%1").arg(group);
+        if (settingText(prefix + QStringLiteral("user"), name) == made.user) {
+            t.account.password =
+                settingText(prefix + QStringLiteral("password"), name + QStringLiteral("-upload"));
+            break;
+        }
+    }
+    return t;
 }
 
 int pruneSent(const QDateTime &now) {
@@ -386,25 +401,35 @@ int pruneSent(const QDateTime &now) {
     return removed;
 }
 
-QueueReport sendQueue(const Target &target) {
+QueueReport sendQueue(const Target &fallback) {
     QueueReport report;
     const QStringList files = queuedFiles();
     if (files.isEmpty()) return report;
-    report.login = runRemote(target, {QStringLiteral("exit")});
-    if (report.login.ok()) {
-        for (const QString &path : files) {
-            const QString name = QFileInfo(path).fileName();
-            Result r = uploadConfirmed(target, path, name);
-            QString moved;
-            if (r.ok() && !moveInto(path, sentDir(), moved)) {
-                r.outcome = Outcome::Failed;
-                r.message = QStringLiteral("%1 was sent but could not be moved to %2; it will be sent again.")
-                                .arg(name, sentDir());
-            }
-            if (r.ok()) ++report.sent;
-            report.files << FileReport{name, r};
-            if (connectionProblem(r.outcome)) break; // the rest wait for the next time
+    report.login.outcome = Outcome::Succeeded;
+    report.login.message = QStringLiteral("Connected.");
+    QStringList failedAccounts; // "user@server" whose connection failed: their other files wait
+    for (const QString &path : files) {
+        if (toolsStopping()) break;
+        const Target target = targetForQueued(path, fallback);
+        const QString account = target.account.user + QLatin1Char('@') + target.server;
+        if (failedAccounts.contains(account)) continue;
+        const QString name = QFileInfo(path).fileName();
+        Result r = uploadConfirmed(target, path, name);
+        QString moved;
+        if (r.ok() && !moveInto(path, sentDir(), moved)) {
+            r.outcome = Outcome::Failed;
+            r.message = QStringLiteral("%1 was sent but could not be moved to %2; it will be sent again.")
+                            .arg(name, sentDir());
         }
+        if (r.ok()) {
+            ++report.sent;
+            QFile::remove(accountRecordOf(path)); // sent: whom it was for is no longer needed
+        }
+        if (connectionProblem(r.outcome)) {
+            failedAccounts << account;
+            if (report.login.ok()) report.login = r;
+        }
+        report.files << FileReport{name, r};
     }
     report.left = queueState();
     return report;
@@ -415,7 +440,7 @@ SendReport autosend(const Target &target, const std::function<QString(QString *e
     SendReport report;
     report.online = online;
     const QString written = makeExport(&report.exportError);
-    if (!written.isEmpty()) report.exportPath = enqueue(written, &report.exportError);
+    if (!written.isEmpty()) report.exportPath = enqueue(written, &report.exportError, target);
     if (!checkTarget(target).isEmpty()) {
         report.outcome = SendOutcome::NotConfigured;
         report.queue.login = refused(target.hostKeys.isEmpty() ? Outcome::NoHostKey : Outcome::InvalidTarget,
@@ -429,6 +454,10 @@ SendReport autosend(const Target &target, const std::function<QString(QString *e
         const Outcome login = report.queue.login.outcome;
         if (report.queue.ok())
             report.outcome = SendOutcome::Sent;
+        else if (login == Outcome::Stopped)
+            report.outcome = SendOutcome::Stopped;
+        else if (login == Outcome::NotStored)
+            report.outcome = SendOutcome::NotStored;
         else if (!report.queue.login.ok() &&
                  (login == Outcome::LoginRejected || login == Outcome::HostKeyRejected))
             report.outcome = SendOutcome::Refused;
@@ -461,6 +490,12 @@ QString participantMessage(const SendReport &report) {
                QStringLiteral("; please tell the experimenter.");
     case SendOutcome::Partly:
         return QStringLiteral("Not all of your data could be sent yet. ") + kept +
+               QStringLiteral(" and will be sent the next time you close this screen.");
+    case SendOutcome::NotStored:
+        return QStringLiteral("The study server could not store your data just now. ") + kept +
+               QStringLiteral(" and will be sent the next time you close this screen.");
+    case SendOutcome::Stopped:
+        return QStringLiteral("Sending was stopped because the program is ending. ") + kept +
                QStringLiteral(" and will be sent the next time you close this screen.");
     case SendOutcome::ExportFailed:
         break;

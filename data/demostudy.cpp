@@ -340,7 +340,43 @@ void removeStudyFiles(const QString &dir) {
 
 } // namespace
 
-bool readSourceRecords(const QString &path, std::vector<SourceRecord> &records, QString *error) {
+namespace {
+
+// "@file": a regular file inside the sources' folder (root), relative to the
+// source file's folder, no larger than kMaxIncludedBytes. Links are followed and
+// the target checked, so nothing outside the sources (nor a device or pipe that
+// never ends) is read.
+bool readIncludedFile(const QString &name, const QString &sourcePath, const QString &root, QString &text,
+                      QString *error) {
+    const auto fail = [&](const QString &why) {
+        if (error) *error = QStringLiteral("\"@%1\" %2").arg(name, why);
+        return false;
+    };
+    const QString top =
+        QFileInfo(root.isEmpty() ? QFileInfo(sourcePath).absolutePath() : root).canonicalFilePath();
+    const QFileInfo file(QFileInfo(sourcePath).dir().filePath(name));
+    const QString real = file.canonicalFilePath(); // empty when it does not exist
+    if (real.isEmpty()) return fail(QStringLiteral("does not exist"));
+    if (top.isEmpty() || !real.startsWith(top + QLatin1Char('/')))
+        return fail(QStringLiteral("is outside the sources' folder %1").arg(QDir::toNativeSeparators(top)));
+    const QFileInfo target(real);
+    if (!target.isFile()) return fail(QStringLiteral("is not a regular file"));
+    if (target.size() > kMaxIncludedBytes)
+        return fail(QStringLiteral("is larger than %1 MB").arg(kMaxIncludedBytes / (1024 * 1024)));
+    QFile f(real);
+    if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read: %1").arg(f.errorString()));
+    const QByteArray bytes = f.read(kMaxIncludedBytes + 1); // a file that grew meanwhile is still bounded
+    if (bytes.size() > kMaxIncludedBytes)
+        return fail(QStringLiteral("is larger than %1 MB").arg(kMaxIncludedBytes / (1024 * 1024)));
+    text = QString::fromUtf8(bytes);
+    text.remove(QLatin1Char('\r'));
+    return true;
+}
+
+} // namespace
+
+bool readSourceRecords(const QString &path, std::vector<SourceRecord> &records, QString *error,
+                       const QString &root) {
     QString text;
     if (!readText(path, text, error)) return false;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -383,8 +419,7 @@ bool readSourceRecords(const QString &path, std::vector<SourceRecord> &records, 
             v.value = body.join(QLatin1Char('\n'));
             i = j;
         } else if (v.value.startsWith(QLatin1Char('@'))) {
-            const QString file = QFileInfo(path).dir().filePath(v.value.mid(1).trimmed());
-            if (!readText(file, v.value, error)) {
+            if (!readIncludedFile(v.value.mid(1).trimmed(), path, root, v.value, error)) {
                 if (error) *error = QStringLiteral("%1: %2").arg(where(path, lineNo), *error);
                 return false;
             }
@@ -468,7 +503,8 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
                                      .entryList({QStringLiteral("*.def")}, QDir::Files, QDir::Name);
     for (const QString &f : defFiles) {
         std::vector<SourceRecord> one;
-        if (!readSourceRecords(src.filePath(QStringLiteral("definitions/") + f), one, error)) return false;
+        if (!readSourceRecords(src.filePath(QStringLiteral("definitions/") + f), one, error, src.path()))
+            return false;
         if (one.size() != 1) {
             if (error) *error = QStringLiteral("%1 must hold exactly one definition.").arg(f);
             return false;

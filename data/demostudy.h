@@ -6,7 +6,8 @@
 // Source files hold records of "key = value" lines; "# ..." lines are comments.
 // A line "[name]" starts a new record. A value "<<END" takes the following lines
 // up to a line "END" (a memo); a value "@file" takes the whole text of that file,
-// relative to the source file's folder. Keys are column names of the table the
+// relative to the source file's folder; it must be a regular file inside the
+// sources' folder, of at most 8 MB. Keys are column names of the table the
 // file fills; every value is checked against the column's type and size.
 //
 //   defaults.def          values every definition starts from
@@ -33,8 +34,11 @@ struct SourceRecord {
 };
 
 // Reads a source file into records. Returns false with a message naming the file
-// and line on a syntax error or an unreadable "@file".
-bool readSourceRecords(const QString &path, std::vector<SourceRecord> &records, QString *error);
+// and line on a syntax error or an "@file" that cannot be used. root is the
+// sources' folder an "@file" must lie in ("": the source file's own folder).
+bool readSourceRecords(const QString &path, std::vector<SourceRecord> &records, QString *error,
+                       const QString &root = {});
+constexpr qint64 kMaxIncludedBytes = 8 * 1024 * 1024;
 
 // The folder of the demo sources: $VESK_DEMO_SOURCES, else assets/demo beside or
 // one level above the program's folder; "" when none exists.

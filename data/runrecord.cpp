@@ -145,6 +145,7 @@ bool foldTrialJournal(Database &db, qint64 run) {
         ok = ok && u.bind(1, text).bind(2, r).run();
         Statement d(db, QStringLiteral("DELETE FROM %1 WHERE run = ?1").arg(QLatin1String(kTrialJournal)));
         ok = ok && d.bind(1, r).run();
+        passStoreBoundary("journal-folding"); // inside the transaction
     }
     if (!ok) {
         db.rollback();
@@ -266,9 +267,11 @@ bool RunRecord::setField(const QString &column, const QVariant &value) {
 bool RunRecord::finish() {
     if (!running()) return false;
     if (!foldTrialJournal(*assess_->database(), rowId_)) return false;
+    passStoreBoundary("journal-folded");
     if (!onRowAnyState()) return false;
     assess_->fieldByName(QStringLiteral("edate")).setDateTime(QDateTime::currentDateTime());
     const bool ok = assess_->post();
+    if (ok) passStoreBoundary("run-ended");
     if (ok) dropResumeRecord(*assess_->database(), rowId_); // an ended run is not continued
     finished_ = true;
     if (openedTable_) assess_->close();

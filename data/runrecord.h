@@ -22,6 +22,16 @@
 
 namespace vesk::db {
 
+// Called by name at each point where a run's stored state changes ("trial-line",
+// "run-lines-stored", "journal-folding", "journal-folded", "run-ended"); none by
+// default. The kill-and-continue tests end the process there, to show that a run
+// continued from any of them neither holds a line twice nor misses one.
+using StoreBoundaryHook = void (*)(const char *boundary);
+inline StoreBoundaryHook storeBoundaryHook = nullptr;
+inline void passStoreBoundary(const char *boundary) {
+    if (storeBoundaryHook) storeBoundaryHook(boundary);
+}
+
 struct RunContext {
     QVariant sid;    // participant number (null when the sign-in holds no number)
     QString sida;    // three site letters

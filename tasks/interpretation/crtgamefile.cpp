@@ -72,9 +72,10 @@ std::vector<Slot> statSlots(Stats &s) {
 
 QStringList gameFileLines(const GameFileHeader &h, const Game &game, int trialsDone) {
     QStringList l = {h.sid, h.sida, h.session, h.when, h.version};
-    l << QString::number(game.level) << number(game.accuracy) << QString::number(game.ntot + trialsDone)
-      << QString::number(game.totpoints) << number(game.overallrt) << number(game.overallrt2)
-      << QString::number(game.mythreshold);
+    // Summed in 64 bits: no total overflows, and a reader refuses one out of range.
+    l << QString::number(game.level) << number(game.accuracy)
+      << QString::number(qint64(game.ntot) + trialsDone) << QString::number(game.totpoints)
+      << number(game.overallrt) << number(game.overallrt2) << QString::number(game.mythreshold);
     Stats stats = game.stats;
     for (const Slot &s : statSlots(stats))
         l << (s.mean ? number(*s.mean) : QString::number(*s.count));
@@ -83,22 +84,38 @@ QStringList gameFileLines(const GameFileHeader &h, const Game &game, int trialsD
     return l;
 }
 
-bool parseGameFileLines(const QStringList &lines, GameFile &file) {
-    if (lines.size() < kGameFileLines) return false;
-    GameFile f;
+bool parseGameFileLines(const QStringList &lines, GameFile &file, QString *error) {
+    if (lines.size() < kGameFileLines) {
+        if (error) *error = QStringLiteral("The game file is incomplete.");
+        return false;
+    }
+    GameFile f; // the caller's file is only replaced by a whole, sound one
     f.header = {lines[0], lines[1], lines[2], lines[3], lines[4]};
-    bool ok = true;
-    const auto real = [&](int i) {
+    QString refused;
+    // Every number finite and within what its field holds, so no sum, count or
+    // conversion made from it later can overflow; the first one that is not is named.
+    const auto checked = [&](int i, double min, double max) {
         bool good = false;
         const double v = lines[i].trimmed().toDouble(&good);
-        ok = ok && good && std::isfinite(v);
-        return v;
+        if (refused.isEmpty() && (!good || !std::isfinite(v) || v < min || v > max))
+            refused =
+                QStringLiteral("The game file cannot be used: line %1 holds \"%2\", which is not a number "
+                               "from %3 to %4.")
+                    .arg(QString::number(i + 1), lines[i], QString::number(min, 'g', 12),
+                         QString::number(max, 'g', 12));
+        return refused.isEmpty() ? v : 0.0;
     };
-    const auto whole = [&](int i) { return static_cast<int>(std::llround(real(i))); };
+    const auto whole = [&](int i) {
+        return static_cast<int>(std::llround(checked(i, -kGameFileIntLimit, kGameFileIntLimit)));
+    };
+    const auto count = [&](int i) {
+        return static_cast<int>(std::llround(checked(i, 0, kGameFileIntLimit)));
+    };
+    const auto real = [&](int i) { return checked(i, -kGameFileDecimalLimit, kGameFileDecimalLimit); };
     Game &g = f.game;
     g.level = whole(5);
     g.accuracy = real(6);
-    g.ntot = whole(7);
+    g.ntot = count(7);
     g.totpoints = whole(8);
     g.overallrt = real(9);
     g.overallrt2 = real(10);
@@ -108,12 +125,15 @@ bool parseGameFileLines(const QStringList &lines, GameFile &file) {
         if (s.mean)
             *s.mean = real(i);
         else
-            *s.count = whole(i);
+            *s.count = count(i);
         ++i;
     }
     for (int k = 0; k < 3; ++k)
         g.scenario[k] = lines[78 + k];
-    if (!ok) return false;
+    if (!refused.isEmpty()) {
+        if (error) *error = refused;
+        return false;
+    }
     file = f;
     return true;
 }
@@ -136,8 +156,8 @@ DecodedGameFile decodeGameFile(const QByteArray &hexText, const QString &passphr
     }
     QString text = QString::fromUtf8(o.data);
     text.remove(QLatin1Char('\r'));
-    if (!parseGameFileLines(text.split(QLatin1Char('\n')), d.file))
-        d.error = QStringLiteral("The game file is incomplete.");
+    QString error;
+    if (!parseGameFileLines(text.split(QLatin1Char('\n')), d.file, &error)) d.error = error;
     return d;
 }
 

@@ -26,9 +26,15 @@ struct GameFile {
 
 // The 81 lines; `trialsDone` of the run are added to the game's ntot.
 QStringList gameFileLines(const GameFileHeader &header, const Game &game, int trialsDone);
+// Whole numbers of a game file stay within this (counts from 0), decimals within
+// the other: the totals and sums made from them cannot overflow.
+inline constexpr double kGameFileIntLimit = 10'000'000;
+inline constexpr double kGameFileDecimalLimit = 1e12;
 // Reads the 81 lines back (the repeated lines 33 and 34 are taken from their later
-// copies 35 and 36). False when a line is missing or a number is not a number.
-bool parseGameFileLines(const QStringList &lines, GameFile &file);
+// copies 35 and 36). False, with file untouched and the message in *error naming
+// the line and value, when a line is missing or a number is not one or lies
+// outside its field's range.
+bool parseGameFileLines(const QStringList &lines, GameFile &file, QString *error = nullptr);
 
 // Pass phrase of game files: setting "interpretation/gamepassphrase" (default "gorm").
 QString gamePassphrase();

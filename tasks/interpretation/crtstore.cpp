@@ -50,7 +50,7 @@ bool saveSummary(db::Dataset &t, const Game &game, int trialsDone, const db::Run
     set(QStringLiteral("veskver"), context.veskver);
     set(QStringLiteral("level"), game.level);
     set(QStringLiteral("accuracy"), game.accuracy);
-    set(QStringLiteral("ntot"), game.ntot + trialsDone);
+    set(QStringLiteral("ntot"), qint64(game.ntot) + trialsDone); // 64 bits: never wraps
     set(QStringLiteral("points"), game.totpoints);
     set(QStringLiteral("overallrt"), game.overallrt);
     set(QStringLiteral("overallrt2"), game.overallrt2);

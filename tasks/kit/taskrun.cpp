@@ -88,9 +88,12 @@ bool TaskRun::trial(const QString &line) {
     lines_ << line;
     if (deferring_) {
         pending_ << line;
+        db::passStoreBoundary("trial-line");
         return true;
     }
-    return record_->addTrial(line);
+    const bool stored = record_->addTrial(line);
+    db::passStoreBoundary("trial-line");
+    return stored;
 }
 
 bool TaskRun::storePending(const QByteArray &state) {
@@ -132,6 +135,7 @@ bool TaskRun::setField(const QString &column, const QVariant &value) {
 bool TaskRun::finish() {
     if (!running()) return false;
     storePending({});
+    db::passStoreBoundary("run-lines-stored");
     return record_->finish();
 }
 

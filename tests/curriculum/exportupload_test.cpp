@@ -1,19 +1,29 @@
 #include "curriculum/exportupload.h"
 
 #include "app/settings.h"
+#include "app/startup.h"
 #include "app/toolrunner.h"
 #include "curriculum/cdatcipher.h"
 #include "curriculum/cdatexport.h"
 #include "support/sshserver.h"
 #include "support/testhome.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -106,11 +116,18 @@ class UploadToSshd : public vesk::test::HomeTest {
         t.timeoutMs = 20000;
         return t;
     }
+    // The account as many study servers give it: sftp only, no shell, no command.
+    up::Target sftpOnlyTarget() const {
+        up::Target t = target();
+        t.account = {server().sftpUser, server().sftpPassword};
+        return t;
+    }
     // A unique name so parallel test processes never meet on the server.
     static QString uniqueName(const QString &suffix = ".cdat") {
         return "T" + QUuid::createUuid().toString(QUuid::Id128).left(12) + suffix;
     }
     QString remote(const QString &name) const { return QDir(server().home).filePath(name); }
+    QString sftpRemote(const QString &name) const { return QDir(server().sftpHome).filePath(name); }
     QString localFile(const QString &name, const QByteArray &content) const {
         const QString path = home.file(name);
         QFile f(path);
@@ -119,8 +136,10 @@ class UploadToSshd : public vesk::test::HomeTest {
         return path;
     }
     void TearDown() override {
-        for (const QString &n : made_)
+        for (const QString &n : made_) {
             QFile::remove(remote(n));
+            QFile::remove(sftpRemote(n));
+        }
     }
     QStringList made_;
 };
@@ -245,41 +264,31 @@ TEST_F(UploadToSshd, AFailedUploadWaitsInTheQueueAndGoesAtTheNextClose) {
 }
 
 TEST_F(UploadToSshd, AServerCopyThatDiffersIsNotCountedAsSent) {
-    // A pscp that copies and then cuts the server's copy short.
-    const QString cutting = home.file("cutting-pscp");
-    {
-        QFile f(cutting);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QString("#!/bin/sh\npscp \"$@\" || exit $?\nfor a; do last=\"$a\"; done\n"
-                        "case \"$last\" in *:*) truncate -s 5 \"%1/${last#*:}\";; esac\n")
-                    .arg(server().home)
-                    .toUtf8());
-    }
-    QFile::setPermissions(cutting, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    // A plink for an account that runs no command but "exit": the check reads the copy back.
-    const QString noCommands = home.file("sftp-only-plink");
-    {
-        QFile f(noCommands);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nfor a; do last=\"$a\"; done\n"
-                "[ \"$last\" = exit ] && exec plink \"$@\"\necho 'This service allows sftp connections "
-                "only.'\nexit 1\n");
-    }
-    QFile::setPermissions(noCommands,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    for (const bool hashOnServer : {true, false}) {
-        SCOPED_TRACE(hashOnServer ? "hashed on the server" : "read back");
-        vesk::setSetting("upload/plink", hashOnServer ? "plink" : noCommands);
+    for (const bool sftpOnly : {false, true}) {
+        SCOPED_TRACE(sftpOnly ? "sftp-only account" : "account with a shell");
+        const up::Target t = sftpOnly ? sftpOnlyTarget() : target();
+        const QString home = sftpOnly ? server().sftpHome : server().home;
+        // A pscp that copies and then cuts the server's copy short.
+        const QString cutting = this->home.file("cutting-pscp");
+        {
+            QFile f(cutting);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QString("#!/bin/sh\npscp \"$@\" || exit $?\nfor a; do last=\"$a\"; done\n"
+                            "case \"$last\" in *:*) truncate -s 5 \"%1/${last#*:}\";; esac\n")
+                        .arg(home)
+                        .toUtf8());
+        }
+        QFile::setPermissions(cutting,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         vesk::setSetting("upload/pscp", "pscp");
         const QString name = uniqueName();
         made_ << name;
         const QString local = localFile(name, QByteArray(4000, 'x'));
-        ASSERT_TRUE(up::uploadFile(target(), local, name).ok());
-        const auto same = up::confirmRemoteCopy(target(), local, name);
+        ASSERT_TRUE(up::uploadFile(t, local, name).ok());
+        const auto same = up::confirmRemoteCopy(t, local, name);
         EXPECT_TRUE(same.ok()) << same.message.toStdString() << same.tool.text().toStdString();
-        QFile::resize(remote(name), 3999);
-        const auto cut = up::confirmRemoteCopy(target(), local, name);
+        QFile::resize(QDir(home).filePath(name), 3999);
+        const auto cut = up::confirmRemoteCopy(t, local, name);
         EXPECT_EQ(cut.outcome, Outcome::Failed);
         EXPECT_TRUE(cut.message.contains("differs")) << cut.message.toStdString();
 
@@ -287,7 +296,7 @@ TEST_F(UploadToSshd, AServerCopyThatDiffersIsNotCountedAsSent) {
         vesk::setSetting("upload/pscp", cutting);
         const QString queued = uniqueName();
         made_ << queued;
-        const auto report = up::autosend(target(), [&](QString *) { return localFile(queued, "export\n"); });
+        const auto report = up::autosend(t, [&](QString *) { return localFile(queued, "export\n"); });
         EXPECT_FALSE(report.ok());
         EXPECT_EQ(report.outcome, up::SendOutcome::Partly);
         EXPECT_EQ(report.queue.sent, 0);
@@ -297,6 +306,64 @@ TEST_F(UploadToSshd, AServerCopyThatDiffersIsNotCountedAsSent) {
     }
 }
 
+TEST_F(UploadToSshd, AnSftpOnlyAccountReceivesTheQueueAndConfirmsItWithoutAShell) {
+    // The account really is sftp-only: a command is refused.
+    const auto shell = up::runRemote(sftpOnlyTarget(), {"exit"});
+    ASSERT_FALSE(shell.ok());
+    EXPECT_TRUE(shell.tool.text().contains("sftp connections only")) << shell.tool.text().toStdString();
+
+    QStringList names;
+    for (int i = 0; i < 2; ++i) {
+        names << uniqueName();
+        made_ << names.back();
+        QString error;
+        ASSERT_FALSE(up::enqueue(localFile(names.back(), names.back().toUtf8()), &error).isEmpty());
+        QThread::msleep(20);
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    QString written;
+    const auto report = up::autosend(sftpOnlyTarget(), [&](QString *error) {
+        const auto w = vesk::cdat::writeExportUtf8("REGS", "31", uniqueName(""), now, home.path());
+        *error = w.error;
+        written = w.fileName;
+        return w.path;
+    });
+    made_ << written;
+    names << written;
+    ASSERT_TRUE(report.ok()) << up::experimenterDetails(report).toStdString();
+    EXPECT_EQ(report.queue.sent, 3);
+    EXPECT_EQ(up::queueState().waiting, 0);
+    for (const QString &n : names)
+        EXPECT_TRUE(QFileInfo::exists(sftpRemote(n))) << n.toStdString();
+    QFile landed(sftpRemote(written));
+    ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+    QString error;
+    EXPECT_EQ(vesk::cdat::decryptToText(landed.readAll(), "gorm", &error), "REGS") << error.toStdString();
+}
+
+TEST_F(UploadToSshd, AFullServerDiskIsSaidPlainly) {
+    // The account's upload folder on a file system with no room (a tiny tmpfs).
+    const QString name = "Tfull" + uniqueName("");
+    const QString full = sftpRemote(name);
+    ASSERT_TRUE(QDir().mkpath(full));
+    vesk::ToolOptions o;
+    o.timeoutMs = 10000;
+    const auto mounted =
+        vesk::GetDosOutput("mount", {"-t", "tmpfs", "-o", "size=8k,mode=777", "tmpfs", full}, o);
+    if (!mounted.succeeded()) {
+        QDir(full).removeRecursively();
+        GTEST_SKIP() << "no tmpfs could be mounted: " << mounted.text().toStdString();
+    }
+    const auto unmount = qScopeGuard([&] {
+        vesk::GetDosOutput("umount", {full}, o);
+        QDir(full).removeRecursively();
+    });
+    const QString file = uniqueName();
+    const auto r =
+        up::uploadFile(sftpOnlyTarget(), localFile(file, QByteArray(200000, 'x')), name + "/" + file);
+    EXPECT_EQ(r.outcome, Outcome::NotStored) << r.tool.text().toStdString();
+    EXPECT_TRUE(r.message.contains("disk may be full")) << r.message.toStdString();
+}
 TEST_F(UploadSettings, TransferToolsHaveOneSetOfNamesAndTheOldOnesAreRead) {
     struct Case {
         const char *what;
@@ -383,26 +450,28 @@ TEST_F(UploadToSshd, FailuresEndInTheirOutcomeAndKeepTheLocalExport) {
          },
          Outcome::TimedOut},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        up::Target t = target();
-        c.change(t);
-        const QString name = uniqueName();
-        made_ << name;
-        const auto direct = up::uploadFile(t, localFile(name, "data\n"), name);
-        EXPECT_EQ(direct.outcome, c.outcome) << direct.message.toStdString() << "\n"
-                                             << direct.tool.text().toStdString();
-        EXPECT_FALSE(direct.message.isEmpty());
-        EXPECT_FALSE(direct.message.contains(server().password));
-        EXPECT_FALSE(QFileInfo::exists(remote(name)));
+    for (const bool sftpOnly : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (sftpOnly ? ", sftp-only account" : ""));
+            up::Target t = sftpOnly ? sftpOnlyTarget() : target();
+            c.change(t);
+            const QString name = uniqueName();
+            made_ << name;
+            const auto direct = up::uploadFile(t, localFile(name, "data\n"), name);
+            EXPECT_EQ(direct.outcome, c.outcome) << direct.message.toStdString() << "\n"
+                                                 << direct.tool.text().toStdString();
+            EXPECT_FALSE(direct.message.isEmpty());
+            EXPECT_FALSE(direct.message.contains(t.account.password));
+            EXPECT_FALSE(QFileInfo::exists(remote(name)) || QFileInfo::exists(sftpRemote(name)));
 
-        const auto report = up::autosend(t, [&](QString *) { return localFile(name, "export\n"); });
-        EXPECT_FALSE(report.ok());
-        EXPECT_EQ(report.queue.login.outcome, c.outcome);
-        EXPECT_TRUE(up::queuedFiles().contains(QDir(up::queueDir()).filePath(name)));
-        EXPECT_FALSE(QFileInfo::exists(remote(name)));
-        EXPECT_FALSE(up::participantMessage(report).contains(server().password));
-    }
+            const auto report = up::autosend(t, [&](QString *) { return localFile(name, "export\n"); });
+            EXPECT_FALSE(report.ok());
+            EXPECT_EQ(report.queue.login.outcome, c.outcome);
+            EXPECT_TRUE(up::queuedFiles().contains(QDir(up::queueDir()).filePath(name)));
+            EXPECT_FALSE(QFileInfo::exists(remote(name)) || QFileInfo::exists(sftpRemote(name)));
+            EXPECT_FALSE(up::participantMessage(report).contains(t.account.password));
+            QFile::remove(QDir(up::queueDir()).filePath(name));
+        }
 }
 
 TEST_F(UploadToSshd, UnsafeNamesNeverReachTheTools) {
@@ -434,4 +503,173 @@ TEST_F(UploadToSshd, UnsafeNamesNeverReachTheTools) {
     }
     const auto missing = up::uploadFile(target(), localFile("a.cdat", "x"), "a.cdat");
     EXPECT_EQ(missing.outcome, Outcome::ToolMissing);
+}
+
+TEST_F(UploadToSshd, EachWaitingExportGoesWithTheAccountItWasMadeFor) {
+    // A group-account study: the group's account is sftp-only; the experimenter's
+    // own definition has no account at all.
+    vesk::setSetting("upload/group4/user", server().sftpUser);
+    vesk::setSetting("upload/group4/password", server().sftpPassword);
+    const QString forGroup = uniqueName(), forStudy = uniqueName();
+    made_ << forGroup << forStudy;
+    const auto queueFor = [&](const up::Target &t, const QString &name) {
+        const auto r = up::autosend(
+            t, [&](QString *) { return localFile(name, name.toUtf8()); }, false);
+        ASSERT_EQ(r.outcome, up::SendOutcome::Offline);
+        QThread::msleep(20);
+    };
+    queueFor(up::Target{sftpOnlyTarget()}, forGroup);
+    queueFor(target(), forStudy);
+    EXPECT_EQ(up::queuedAccount(up::queuedFiles().first()).user, server().sftpUser);
+    for (const QString &record : QDir(up::queueDir()).entryList({"*.account"})) {
+        QFile f(QDir(up::queueDir()).filePath(record));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        EXPECT_FALSE(text.contains(server().sftpPassword.toUtf8()) ||
+                     text.contains(server().password.toUtf8()));
+    }
+
+    // The experimenter's "Upload data": the definition's account is empty.
+    up::Target experimenter = target();
+    experimenter.account = {"", ""};
+    const auto onlyGroup = up::sendQueue(experimenter);
+    EXPECT_EQ(onlyGroup.sent, 1) << onlyGroup.login.message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(sftpRemote(forGroup)));
+    EXPECT_FALSE(QFileInfo::exists(remote(forGroup)));
+    EXPECT_EQ(up::queuedFiles(),
+              QStringList{QDir(up::queueDir()).filePath(forStudy)}); // its password is not known here
+
+    // With the study's account at hand, the other goes to that account, not the group's.
+    const auto rest = up::sendQueue(target());
+    EXPECT_TRUE(rest.ok()) << rest.login.message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(remote(forStudy)));
+    EXPECT_FALSE(QFileInfo::exists(sftpRemote(forStudy)));
+    EXPECT_TRUE(QDir(up::queueDir()).entryList(QDir::Files).isEmpty()); // the records went with them
+}
+
+namespace {
+
+// The transfer tools (by name) whose parent is pid.
+QList<int> toolsOf(qint64 pid) {
+    QList<int> found;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const int id = entry.toInt(&number);
+        if (!number) continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        const QByteArray name = text.mid(text.indexOf('(') + 1, close - text.indexOf('(') - 1);
+        if (fields.size() > 1 && fields[1].toLongLong() == pid && (name == "pscp" || name == "plink"))
+            found << id;
+    }
+    return found;
+}
+
+// Running, not a zombie waiting for its reaper.
+bool alive(int pid) {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+bool waitFor(const std::function<bool()> &condition, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// A second copy of this program closing a hub towards a server that accepts the
+// connection and never answers (UploadChild.ClosesTowardsASilentServer).
+struct ClosingChild {
+    QTemporaryDir home, temp;
+    QProcess process;
+    QList<int> tools;
+    bool start(int port, bool honourTermination) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VESK_UPLOAD_CHILD_PORT", QString::number(port));
+        env.insert("VESK_UPLOAD_CHILD_HOME", home.path());
+        env.insert("VESK_UPLOAD_CHILD_TERM", honourTermination ? "1" : "");
+        env.insert("TMPDIR", temp.path()); // where a password file would land
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {"--gtest_filter=UploadChild.ClosesTowardsASilentServer"});
+        if (!process.waitForStarted()) return false;
+        return waitFor([&] { return !(tools = toolsOf(process.processId())).isEmpty(); }, 20000);
+    }
+    int waiting() const {
+        return QDir(home.filePath("exports/queue")).entryList({"*.cdat"}, QDir::Files).size();
+    }
+};
+
+} // namespace
+
+TEST(UploadChild, ClosesTowardsASilentServer) {
+    const QString port = qEnvironmentVariable("VESK_UPLOAD_CHILD_PORT");
+    if (port.isEmpty()) GTEST_SKIP() << "run by the tests below in a process of its own";
+    vesk::setHomeDir(qEnvironmentVariable("VESK_UPLOAD_CHILD_HOME"));
+    if (!qEnvironmentVariableIsEmpty("VESK_UPLOAD_CHILD_TERM")) vesk::quitOnTerminationSignals();
+    up::Target t;
+    t.server = "127.0.0.1";
+    t.port = port.toInt();
+    t.account = {server().sftpUser, server().sftpPassword};
+    t.hostKeys = {server().hostKey};
+    t.timeoutMs = 120000; // the default limit
+    QElapsedTimer clock;
+    const auto report = up::autosend(t, [&](QString *) {
+        const QString path = vesk::homePath("12345678ABC_05-03-18_14_07_09.cdat");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("export\n");
+        clock.start();
+        return path;
+    });
+    std::printf("outcome=%s waiting=%d after=%lld ms\n",
+                qPrintable(up::outcomeName(report.queue.login.outcome)), report.queue.left.waiting,
+                clock.elapsed());
+    std::printf("said: %s\n", qPrintable(up::participantMessage(report)));
+}
+
+TEST_F(UploadToSshd, KilledDuringATransferLeavesNoToolAndNoPassword) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    ClosingChild child;
+    ASSERT_TRUE(child.start(silent.serverPort(), false)) << child.process.readAll().toStdString();
+    ::kill(pid_t(child.process.processId()), SIGKILL);
+    ASSERT_TRUE(child.process.waitForFinished(10000));
+    for (const int tool : child.tools)
+        EXPECT_TRUE(waitFor([&] { return !alive(tool); }, 5000)) << "tool " << tool << " outlived VESK";
+    // No file left in the temporary folder (where a password file would be) holds the password.
+    for (QDirIterator it(child.temp.path(), QDir::Files | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        QFile f(it.next());
+        EXPECT_FALSE(f.open(QIODevice::ReadOnly) && f.readAll().contains(server().sftpPassword.toUtf8()))
+            << f.fileName().toStdString();
+    }
+    EXPECT_EQ(child.waiting(), 1);
+}
+
+TEST_F(UploadToSshd, ATerminationSignalStopsTheTransferAndKeepsTheExportQueued) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    ClosingChild child;
+    ASSERT_TRUE(child.start(silent.serverPort(), true)) << child.process.readAll().toStdString();
+    ::kill(pid_t(child.process.processId()), SIGTERM);
+    // Far below the transfer's own limit (120 s): ending there would fail here.
+    ASSERT_TRUE(child.process.waitForFinished(30000)) << "still waiting for the transfer";
+    const QString said = QString::fromUtf8(child.process.readAll());
+    std::printf("%s\n", qPrintable(said.section("outcome=", 1).section('\n', 0, 0))); // how long it took
+    EXPECT_TRUE(said.contains("outcome=stopped waiting=1")) << said.toStdString();
+    EXPECT_TRUE(said.contains("will be sent the next time")) << said.toStdString();
+    EXPECT_EQ(child.waiting(), 1);
+    for (const int tool : child.tools)
+        EXPECT_FALSE(alive(tool));
 }

@@ -23,6 +23,10 @@ namespace {
 constexpr const char *kChildTask = "VESK_RESUME_CHILD";
 constexpr const char *kChildHome = "VESK_RESUME_HOME";
 constexpr const char *kChildKillAt = "VESK_RESUME_KILL_AT";
+constexpr const char *kChildKillBoundary = "VESK_RESUME_KILL_BOUNDARY";
+constexpr const char *kChildKillBoundaryAt = "VESK_RESUME_KILL_BOUNDARY_AT";
+
+KillSwitch *g_activeSwitch = nullptr;
 
 // A study made once and copied into each child's home.
 QString templateStudy() {
@@ -45,8 +49,35 @@ db::RunContext resumeParticipant(int session, int sid, const QString &sida) {
     return c;
 }
 
+KillSwitch::KillSwitch()
+    : boundary(qEnvironmentVariable(kChildKillBoundary)),
+      boundaryAt(qEnvironmentVariableIntValue(kChildKillBoundaryAt)) {
+    g_activeSwitch = this;
+    db::storeBoundaryHook = [](const char *name) {
+        if (g_activeSwitch) g_activeSwitch->passed(name);
+    };
+}
+
+KillSwitch::~KillSwitch() {
+    if (g_activeSwitch != this) return;
+    g_activeSwitch = nullptr;
+    db::storeBoundaryHook = nullptr;
+}
+
 void KillSwitch::tick() {
     if (++waits == at) ::kill(::getpid(), SIGKILL);
+}
+
+void KillSwitch::passed(const char *name) {
+    const QString n = QString::fromLatin1(name);
+    if (++passes[n] == boundaryAt && n == boundary) ::kill(::getpid(), SIGKILL);
+}
+
+QString KillSwitch::boundaryCounts() const {
+    QStringList out;
+    for (const QString &b : kStoreBoundaries)
+        out << QStringLiteral("%1=%2/%3").arg(b).arg(passes.value(b)).arg(passesAtFirstStored.value(b));
+    return out.join(QLatin1Char(';'));
 }
 
 double resumeRt(int trial) {
@@ -81,6 +112,9 @@ StudyConnection::StudyConnection(const QString &folder) {
 
 void writeResumeReport(const QString &home, const KillSwitch &kill, const QString &summary,
                        const QString &faces) {
+    // Nothing the report does (folding the journal for the lines) kills the process.
+    const QString boundaries = kill.boundaryCounts();
+    db::storeBoundaryHook = nullptr;
     StudyConnection study(home);
     ASSERT_TRUE(study.connected());
     db::Statement rows(study.database,
@@ -88,15 +122,29 @@ void writeResumeReport(const QString &home, const KillSwitch &kill, const QStrin
     ASSERT_TRUE(rows.next());
     QFile out(QDir(home).filePath(QStringLiteral("report.txt")));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QStringLiteral("rows %1 unfinished %2\nwaits %3 first %4\nsummary %5\n")
+    out.write(QStringLiteral("rows %1 unfinished %2\nwaits %3 first %4 boundaries %5\nsummary %6\n")
                   .arg(rows.value(0).toInt())
                   .arg(rows.value(1).toInt())
                   .arg(kill.waits)
                   .arg(kill.firstStored)
-                  .arg(summary)
+                  .arg(boundaries, summary)
                   .toUtf8());
     out.write(faces.toUtf8());
 }
+
+namespace {
+bool runEnded(StudyConnection &study) {
+    db::Statement q(study.database,
+                    QStringLiteral("SELECT count(*) FROM assess WHERE coalesce(edate, '') <> ''"));
+    return q.next() && q.value(0).toInt() > 0;
+}
+
+QString endedFaces(StudyConnection &study) {
+    db::foldTrialJournal(study.database);
+    db::Statement q(study.database, QStringLiteral("SELECT faces FROM assess ORDER BY rowid DESC LIMIT 1"));
+    return q.next() ? q.value(0).toString() : QString();
+}
+} // namespace
 
 void runResumeChild(const ResumeDriverFactory &makeDriver) {
     const std::optional<ResumeChildArgs> args = resumeChildArgs();
@@ -118,6 +166,11 @@ void runResumeChild(const ResumeDriverFactory &makeDriver) {
     ASSERT_TRUE(checked.ok()) << checked.message.toStdString();
     run.setDefinition(checked.name(), kit::definitionFingerprint(checked));
     const auto left = run.unfinished(resumeParticipant());
+    if (!left && runEnded(study)) {
+        // Killed after the run ended: nothing to play again.
+        writeResumeReport(args->home, kill, QStringLiteral("(ended before)"), endedFaces(study));
+        return;
+    }
     if (left)
         ASSERT_TRUE(run.resume(*left, 0, resumeParticipant()));
     else
@@ -159,11 +212,17 @@ LeftRun leaveRunAfter(const std::function<std::unique_ptr<ResumeDriver>(ResumeTo
 }
 
 bool ResumeAfterKillTest::runChild(const QString &home, int killAt) {
+    return runChild(home, Kill{killAt, {}, 0});
+}
+
+bool ResumeAfterKillTest::runChild(const QString &home, const Kill &kill) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildTask, QString::fromLatin1(GetParam()));
     env.insert(kChildHome, home);
-    env.insert(kChildKillAt, QString::number(killAt));
+    env.insert(kChildKillAt, QString::number(kill.at));
+    env.insert(kChildKillBoundary, kill.boundary);
+    env.insert(kChildKillBoundaryAt, QString::number(kill.boundaryAt));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -194,6 +253,10 @@ ResumeAfterKillTest::Report ResumeAfterKillTest::report(const QString &home) {
     const QStringList w = r.head.value(1).split(' ');
     r.waits = w.value(1).toInt();
     r.firstStored = w.value(3).toInt();
+    for (const QString &b : w.value(5).split(';', Qt::SkipEmptyParts)) {
+        const QStringList counts = b.section('=', 1).split('/');
+        r.boundaries[b.section('=', 0, 0)] = {counts.value(0).toInt(), counts.value(1).toInt()};
+    }
     r.head.removeAt(1);
     r.faces = QStringList{first.value(3)} + all.mid(1);
     r.faces.removeAll(QString());
@@ -235,31 +298,92 @@ void ResumeAfterKillTest::expectSameAsUninterrupted() {
             runChild(home, again);
         }
         ASSERT_TRUE(runChild(home, 0)) << output_.toStdString();
-        const Report r = report(home);
-        EXPECT_EQ(r.head.value(0).toStdString(), "rows 1 unfinished 0"); // one run, ended, no second row
-        EXPECT_EQ(r.head.value(1).toStdString(), expected.head.value(1).toStdString()); // the same summary
-        // The same lines, with a line that marks each place where the run went on.
-        QStringList faces;
-        int markers = 0;
-        for (const QString &l : r.faces) {
-            if (!l.startsWith("resumed,")) {
-                faces << l;
-                continue;
-            }
-            const QStringList m = l.split(',');
-            EXPECT_EQ(m.value(4).toStdString(), "<when>");
-            const int before = faces.size() + markers; // lines stored before this one
-            // The trials stored with the state it went on from: all of them after the
-            // first kill; after a second kill before a new trial was stored, the same.
-            if (markers == 0)
-                EXPECT_EQ(m.value(6).toInt(), before);
-            else
-                EXPECT_LE(m.value(6).toInt(), before);
-            ++markers;
+        expectSameLines(expected, report(home), 1, round == 2 ? 2 : 1);
+        EXPECT_EQ(report(home).head.value(1).toStdString(),
+                  expected.head.value(1).toStdString()); // the same summary
+    }
+}
+
+void ResumeAfterKillTest::expectSameLines(const Report &expected, const Report &r, int minMarkers,
+                                          int maxMarkers) {
+    EXPECT_EQ(r.head.value(0).toStdString(), "rows 1 unfinished 0"); // one run, ended, no second row
+    // The same lines, with a line that marks each place where the run went on.
+    QStringList faces;
+    int markers = 0;
+    for (const QString &l : r.faces) {
+        if (!l.startsWith("resumed,")) {
+            faces << l;
+            continue;
         }
-        EXPECT_GE(markers, 1);
-        EXPECT_LE(markers, round == 2 ? 2 : 1);
-        EXPECT_EQ(faces.join('\n').toStdString(), expected.faces.join('\n').toStdString());
+        const QStringList m = l.split(',');
+        EXPECT_EQ(m.value(4).toStdString(), "<when>");
+        const int before = faces.size() + markers; // lines stored before this one
+        // The trials stored with the state it went on from: all of them after the
+        // first kill; after a second kill before a new trial was stored, the same.
+        if (markers == 0)
+            EXPECT_EQ(m.value(6).toInt(), before);
+        else
+            EXPECT_LE(m.value(6).toInt(), before);
+        ++markers;
+    }
+    EXPECT_GE(markers, minMarkers);
+    EXPECT_LE(markers, maxMarkers);
+    EXPECT_EQ(faces.join('\n').toStdString(), expected.faces.join('\n').toStdString());
+}
+
+ResumeAfterKillTest::Report ResumeAfterKillTest::storedReport(const QString &home) {
+    Report r;
+    StudyConnection study(home);
+    if (!study.connected()) return r;
+    db::foldTrialJournal(study.database);
+    db::Statement rows(study.database,
+                       QStringLiteral("SELECT count(*), sum(coalesce(edate, '') = '') FROM assess"));
+    if (rows.next())
+        r.head
+            << QStringLiteral("rows %1 unfinished %2").arg(rows.value(0).toInt()).arg(rows.value(1).toInt());
+    db::Statement q(study.database, QStringLiteral("SELECT faces FROM assess ORDER BY rowid DESC LIMIT 1"));
+    if (q.next()) r.faces = q.value(0).toString().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    static const QRegularExpression when(QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"));
+    for (QString &l : r.faces)
+        l.replace(when, QStringLiteral("<when>"));
+    return r;
+}
+
+void ResumeAfterKillTest::expectSameAfterKillsAtStoreBoundaries() {
+    ASSERT_FALSE(templateStudy().isEmpty());
+    const QString whole = freshHome();
+    ASSERT_TRUE(runChild(whole, 0)) << output_.toStdString();
+    const Report expected = report(whole);
+    ASSERT_EQ(expected.head.value(0).toStdString(), "rows 1 unfinished 0");
+    std::random_device entropy;
+    std::mt19937 pick(entropy());
+    for (const QString &boundary : kStoreBoundaries) {
+        const auto [passes, beforeState] = expected.boundaries.value(boundary);
+        // Every boundary is passed after the run's first saved state, else the kill would prove nothing.
+        ASSERT_GT(passes, beforeState) << boundary.toStdString() << " is never passed once the run can go on";
+        const int at = std::uniform_int_distribution<int>(beforeState + 1, passes)(pick);
+        SCOPED_TRACE(QStringLiteral("%1 killed at pass %2 of %3 of %4")
+                         .arg(GetParam(), boundary)
+                         .arg(at)
+                         .arg(passes)
+                         .toStdString());
+        const QString home = freshHome();
+        EXPECT_FALSE(runChild(home, Kill{0, boundary, at})) << "not killed: " << output_.toStdString();
+        if (boundary == QLatin1String("run-ended")) {
+            // The run had ended: the next start finds nothing to continue.
+            expectSameLines(expected, storedReport(home), 0, 0);
+            continue;
+        }
+        // After a kill between trials the continued run dies again while it folds
+        // the journal it found (inside that transaction: the marker is not stored yet).
+        const bool ranToEnd = boundary == QLatin1String("trial-line") &&
+                              runChild(home, Kill{0, QStringLiteral("journal-folding"), 1});
+        if (!ranToEnd) {
+            ASSERT_TRUE(runChild(home, 0)) << output_.toStdString();
+        }
+        const Report r = report(home);
+        expectSameLines(expected, r, 1, 1);
+        EXPECT_EQ(r.head.value(1).toStdString(), expected.head.value(1).toStdString()); // the same summary
     }
 }
 

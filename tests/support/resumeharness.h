@@ -50,16 +50,31 @@ db::RunContext resumeParticipant(int session = 2, int sid = 12345678,
                                  const QString &sida = QStringLiteral("ABC"));
 
 // Every wait of the run counts; at the chosen one the process kills itself with
-// SIGKILL: no destructor, no flush, as a power cut.
+// SIGKILL: no destructor, no flush, as a power cut. It also counts each pass of the
+// run record's store boundaries (db::passStoreBoundary) and, when the child was
+// started to die at one ("name", n-th pass), kills the process there.
 struct KillSwitch {
+    KillSwitch();
+    ~KillSwitch();
+    KillSwitch(const KillSwitch &) = delete;
+    KillSwitch &operator=(const KillSwitch &) = delete;
     int at = 0;
     int waits = 0;
     int firstStored = 0; // the wait count when the first trial was stored
+    QString boundary;    // the boundary to die at ("": none)
+    int boundaryAt = 0;  // at its n-th pass
+    QHash<QString, int> passes, passesAtFirstStored;
     void tick();
+    void passed(const char *boundary);
     // After a checkpoint: notes the first wait at which a trial was stored.
     void noteStored(const kit::TaskRun &run) {
-        if (!firstStored && run.trials() > 0) firstStored = waits;
+        if (!firstStored && run.trials() > 0) {
+            firstStored = waits;
+            passesAtFirstStored = passes;
+        }
     }
+    // "name=passes/passes-when-first-stored;..." for the report.
+    QString boundaryCounts() const;
 };
 
 // What a driver is given: the child's clock, run and kill switch.
@@ -154,14 +169,30 @@ class ResumeAfterKillTest : public ::testing::TestWithParam<const char *> {
     // An uninterrupted run, then three runs killed at random (the last twice) and
     // continued: one row, the same summary, the same lines besides the markers.
     void expectSameAsUninterrupted();
+    // The same for kills at each store boundary of the run (kStoreBoundaries):
+    // between a trial line and its checkpoint (then once more during the continued
+    // run's fold of the journal), after the last lines before the run ends, during
+    // and after the fold at its end, and after "edate" is set.
+    void expectSameAfterKillsAtStoreBoundaries();
 
   private:
     struct Report {
         QStringList head; // rows, summary
         QStringList faces;
         int waits = 0, firstStored = 0;
+        QHash<QString, QPair<int, int>> boundaries; // passes, passes when the first trial was stored
+    };
+    struct Kill {
+        int at = 0;       // wait
+        QString boundary; // or store boundary
+        int boundaryAt = 0;
     };
     bool runChild(const QString &home, int killAt);
+    bool runChild(const QString &home, const Kill &kill);
+    // The continued run against the uninterrupted one; markers: how many places it went on.
+    void expectSameLines(const Report &expected, const Report &continued, int minMarkers, int maxMarkers);
+    // Rows and lines as stored in the study of home, read here (the child died before its report).
+    static Report storedReport(const QString &home);
     QString freshHome();
     static Report report(const QString &home);
     QString output_;
@@ -170,7 +201,10 @@ class ResumeAfterKillTest : public ::testing::TestWithParam<const char *> {
 
 } // namespace vesk::test
 
-// The child's test and the parent's kill test of a test program, for the tasks named.
+inline const QStringList kStoreBoundaries = {"trial-line", "run-lines-stored", "journal-folding",
+                                             "journal-folded", "run-ended"};
+
+// The child's test and the parent's kill tests of a test program, for the tasks named.
 #define VESK_RESUME_AFTER_KILL_TESTS(makeDriver, ...)                                                        \
     TEST(ResumeChild, Run) {                                                                                 \
         ::vesk::test::runResumeChild(makeDriver);                                                            \
@@ -178,6 +212,9 @@ class ResumeAfterKillTest : public ::testing::TestWithParam<const char *> {
     class ResumeAfterKill : public ::vesk::test::ResumeAfterKillTest {};                                     \
     TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {                          \
         expectSameAsUninterrupted();                                                                         \
+    }                                                                                                        \
+    TEST_P(ResumeAfterKill, KilledAtEachStoreBoundaryHoldsEveryLineOnce) {                                   \
+        expectSameAfterKillsAtStoreBoundaries();                                                             \
     }                                                                                                        \
     INSTANTIATE_TEST_SUITE_P(Tasks, ResumeAfterKill, ::testing::Values(__VA_ARGS__),                         \
                              ::vesk::test::resumeTaskName)

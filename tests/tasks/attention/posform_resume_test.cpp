@@ -95,6 +95,10 @@ TEST_P(ResumeAfterKill, GoesOnWithTheSameLinesAndSummaryAsAnUninterruptedRun) {
     expectSameAsUninterrupted();
 }
 
+TEST_P(ResumeAfterKill, KilledAtEachStoreBoundaryHoldsEveryLineOnce) {
+    expectSameAfterKillsAtStoreBoundaries();
+}
+
 INSTANTIATE_TEST_SUITE_P(Form, ResumeAfterKill, ::testing::Values("posform"), test::resumeTaskName);
 
 } // namespace

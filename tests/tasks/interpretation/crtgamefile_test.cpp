@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <limits>
 #include <unistd.h>
 
 using namespace vesk;
@@ -91,6 +92,57 @@ TEST(CrtGameFile, LinesInTheirPlacesAndBack) {
     QStringList notNumber = lines;
     notNumber[20] = "many";
     EXPECT_FALSE(crt::parseGameFileLines(notNumber, back));
+}
+
+TEST(CrtGameFile, EveryNumberIsCheckedAgainstItsFieldBeforeAnythingIsReplaced) {
+    const QStringList lines = crt::gameFileLines(kHeader, sampleGame(), 0);
+    struct Case {
+        int line; // 0-based
+        QString value;
+    };
+    const Case cases[] = {
+        {7, "1e12"},         // ntot: once read as a wrapped negative count
+        {7, "1e300"},        // ntot: once read as 0
+        {7, "2147483647"},   // ntot: the export then overflowed
+        {7, "-1"},           // a count below 0
+        {5, "-2147483649"},  // level
+        {8, "3e9"},          // points
+        {11, "nan"},         // threshold
+        {9, "1e13"},         // a mean beyond what an average of times can be
+        {10, "-inf"},        // the sum of squares
+        {20, "2.5e7"},       // a count among the statistics
+        {40, "12345678901"}, // a later count
+        {77, "-3"},          // the last count
+        {12, "1e400"},       // a mean that is not finite
+    };
+    crt::GameFile kept;
+    ASSERT_TRUE(crt::parseGameFileLines(lines, kept));
+    for (const Case &c : cases) {
+        QStringList edited = lines;
+        edited[c.line] = c.value;
+        crt::GameFile file = kept;
+        QString error;
+        EXPECT_FALSE(crt::parseGameFileLines(edited, file, &error)) << c.line << " " << c.value.toStdString();
+        EXPECT_TRUE(error.contains(QString("line %1 holds \"%2\"").arg(c.line + 1).arg(c.value)))
+            << error.toStdString();
+        EXPECT_EQ(file.game.ntot, kept.game.ntot);
+        EXPECT_TRUE(sameStats(file.game.stats, kept.game.stats));
+        // Through the cipher the same message reaches the import.
+        const crt::DecodedGameFile d = crt::decodeGameFile(crt::encodeGameFile(edited));
+        EXPECT_EQ(d.error, error);
+    }
+    // The edges of the ranges are read.
+    QStringList edges = lines;
+    edges[7] = "10000000";
+    edges[9] = "-1e12";
+    crt::GameFile file;
+    ASSERT_TRUE(crt::parseGameFileLines(edges, file));
+    EXPECT_EQ(file.game.ntot, 10'000'000);
+
+    // Exporting a game whose total is at the top of an int adds without wrapping.
+    crt::Game big = sampleGame();
+    big.ntot = std::numeric_limits<int>::max();
+    EXPECT_EQ(crt::gameFileLines(kHeader, big, 5)[7], "2147483652");
 }
 
 class CrtGameFileIo : public test::HomeTest {};
