@@ -179,7 +179,9 @@ TEST(ResumeState, ADamagedRecordChangesNeitherTaskNorGenerator) {
     QByteArray magic("VESK-RESUME");
     qint32 version = 1;
     head(magic)(version);
-    const QByteArray hugeName = head.bytes() + QByteArray("\x7f\xff\xff\xf0abcd", 8);
+    static constexpr char kHugeLength[] = "\x7f\xff\xff\xf0"
+                                          "abcd";
+    const QByteArray hugeName = head.bytes() + QByteArray(kHugeLength, sizeof kHugeLength - 1);
     for (const QByteArray &junk :
          {QByteArray(), QByteArray("VESK"), good.left(good.size() - 1), good + "!", hugeName})
         EXPECT_FALSE(kit::unpackState(junk));
