@@ -325,7 +325,6 @@ void DBGrid::bind(DataSource *source) {
     model_->setDataSource(source);
     if (source) {
         connect(source, &DataSource::recordChanged, this, &DBGrid::followDataset);
-        connect(source, &QObject::destroyed, this, [this] { source_ = nullptr; });
     }
     followDataset();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Data-aware controls: each shows one field (or, the grid, all rows) of the
 // current row of a data source's dataset and writes what the user types back
-// into it (the dataset enters edit state; the row is stored on post).
+// into it (the dataset enters edit state; the row is stored on post). Controls
+// hold their source through a QPointer: one destroyed before its controls leaves
+// them unbound, never pointing at what is left of it while it is destroyed.
 #include "data/dataset.h"
 
 #include <QAbstractTableModel>
@@ -41,7 +43,7 @@ class FieldLink : public QObject {
     void reload();
 
   private:
-    DataSource *source_ = nullptr;
+    QPointer<DataSource> source_;
     QString fieldName_;
     std::function<void()> load_, store_;
     bool dirty_ = false;
@@ -137,7 +139,7 @@ class DatasetModel : public QAbstractTableModel {
 
   private:
     Dataset *dataSet() const;
-    DataSource *source_ = nullptr;
+    QPointer<DataSource> source_;
     QStringList visible_;
     std::vector<int> columns_; // dataset column indexes shown
     mutable std::map<int, QVariantList> cache_;
@@ -157,7 +159,7 @@ class DBGrid : public QTableView {
   private:
     void followDataset();
     DatasetModel *model_;
-    DataSource *source_ = nullptr;
+    QPointer<DataSource> source_;
     bool moving_ = false;
 };
 
@@ -173,7 +175,7 @@ class DBNavigator : public QWidget {
 
   private:
     void updateButtons();
-    DataSource *source_ = nullptr;
+    QPointer<DataSource> source_;
     QToolButton *buttons_[10] = {};
     QList<QMetaObject::Connection> links_;
 };

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QIODevice>
+#include <QtEndian>
 #include <algorithm>
 
 namespace vesk::kit {
@@ -19,6 +20,23 @@ StateArchive::StateArchive() : stream_(&buffer_, QIODevice::WriteOnly), loading_
 
 StateArchive::StateArchive(const QByteArray &bytes) : buffer_(bytes), stream_(buffer_), loading_(true) {
     stream_.setVersion(QDataStream::Qt_6_0);
+}
+
+qint64 StateArchive::bytesLeft() const {
+    return stream_.device()->bytesAvailable();
+}
+
+bool StateArchive::nextCountFits() {
+    if (failed_) return false;
+    char raw[4];
+    if (stream_.device()->peek(raw, sizeof raw) != sizeof raw) {
+        failed_ = true;
+        return false;
+    }
+    // The stream keeps Qt's default byte order; all ones marks a null value.
+    const quint32 n = qFromBigEndian<quint32>(raw);
+    if (n != 0xffffffffu && static_cast<qint64>(n) > bytesLeft() - qint64(sizeof raw)) failed_ = true;
+    return !failed_;
 }
 
 QByteArray packState(Resumable &task, const QString &definition, const QByteArray &fingerprint) {

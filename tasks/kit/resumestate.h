@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDataStream>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -95,7 +96,7 @@ class StateArchive {
             primitive(d);
             if (loading_ && !failed_) v = static_cast<T>(d);
         } else {
-            primitive(v); // QString, QStringList, QByteArray, QColor
+            qtValue(v); // QString, QStringList, QByteArray, QColor
         }
     }
     template <class T> void io(std::vector<T> &v) {
@@ -104,7 +105,7 @@ class StateArchive {
         if (failed_) return;
         if (loading_) {
             // A damaged count cannot make a huge vector: no entry takes less than a byte.
-            if (n < 0 || n > buffer_.size()) {
+            if (n < 0 || n > bytesLeft()) {
                 failed_ = true;
                 return;
             }
@@ -113,6 +114,7 @@ class StateArchive {
         for (T &x : v)
             io(x);
     }
+
     template <class T, size_t N> void io(std::array<T, N> &v) {
         qint64 n = static_cast<qint64>(N);
         io(n);
@@ -120,6 +122,40 @@ class StateArchive {
         for (T &x : v)
             io(x);
     }
+
+    // Values in Qt's own stream format. Strings and byte arrays are a 32-bit byte
+    // count and the bytes, lists a 32-bit count and the entries: every count read
+    // back is checked against the bytes left before anything is allocated.
+    template <class T> void qtValue(T &v) {
+        if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QByteArray>) {
+            if (loading_ && !nextCountFits()) return;
+        }
+        primitive(v);
+    }
+    template <class T> void qtValue(QList<T> &list) {
+        if (!loading_) {
+            primitive(list);
+            return;
+        }
+        // No entry takes less than a byte; a string or byte array not less than its count.
+        constexpr qint64 leastBytes = std::is_same_v<T, QString> || std::is_same_v<T, QByteArray> ? 4 : 1;
+        quint32 n = 0;
+        primitive(n);
+        if (!failed_ && static_cast<qint64>(n) * leastBytes > bytesLeft()) failed_ = true;
+        if (failed_) return;
+        QList<T> read;
+        read.reserve(static_cast<qsizetype>(n));
+        for (quint32 k = 0; k < n && !failed_; ++k) {
+            T x{};
+            qtValue(x);
+            read.append(std::move(x));
+        }
+        if (!failed_) list = std::move(read);
+    }
+    qint64 bytesLeft() const;
+    // Peeks at the byte count of the string or byte array that comes next; false
+    // (and the archive failed) when the bytes after it cannot hold it.
+    bool nextCountFits();
 
     QByteArray buffer_;
     QDataStream stream_;

@@ -68,9 +68,9 @@ TEST_F(LessonTest, HubLessonStoresTheRatingRowAndPlaysTheChosenVideo) {
         vesk.fieldByName("info").setString("Welcome to today's lesson.");
         ASSERT_TRUE(vesk.post());
     }
-    const QByteArray video("\x00\x00\x00\x18"
-                           "ftypmp42 video bytes",
-                           28);
+    static constexpr char kVideo[] = "\x00\x00\x00\x18"
+                                     "ftypmp42 video bytes";
+    const QByteArray video(kVideo, sizeof kVideo - 1); // the leading zeros belong to it
     addZuo("zuo1", "Lesson one: noticing worry.", video);
     addZuo("zuo2", "Lesson two has no video.", {});
 

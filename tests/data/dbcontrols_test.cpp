@@ -1,6 +1,8 @@
 #include "data/dbcontrols.h"
 #include "studyfixture.h"
 
+#include <memory>
+
 using namespace vesk::db;
 using vesk::test::StudyTest;
 
@@ -122,4 +124,49 @@ TEST_F(StudyTest, GridAndNavigatorMoveTheSameRow) {
     nav.click(DBNavigator::Delete);
     EXPECT_EQ(exp->recordCount(), 3);
     EXPECT_EQ(grid.model()->rowCount(), 3);
+}
+
+// A source destroyed before the controls bound to it (a form's data module torn
+// down first): every control lets go of it while it is being destroyed, and
+// later input leaves the dataset alone.
+TEST_F(StudyTest, ControlsOutliveTheirDataSource) {
+    auto exp = openTable(QStringLiteral("EXP"));
+    addNames(*exp, {"A", "BB"});
+    auto source = std::make_unique<DataSource>();
+    source->setDataSet(exp.get());
+    DBGrid grid;
+    grid.bind(source.get());
+    DBNavigator nav;
+    nav.bind(source.get());
+    DBEdit name;
+    name.bind(source.get(), QStringLiteral("name"));
+    DBMemo trials;
+    trials.bind(source.get(), QStringLiteral("trials"));
+    DBComboBox names;
+    names.bind(source.get(), QStringLiteral("name"));
+    names.setListFromColumn(true);
+    ASSERT_EQ(grid.model()->rowCount(), 2);
+    ASSERT_EQ(name.text(), "A");
+
+    source.reset();
+
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+    EXPECT_EQ(grid.model()->columnCount(), 0);
+    EXPECT_TRUE(name.text().isEmpty());
+    EXPECT_EQ(name.link().dataSource(), nullptr);
+    EXPECT_EQ(trials.link().dataSource(), nullptr);
+    for (int b = DBNavigator::First; b <= DBNavigator::Refresh; ++b)
+        EXPECT_FALSE(nav.button(static_cast<DBNavigator::Button>(b))->isEnabled()) << b;
+    // Input after that reaches no dataset.
+    name.insert(QStringLiteral("typed"));
+    name.editingFinished();
+    trials.setPlainText(QStringLiteral("1,a"));
+    names.reloadList();
+    nav.click(DBNavigator::Next);
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    exp->next(); // the dataset moving on tells no control
+    EXPECT_EQ(exp->state(), DatasetState::Browse);
+    EXPECT_EQ(exp->recNo(), 2);
+    EXPECT_EQ(exp->fieldByName(QStringLiteral("name")).asString(), "BB");
+    EXPECT_EQ(name.text(), "typed");
 }

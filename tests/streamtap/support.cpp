@@ -122,7 +122,7 @@ LslSetup::LslSetup(const TempDir &dir) {
             {"PYLSL_LIB", LSL_LIBRARY_PATH},
             {"PYTHONPATH", std::string(LSL_SETUP_DIR) + "/py"},
             {"PYTHONUNBUFFERED", "1"},
-            {"LSAN_OPTIONS", std::string("suppressions=") + PEERS_DIR + "/../lsan.supp"}};
+            {"LSAN_OPTIONS", std::string("suppressions=") + PEERS_DIR + "/../../lsan.supp"}};
 }
 
 std::vector<std::string> LslSetup::peer(const std::string &script,

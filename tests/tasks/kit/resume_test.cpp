@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -123,12 +124,22 @@ TEST(ResumeState, ADamagedRecordChangesNeitherTaskNorGenerator) {
     Sample negative = filled();
     negative.i = -1; // fails the task's own check when read back
     const QByteArray badValue = kit::unpackState(kit::packState(negative, QStringLiteral("D"), {}))->payload;
-    QByteArray hugeCount = record.payload;
-    // The first list count (after i, d, b, s) claims far more entries than there are bytes.
-    kit::StateArchive prefix;
-    prefix(x.i)(x.d)(x.b)(x.s);
-    for (int k = 0; k < 8; ++k)
-        hugeCount[prefix.bytes().size() + k] = k == 0 ? 0x7f : char(0xff);
+    // The payload with the 32-bit word after the given values replaced: a count or
+    // length claiming far more than the record holds must fail before any allocation.
+    const auto patched = [&](const std::function<void(kit::StateArchive &)> &before, quint32 word) {
+        kit::StateArchive prefix;
+        before(prefix);
+        QByteArray p = record.payload;
+        qToBigEndian(word, p.data() + prefix.bytes().size());
+        return p;
+    };
+    const auto toS = [&](kit::StateArchive &a) { a(x.i)(x.d)(x.b); };
+    const auto toL = [&](kit::StateArchive &a) { a(x.i)(x.d)(x.b)(x.s); };
+    const auto toV = [&](kit::StateArchive &a) { a(x.i)(x.d)(x.b)(x.s)(x.l); };
+    const auto toFirstNested = [&](kit::StateArchive &a) {
+        qint64 lists = static_cast<qint64>(x.nested.size());
+        a(x.i)(x.d)(x.b)(x.s)(x.l)(x.v)(x.a)(x.c)(x.e)(x.u)(lists);
+    };
 
     struct Case {
         const char *name;
@@ -137,7 +148,11 @@ TEST(ResumeState, ADamagedRecordChangesNeitherTaskNorGenerator) {
         {"cut short", record.payload.left(record.payload.size() - 3)},
         {"bytes left over", record.payload + QByteArray("xyz")},
         {"value the task refuses", badValue},
-        {"count past the end", hugeCount},
+        {"string length past the end", patched(toS, 0x7ffffffe)},
+        {"string list count past the end", patched(toL, 0x7fffffff)},
+        {"string list count all ones", patched(toL, 0xffffffff)},
+        {"vector count past the end", patched(toV, 1)}, // the high half: 2^32 + 4 entries
+        {"nested list count past the end", patched(toFirstNested, 0x10000000)},
         {"empty", QByteArray()},
     };
     for (const Case &c : cases) {
@@ -159,8 +174,16 @@ TEST(ResumeState, ADamagedRecordChangesNeitherTaskNorGenerator) {
         EXPECT_TRUE(y.v.empty()) << c.name;
         EXPECT_EQ(Random(1 << 30), expectedDraw) << c.name;
     }
-    // Bytes that are no record at all.
-    for (const QByteArray &junk : {QByteArray(), QByteArray("VESK"), good.left(good.size() - 1), good + "!"})
+    // Bytes that are no record at all, or one whose definition name claims 2 GB.
+    kit::StateArchive head;
+    QByteArray magic("VESK-RESUME");
+    qint32 version = 1;
+    head(magic)(version);
+    static constexpr char kHugeLength[] = "\x7f\xff\xff\xf0"
+                                          "abcd";
+    const QByteArray hugeName = head.bytes() + QByteArray(kHugeLength, sizeof kHugeLength - 1);
+    for (const QByteArray &junk :
+         {QByteArray(), QByteArray("VESK"), good.left(good.size() - 1), good + "!", hugeName})
         EXPECT_FALSE(kit::unpackState(junk));
     unpinSeed();
 }
