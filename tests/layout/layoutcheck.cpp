@@ -263,7 +263,7 @@ std::vector<Finding> LayoutCheck::overlaps() const {
 
 std::vector<Finding> LayoutCheck::bounds() const {
     std::vector<Finding> out;
-    if (!screen_.contains(form_.geometry()))
+    if (!form_.isFullScreen() && !screen_.contains(form_.geometry()))
         out.push_back(at(nullptr, QStringLiteral("form %1 outside the screen %2")
                                       .arg(rectText(form_.geometry()), rectText(screen_))));
     for (QWidget *w : shownControls(form_)) {
