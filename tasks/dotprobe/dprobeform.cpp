@@ -114,7 +114,11 @@ bool askStaffNumber(QString &typed) {
 class TDPROBEform::Presenter final : public kit::FormPresenter<dprobe::Presenter> {
   public:
     explicit Presenter(TDPROBEform &form) : FormPresenter(form), f_(form) {}
-    void showFixation(bool on) override { f_.Panel_fix->setVisible(on); }
+    void showFixation(bool on) override {
+        // The full screen's size can arrive after the run began: placed on it before each cross.
+        if (on && dprobe::isSide(f_.mode_)) placeSideDisplay(f_);
+        f_.Panel_fix->setVisible(on);
+    }
     void loadStimuli(int mode, const QString &top, const QString &bottom) override {
         if (dprobe::showsPictures(mode)) {
             for (auto [image, name] : {std::pair{f_.Image1, top}, std::pair{f_.Image2, bottom}}) {

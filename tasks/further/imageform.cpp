@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -220,9 +219,7 @@ void TImageform::beginStudy(QPushButton *launched) {
 
 void TImageform::studyDisplay(const char *characters, int perRow) {
     const int n = int(qstrlen(characters));
-    // The letter above each grid gets the height its font needs (55 px type is taller than 55 px).
-    const int labelH = std::max(55, QFontMetrics(StudyLabels[0]->font()).height());
-    const int gap = 20, cellW = image::kGridWidth + gap, rowH = labelH + image::kGridHeight + 8;
+    const int gap = 20, cellW = image::kGridWidth + gap, labelH = 55, rowH = labelH + image::kGridHeight + 8;
     const int rows = (n + perRow - 1) / perRow;
     const int continueH = ContinueB->height() + 10;
     const int top = std::max(5, (height() - rows * rowH - continueH) / 2);

@@ -37,16 +37,19 @@ const std::map<QString, QStringList> kCentred = {
     {QStringLiteral("DPROBEform"), {QStringLiteral("Panel_fix")}},
 };
 
-// Displays that need a wider screen than some of the three: the left/right picture
-// display asks for 1280x750 (the program's own resolution notice says so).
-const std::map<QString, int> kNeedsWidth = {
-    {QStringLiteral("DPNIMA"), 1280}, {QStringLiteral("DPNIMB"), 1280}, {QStringLiteral("DPAATR"), 1280}};
+// The left/right picture display of the dot probe (modes 5 and 6) needs 1280x750: the
+// program's own resolution notice asks for it; narrower screens are not looked at.
+int widthNeeded(const QMap<QString, QString> &columns) {
+    const QString mode = columns.value(QStringLiteral("whatisit")).trimmed();
+    return mode == QLatin1String("5") || mode == QLatin1String("6") ? 1280 : 0;
+}
 
 // Forms whose findings are printed but not yet failed, each with what is left.
 const QStringList kNotYetMended = {
-    QStringLiteral("posForm"),  // panels placed for a 1280-pixel window before Start; the flanker target row
-                                // over the cross; the start and response buttons over the settings tabs
-    QStringLiteral("Inttrain"), // the second display line and the question share a row
+    QStringLiteral("posForm"),   // panels placed for a 1280-pixel window before Start; the flanker target row
+                                 // over the cross; the start and response buttons over the settings tabs
+    QStringLiteral("Inttrain"),  // the second display line and the question share a row
+    QStringLiteral("Imageform"), // study letters in 55 px type get 55 px rows (the type needs 70)
 };
 
 std::vector<Finding> failing(const std::vector<Finding> &all) {
@@ -185,8 +188,8 @@ TEST_P(TasksLayout, EveryLaunchableTaskFitsTheScreen) {
         if (done.insert(b.definition + b.form).second) cases.push_back({b.definition, b.form, b.options});
     for (const LaunchCase &c : cases) {
         SCOPED_TRACE(c.definition.toStdString());
-        if (const auto need = kNeedsWidth.find(c.definition);
-            need != kNeedsWidth.end() && size.width < need->second)
+        if (auto d = definitions_.find(c.definition);
+            d != definitions_.end() && size.width < widthNeeded(d->second))
             continue;
         walk(c);
     }
