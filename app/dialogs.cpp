@@ -1,8 +1,14 @@
 #include "app/dialogs.h"
+#include "app/dialogboxes.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QSpacerItem>
+#include <QStyle>
 #include <cstdio>
 
 namespace vesk::ui {
@@ -104,14 +110,48 @@ QStringList ScriptedDialogs::texts() const {
 QMessageBox::StandardButton messageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                        const QString &text, QMessageBox::StandardButtons buttons,
                                        QMessageBox::StandardButton defaultButton) {
-    if (hasResponder()) {
-        Request r{Kind::Message, title, text, buttons, {}, {}};
-        return ask(r).button;
+    const Request r{Kind::Message, title, text, buttons, {}, {}};
+    const auto answer =
+        hasResponder()
+            ? ask(r).button
+            : static_cast<QMessageBox::StandardButton>(buildBox(r, parent, icon, defaultButton)->exec());
+    redrawUnderBox(parent);
+    return answer;
+}
+
+void redrawUnderBox(QWidget *window) {
+    if (window && window->isVisible()) window->window()->repaint();
+}
+
+int titleBarWidth(const QWidget &window, const QString &title) {
+    QFont font = window.font();
+    font.setBold(true);
+    // icon, three buttons and the bar's margins
+    constexpr int kTitleBarControls = 130;
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleBarControls;
+}
+
+std::unique_ptr<QDialog> buildBox(const Request &r, QWidget *parent, QMessageBox::Icon icon,
+                                  QMessageBox::StandardButton defaultButton) {
+    if (r.kind == Kind::Input) {
+        auto box = std::make_unique<QInputDialog>(parent);
+        box->setWindowTitle(r.title);
+        box->setLabelText(r.text);
+        box->setTextValue(r.value);
+        // The box lays itself out from its parts: the edit field carries the width.
+        if (auto *edit = box->findChild<QLineEdit *>())
+            edit->setMinimumWidth(titleBarWidth(*box, r.title) -
+                                  2 * box->style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
+        return box;
     }
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    auto box = std::make_unique<QMessageBox>(icon, r.title, r.text, r.buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
+    // A message box sizes itself to its text; a spacer row keeps it as wide as its title.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(titleBarWidth(*box, r.title), 0, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return box;
 }
 
 void ShowMessage(const QString &text) {
@@ -130,11 +170,11 @@ bool InputQuery(const QString &caption, const QString &prompt, QString &value) {
         if (a.accepted) value = a.text;
         return a.accepted;
     }
-    bool ok = false;
-    const QString typed =
-        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok) value = typed;
-    return ok;
+    const auto box =
+        buildBox(Request{Kind::Input, caption, prompt, {}, value, {}}, QApplication::activeWindow());
+    if (box->exec() != QDialog::Accepted) return false;
+    value = static_cast<QInputDialog &>(*box).textValue();
+    return true;
 }
 
 QString InputBox(const QString &caption, const QString &prompt, const QString &defaultValue) {
@@ -169,8 +209,10 @@ QString existingDirectory(QWidget *parent, const QString &caption, const QString
 }
 
 int execDialog(QDialog &dialog, const Request &request) {
-    if (hasResponder()) return ask(request).accepted ? QDialog::Accepted : QDialog::Rejected;
-    return dialog.exec();
+    const int result =
+        hasResponder() ? (ask(request).accepted ? QDialog::Accepted : QDialog::Rejected) : dialog.exec();
+    redrawUnderBox(dialog.parentWidget());
+    return result;
 }
 
 } // namespace vesk::ui

@@ -56,7 +56,9 @@ void VForm::fitOnScreen() {
 }
 
 bool VForm::placesWindows() {
-    static const bool places = QGuiApplication::platformName() != QLatin1String("offscreen");
+    // VESK_PLACE_WINDOWS: offscreen too, for the tests that check layouts as shown.
+    static const bool places = QGuiApplication::platformName() != QLatin1String("offscreen") ||
+                               qEnvironmentVariableIsSet("VESK_PLACE_WINDOWS");
     return places;
 }
 

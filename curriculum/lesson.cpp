@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/forms.h"
+#include "app/placement.h"
 #include "app/settings.h"
 #include "curriculum/addform.h"
 #include "curriculum/addformdownload.h"
@@ -63,6 +64,7 @@ TLesson::TLesson(QWidget *parent)
     PostCloseA = toolAction(ToolBar1, "PostCloseA", QStringLiteral("Post Changes and close"));
     LoadNetA = toolAction(ToolBar1, "LoadNetA", QStringLiteral("Load from internet"));
     ToolBar1->setGeometry(0, 0, 1100, 32);
+    placeOnResize(this, [this] { ToolBar1->resize(width(), ToolBar1->height()); }); // as wide as the form
     BeginB = new QPushButton(QStringLiteral("Press to begin"), this);
     BeginB->setObjectName(QStringLiteral("BeginB"));
     BeginB->setGeometry(20, 60, 200, 40);

@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "app/forms.h"
 #include "app/kelpounit.h"
+#include "app/placement.h"
 #include "app/printing.h"
 #include "app/settings.h"
 #include "curriculum/cdatcipher.h"
@@ -192,6 +193,18 @@ Tlessons::Tlessons(QWidget *parent) : VForm(QStringLiteral("lessons"), QStringLi
     VForm::setShellReturn([] { return static_cast<QWidget *>(lessons); });
 }
 
+namespace {
+// "Click when Ready" in the middle of its page and the upload notice above it,
+// following the page when the window changes size.
+void placeOnIntroPage(QWidget *page, QPushButton *ready, QLabel *wait) {
+    wait->adjustSize();
+    placeOnResize(page, [ready, wait] {
+        centreInParent(ready);
+        centreInParent(wait, 0, -(ready->height() + wait->height()) / 2 - 16);
+    });
+}
+} // namespace
+
 void Tlessons::buildPages() {
     // "Introduction".
     IntroTab = new QWidget;
@@ -240,6 +253,7 @@ void Tlessons::buildPages() {
     ReadyB->setObjectName(QStringLiteral("ReadyB"));
     ReadyB->resize(300, 100);
     connect(ReadyB, &QPushButton::clicked, this, [this] { ReadyBClick(); });
+    placeOnIntroPage(IntroTab, ReadyB, WaitL);
 
     // "Getting started".
     StartTab = new QWidget;

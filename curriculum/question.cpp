@@ -122,6 +122,7 @@ void Tquestion::FormShow() {
     NoteL->hide();
     ItemL->hide();
     RadioGroup1->hide();
+    ChoiceCB->hide();
     BeginB->show();
     zuthen = session().now();
     StartTimeL->setText(QLatin1String(kStartTimeText) +
@@ -225,6 +226,7 @@ void Tquestion::BeginBClick() {
     }
     BeginB->hide();
     RadioGroup1->show();
+    ChoiceCB->show(); // the same choices as a drop-down, under the group
     ItemL->show();
     InstM->show();
     showItem();

@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/forms.h"
+#include "app/placement.h"
 #include "app/rng.h"
 #include "app/session.h"
 #include "app/settings.h"
@@ -32,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 using namespace vesk;
@@ -43,6 +45,25 @@ constexpr int kTopProbeY = 160, kBottomProbeY = 385;         // pictures above a
 constexpr int kTopWordProbeY = 230, kBottomWordProbeY = 320; // words
 constexpr int kSideProbeLeft = 500, kSideProbeRight = 760;
 constexpr int kSideProbeY = 460;
+constexpr int kSidePictureLeft = 300, kSidePictureRight = 710; // in the picture panel
+
+// The left/right display on the form's size: the picture pair and the cross on the
+// screen's vertical middle line (the probes keep their places in the panel), the
+// response button below the panel.
+void placeSideDisplay(TDPROBEform &f) {
+    const int W = f.width(), H = f.height();
+    const int pairMiddle = (kSidePictureLeft + kSidePictureRight + f.Image1->width()) / 2;
+    const int panelX = std::max(0, W / 2 - pairMiddle);
+    f.Panel1->setGeometry(panelX, 0, std::min(1500, W - panelX), H / 2 + 300);
+    f.FixL->adjustSize();
+    const int crossWidth = std::max(32, f.FixL->width());
+    f.Panel_fix->setGeometry(W / 2 - crossWidth / 2, 490, crossWidth, std::max(60, f.FixL->height()));
+    f.FixL->move((f.Panel_fix->width() - f.FixL->width()) / 2,
+                 (f.Panel_fix->height() - f.FixL->height()) / 2);
+    const int below = f.Panel1->geometry().bottom() + 10;
+    f.DPROBEN->move(W / 2 - f.DPROBEN->width() / 2,
+                    std::min(std::max(H - 200, below), H - f.DPROBEN->height() - 10));
+}
 
 const char *kSwedishInstructions =
     "Du kommer nu att bli ombedd att genomföra en träningsuppgift. Titta på det övre ansiktet. "
@@ -93,7 +114,11 @@ bool askStaffNumber(QString &typed) {
 class TDPROBEform::Presenter final : public kit::FormPresenter<dprobe::Presenter> {
   public:
     explicit Presenter(TDPROBEform &form) : FormPresenter(form), f_(form) {}
-    void showFixation(bool on) override { f_.Panel_fix->setVisible(on); }
+    void showFixation(bool on) override {
+        // The full screen's size can arrive after the run began: placed on it before each cross.
+        if (on && dprobe::isSide(f_.mode_)) placeSideDisplay(f_);
+        f_.Panel_fix->setVisible(on);
+    }
     void loadStimuli(int mode, const QString &top, const QString &bottom) override {
         if (dprobe::showsPictures(mode)) {
             for (auto [image, name] : {std::pair{f_.Image1, top}, std::pair{f_.Image2, bottom}}) {
@@ -146,6 +171,9 @@ TDPROBEform::TDPROBEform(QWidget *parent)
     resize(1280, 960);
     buildControls();
     buildPanel();
+    placeOnResize(this, [this] {
+        if (dprobe::isSide(mode_)) placeSideDisplay(*this);
+    });
 }
 
 TDPROBEform::~TDPROBEform() = default;
@@ -205,7 +233,7 @@ void TDPROBEform::buildControls() {
     errorMemo = new QPlainTextEdit(this);
     errorMemo->setObjectName(QStringLiteral("errorMemo"));
     errorMemo->setReadOnly(true);
-    errorMemo->setGeometry(10, 400, 400, 200);
+    errorMemo->setGeometry(10, 10, 240, 60); // a corner the stimulus panels never reach
     errorMemo->hide();
     DACOnbtn = new QPushButton(QStringLiteral("DAC on"), this);
     DACOnbtn->setObjectName(QStringLiteral("DACOnbtn"));
@@ -304,18 +332,18 @@ void TDPROBEform::layoutForMode(int mode) {
         const kit::TaskDefinition d = kit::TaskDefinition::current();
         const int w = d.text(QStringLiteral("widepic")).toInt(),
                   h = d.text(QStringLiteral("heightpic")).toInt();
-        Panel1->setGeometry(W / 2 - 750 + 70, 0, 1500, H / 2 + 300);
-        Image1->setGeometry(300, 225, w > 0 ? w : 201, h > 0 ? h : 161);
-        Image2->setGeometry(710, 225, w > 0 ? w : 201, h > 0 ? h : 161);
+        Image1->setGeometry(kSidePictureLeft, 225, w > 0 ? w : 201, h > 0 ? h : 161);
+        Image2->setGeometry(kSidePictureRight, 225, w > 0 ? w : 201, h > 0 ? h : 161);
         const bool sideStretch = d.text(QStringLiteral("stretchpic")).trimmed() == "1" ||
                                  d.text(QStringLiteral("autosizepic")).trimmed() == "1";
         Image1->setScaledContents(sideStretch);
         Image2->setScaledContents(sideStretch);
         setTextColour(letL, fore, 76);
         setTextColour(FixL, fore, 36);
-        Panel_fix->setGeometry(W / 2 - 40, 490, 32, 60);
         debuglabel->setStyleSheet(QStringLiteral("color: green"));
+        // Placed on the full screen's size (and again whenever it changes).
         enterFullScreen();
+        placeSideDisplay(*this);
     } else {
         Panel1->resize(449, 426);
         Image1->setGeometry(113, 7, 201, 161);

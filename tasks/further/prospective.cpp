@@ -53,7 +53,7 @@ TProspective::TProspective(QWidget *parent)
     wordL->setFont(f);
     wordL->setTextFormat(Qt::PlainText);
     wordL->setAlignment(Qt::AlignCenter);
-    wordL->setGeometry(212, 300, 600, 60);
+    wordL->setGeometry(252, 300, 520, 60); // centred on the count box, clear of the results list
     countCB = new QComboBox(this);
     countCB->setObjectName(QStringLiteral("countCB"));
     countCB->setPlaceholderText(QStringLiteral("Syllables(?)"));

@@ -123,8 +123,8 @@ Tstopsignalform::Tstopsignalform(QWidget *parent)
     errorMemo->setObjectName(QStringLiteral("errorMemo"));
     errorMemo->setReadOnly(true);
     errorMemo->setFocusPolicy(Qt::NoFocus);
-    errorMemo->resize(300, 120);
-    errorMemo->move(10, 10);
+    // Above the stimulus panel, so a device error never covers a circle.
+    errorMemo->setGeometry(10, 10, 300, kPanelTop - 20);
     errorMemo->hide();
     DACOnbtn = new QPushButton(QStringLiteral("DAC On"), this);
     DACOnbtn->setObjectName(QStringLiteral("DACOnbtn"));

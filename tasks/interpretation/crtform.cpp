@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -243,14 +245,15 @@ void TCRTform::buildPages() {
     summaryDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     summaryDBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     summaryDBGrid->hide();
-    auto *row1 = new QHBoxLayout;
-    for (QPushButton *b : {loadsitbtn, StartB, loadbtn, savegamebtn, deletegamebtn})
-        row1->addWidget(b);
-    auto *row2 = new QHBoxLayout;
-    for (QPushButton *b : {expgamebtn, impgamebtn, sdefaultlocbtn, sendgamebtn, getgamebtn, staffbtn})
-        row2->addWidget(b);
-    startLayout->addLayout(row1);
-    startLayout->addLayout(row2);
+    // Three buttons a row: six in one row of the page cut their captions.
+    auto *buttons = new QGridLayout;
+    int at = 0;
+    for (QPushButton *b : {loadsitbtn, StartB, loadbtn, savegamebtn, deletegamebtn, expgamebtn, impgamebtn,
+                           sdefaultlocbtn, sendgamebtn, getgamebtn, staffbtn}) {
+        buttons->addWidget(b, at / 3, at % 3);
+        ++at;
+    }
+    startLayout->addLayout(buttons);
     startLayout->addWidget(infoL);
     startLayout->addWidget(summaryDBGrid);
     startLayout->addStretch();
@@ -309,7 +312,13 @@ void TCRTform::buildPages() {
     for (TRadioGroup *g : {questionRG, combinationRG, audioRG, choicesRG, randomizeRG, feedbackRG, soundRG,
                            entersentRG, soaRG, testRG})
         setsLayout->addRow(g);
-    PageControl1->addTab(sets, QStringLiteral("Load sets"));
+    // Ten groups are taller than the page: they keep their size and the page scrolls.
+    auto *setsScroll = new QScrollArea;
+    setsScroll->setObjectName(QStringLiteral("setsScroll"));
+    setsScroll->setWidgetResizable(true);
+    setsScroll->setFrameShape(QFrame::NoFrame);
+    setsScroll->setWidget(sets);
+    PageControl1->addTab(setsScroll, QStringLiteral("Load sets"));
     buildStaffPages();
 }
 
@@ -444,7 +453,7 @@ void TCRTform::loadsitbtnClick() {
 
 void TCRTform::loadnumbtnClick() {
     const QString path = ui::openFileName(this, QStringLiteral("Load Scenario numbers "), homePath(QString()),
-                                          QStringLiteral("Text files (*.txt)|*.txt"));
+                                          QStringLiteral("Text files (*.txt)"));
     if (path.isEmpty()) return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -676,7 +685,7 @@ void TCRTform::expgamebtnClick() {
         path = crt::automaticGameFileName(folder, header.sid, header.sida, engine_->game().level, now);
     } else {
         path = ui::saveFileName(this, QStringLiteral("Export game"), folder,
-                                QStringLiteral("VESK Export files (*.icgm)|*.icgm"));
+                                QStringLiteral("VESK Export files (*.icgm)"));
         if (path.isEmpty()) return;
         path = crt::withGameExtension(path);
     }
@@ -698,7 +707,7 @@ void TCRTform::sdefaultlocbtnClick() {
 
 void TCRTform::impgamebtnClick() {
     const QString path = ui::openFileName(this, QStringLiteral("Import Games"), homeDir(),
-                                          QStringLiteral("Vesk Export files (*.icgm)|*.icgm"));
+                                          QStringLiteral("Vesk Export files (*.icgm)"));
     if (path.isEmpty()) return;
     const crt::DecodedGameFile d = crt::readGameFile(path);
     if (!d.ok()) {
@@ -765,9 +774,8 @@ void TCRTform::whattodoradioGClick() {
         if (!crt::dropSentences(*DBform->ABSDatabase1, which, &error)) ui::ShowMessage(error);
         break;
     case 1: {
-        const QString path =
-            ui::openFileName(this, crt::addDialogTitle(which), homeDir(),
-                             QStringLiteral("Text files (*.txt)|*.txt|SQL files (*.sql)|*.sql"));
+        const QString path = ui::openFileName(this, crt::addDialogTitle(which), homeDir(),
+                                              QStringLiteral("Text files (*.txt);;SQL files (*.sql)"));
         if (path.isEmpty()) return;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -787,7 +795,7 @@ void TCRTform::whattodoradioGClick() {
 void TCRTform::sqlbtnGItems0Click() {
     if (!staffAdmitted_) return;
     const QString path = ui::openFileName(this, QStringLiteral("Open"), homeDir(),
-                                          QStringLiteral("Text files (*.txt)|*.txt|SQL files (*.sql)|*.sql"));
+                                          QStringLiteral("Text files (*.txt);;SQL files (*.sql)"));
     if (path.isEmpty()) return;
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) sqlMemo->setPlainText(QString::fromUtf8(f.readAll()));
