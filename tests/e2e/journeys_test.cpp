@@ -4,13 +4,16 @@
 #include "analysis/analysiscore.h"
 #include "app/session.h"
 #include "curriculum/cdatcipher.h"
+#include "curriculum/definitionspecs.h"
 #include "curriculum/exportupload.h"
 #include "curriculum/hubfixture.h"
 #include "curriculum/hublogic.h"
 #include "curriculum/launchtable.h"
 #include "data/dbcontrols.h"
+#include "data/demostudy.h"
 #include "data/expdialform.h"
 #include "data/study.h"
+#include "support/taskfixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -330,4 +334,90 @@ TEST_F(Journey, VideoRatingPromptsNeverBecomeAnswers) {
     EXPECT_TRUE(lines.first().contains(",clear and short,")) << lines.first().toStdString();
     for (const char *prompt : {"Why or why not?", "1)", "2)", "3)"})
         EXPECT_FALSE(lines.first().contains(QLatin1String(prompt))) << lines.first().toStdString();
+}
+
+namespace {
+
+// The demo study as "vesk --create-demo" makes it, with the program's forms.
+class DemoJourney : public vesk::test::HomeTest {
+  protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(db::createDemoStudy(home.path(), QStringLiteral(VESK_SOURCE_DIR "/assets/demo"), &error,
+                                        [](const QString &name, const QHash<QString, QString> &columns) {
+                                            return hub::definitionProblem(name, columns);
+                                        }))
+            << error.toStdString();
+        ASSERT_TRUE(db::readSourceRecords(QStringLiteral(VESK_SOURCE_DIR "/assets/demo/participants.txt"),
+                                          participants, &error))
+            << error.toStdString();
+        forms_.emplace();
+        vesk::setSession(vesk::Session{});
+        lessons->connectionTest = [] { return false; };
+        Thanks->endProgram = [this] { ++programEnds; };
+    }
+    void TearDown() override { forms_.reset(); }
+
+    std::vector<db::SourceRecord> participants;
+    int programEnds = 0;
+    ui::ScriptedDialogs dialogs;
+    test::RecordingMedia media;
+
+  private:
+    std::optional<test::ProgramForms> forms_;
+};
+
+} // namespace
+
+// What the participant guide promises, for every demo participant: signed in,
+// "Click when Ready" (or the session tab it points to) opens a task, the task's
+// end leads on, and closing the hub leaves one export for the sitting.
+TEST_F(DemoJourney, EveryDemoParticipantReachesATaskAndEachSittingLeavesOneExport) {
+    ASSERT_FALSE(participants.empty());
+    int sittings = 0;
+    for (const db::SourceRecord &p : participants) {
+        const QString user = p.value("username");
+        SCOPED_TRACE(user.toStdString());
+        dialogs.clear();
+        Thanks->thnksuserwhere = 0;
+        static_cast<QWidget *>(Signin)->show();
+        Signin->UsernameE->setText(user);
+        Signin->PasswordE->setText(p.value("password"));
+        Signin->ContinueB->click();
+        ASSERT_TRUE(lessons->isVisible()) << Signin->GroupBox1->title().toStdString();
+
+        lessons->ReadyB->click();
+        if (lessons->isVisible()) {
+            // A curriculum participant is sent to the session tab: its first button.
+            QWidget *tab = lessons->PageControl1->currentWidget();
+            ASSERT_NE(tab, lessons->IntroTab) << dialogs.texts().join("\n").toStdString();
+            QPushButton *first = nullptr;
+            for (QPushButton *b : tab->findChildren<QPushButton *>())
+                if (b->isVisibleTo(tab) && (!first || b->y() < first->y())) first = b;
+            ASSERT_TRUE(first);
+            first->click();
+        }
+        QWidget *task = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != static_cast<QWidget *>(lessons)) task = w;
+        ASSERT_TRUE(task) << dialogs.texts().join("\n").toStdString();
+        for (const QString &said : dialogs.texts())
+            EXPECT_FALSE(said.contains("not set up")) << said.toStdString();
+
+        // The task ends: the thanks form leads on; the sitting ends at the hub's close
+        // (or where the programme's route ends the program).
+        task->hide();
+        Thanks->show();
+        const int endsBefore = programEnds;
+        Thanks->ContinueB->click();
+        ++sittings;
+        if (programEnds == endsBefore) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != static_cast<QWidget *>(lessons)) w->hide();
+            lessons->show();
+            lessons->close();
+        }
+        ASSERT_TRUE(static_cast<QWidget *>(Signin)->isVisible());
+        EXPECT_EQ(upload::queuedFiles().size(), sittings);
+    }
 }
