@@ -46,9 +46,9 @@ class BackToHubOnClose : public QObject {
 };
 
 void leadBackToHubWhenClosed(QWidget *form) {
-    if (form->objectName() == QLatin1String("lessons") ||
-        form->findChild<BackToHubOnClose *>(QString(), Qt::FindDirectChildrenOnly))
-        return;
+    const char *installed = "vesk_backToHubOnClose";
+    if (form->objectName() == QLatin1String("lessons") || form->property(installed).toBool()) return;
+    form->setProperty(installed, true);
     form->installEventFilter(new BackToHubOnClose(form));
 }
 
