@@ -201,7 +201,7 @@ TEST_F(HomeTest, DemoBuilderChecksEachDefinitionByTheRulesOfItsTask) {
         {"game line with text for numbers",
          "name = GENANSCA\nwhatexp = 3\ntrials = <<END\n1,a,1,1,1,1\n"
          "17,oops,notanumber,,\nEND\n",
-         "line 2, field 3"},
+         "line 2, field 6"}, // five fields where six are needed
         {"flanker code out of range", "name = FLANKER\nwhatexp = 4\ntrials = <<END\n1,a,b,c,9\nEND\n",
          "line 1, field 5"},
         {"game list left to the participant", "name = GENANSCA\nwhatexp = 3\n", ""},
@@ -253,7 +253,7 @@ TEST_F(HomeTest, CreateDemoRefusesABrokenTrialLineOfTheShippedSources) {
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
     const QString said = QString::fromUtf8(p.readAllStandardError());
-    for (const char *part : {"GENANSCA", "line 241, field 3"})
+    for (const char *part : {"GENANSCA", "line 241, field 6"})
         EXPECT_TRUE(said.contains(QLatin1String(part))) << said.toStdString();
     EXPECT_FALSE(QFile::exists(home.file("demo-home") + "/" + db::kMainFile));
 }
