@@ -11,6 +11,7 @@
 #include "app/studysecrets.h"
 #include "app/timestampcounter.h"
 #include "app/toolrunner.h"
+#include "curriculum/definitionspecs.h"
 #include "curriculum/dryrun.h"
 #include "curriculum/signin.h"
 #include "data/demostudy.h"
@@ -235,7 +236,11 @@ int createStudyCommand(int argc, char **argv, int at, bool demo) {
         return 1;
     }
     setHomeDir(homeDir()); // read the settings just written
-    const bool made = demo ? db::createDemoStudy(homeDir(), db::demoSourceFolder(), &error)
+    // Each demo definition must pass the rules of the task that runs it.
+    const auto checkDefinition = [](const QString &name, const QHash<QString, QString> &columns) {
+        return hub::definitionProblem(name, columns);
+    };
+    const bool made = demo ? db::createDemoStudy(homeDir(), db::demoSourceFolder(), &error, checkDefinition)
                            : db::createStudy(homeDir(), &error);
     if (!made) {
         std::fprintf(stderr, "vesk: %s\n", qPrintable(error));

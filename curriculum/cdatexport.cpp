@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -242,39 +243,69 @@ bool isSafeNamePart(const QString &text) {
     return true;
 }
 
-QString cdatFileName(const QString &sid, const QString &sida, const QDateTime &moment) {
+QString cdatFileName(const QString &sid, const QString &sida, const QDateTime &moment, int sequence) {
     if (sid.isEmpty() && sida.isEmpty()) return {};
     if ((!sid.isEmpty() && !isSafeNamePart(sid)) || (!sida.isEmpty() && !isSafeNamePart(sida))) return {};
+    const QString suffix = sequence > 1 ? QStringLiteral("-%1").arg(sequence) : QString();
     const QString name = sid + sida + QLatin1Char('_') +
-                         moment.toString(QStringLiteral("dd-MM-yy_hh_mm_ss")) + QStringLiteral(".cdat");
+                         moment.toString(QStringLiteral("dd-MM-yy_hh_mm_ss")) + suffix +
+                         QStringLiteral(".cdat");
     // The two parts together must stay safe too (".", "." gives "..").
     return isSafeNamePart(name) ? name : QString();
 }
 
-WrittenExport writeExportUtf8(const QByteArray &innerUtf8, const QString &sid, const QString &sida,
-                              const QDateTime &moment, const QString &dir) {
-    WrittenExport result;
-    result.fileName = cdatFileName(sid, sida, moment);
-    if (result.fileName.isEmpty()) {
-        result.error =
-            QStringLiteral("The participant code \"%1%2\" cannot be used in a file name.").arg(sid, sida);
-        return result;
+namespace {
+// Claims the first free name of the export in dir (free in every folder of alsoFreeIn
+// as well) by creating it empty; an existing file is never opened for writing.
+QString claimExportName(const QString &sid, const QString &sida, const QDateTime &moment, const QString &dir,
+                        const QStringList &alsoFreeIn, QString *error) {
+    constexpr int kMaxSequence = 10000;
+    for (int sequence = 1; sequence <= kMaxSequence; ++sequence) {
+        const QString name = cdatFileName(sid, sida, moment, sequence);
+        if (name.isEmpty()) {
+            *error =
+                QStringLiteral("The participant code \"%1%2\" cannot be used in a file name.").arg(sid, sida);
+            return {};
+        }
+        if (std::any_of(alsoFreeIn.begin(), alsoFreeIn.end(),
+                        [&](const QString &other) { return QFileInfo::exists(QDir(other).filePath(name)); }))
+            continue;
+        QFile claim(QDir(dir).filePath(name));
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
+        if (!claim.exists()) {
+            *error = QStringLiteral("Could not write %1: %2").arg(claim.fileName(), claim.errorString());
+            return {};
+        }
     }
+    *error = QStringLiteral("No free name is left for an export made at %1.")
+                 .arg(moment.toString(QStringLiteral("dd-MM-yy hh:mm:ss")));
+    return {};
+}
+} // namespace
+
+WrittenExport writeExportUtf8(const QByteArray &innerUtf8, const QString &sid, const QString &sida,
+                              const QDateTime &moment, const QString &dir, const QStringList &alsoFreeIn) {
+    WrittenExport result;
+    result.fileName = claimExportName(sid, sida, moment, dir, alsoFreeIn, &result.error);
+    if (result.fileName.isEmpty()) return result;
     const QString path = QDir(dir).filePath(result.fileName);
     QByteArray sealed, hex;
     try {
         sealed = seal(innerUtf8, exportPassphrase());
         hex = toHexLine(sealed);
     } catch (const std::exception &e) {
+        QFile::remove(path);
         result.error =
             QStringLiteral("The export could not be enciphered: %1").arg(QString::fromUtf8(e.what()));
         return result;
     }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(hex) != hex.size() || !out.commit()) {
+        QFile::remove(path);
         result.error = QStringLiteral("Could not write %1: %2").arg(path, out.errorString());
         return result;
     }
+    // The claimed empty file is replaced by the whole export at once.
     // Read back: the file holds exactly the digits written, and they open to the text.
     QString why;
     QFile in(path);
@@ -294,8 +325,8 @@ WrittenExport writeExportUtf8(const QByteArray &innerUtf8, const QString &sid, c
 }
 
 WrittenExport writeExport(const QString &innerText, const QString &sid, const QString &sida,
-                          const QDateTime &moment, const QString &dir) {
-    return writeExportUtf8(innerText.toUtf8(), sid, sida, moment, dir);
+                          const QDateTime &moment, const QString &dir, const QStringList &alsoFreeIn) {
+    return writeExportUtf8(innerText.toUtf8(), sid, sida, moment, dir, alsoFreeIn);
 }
 
 QString verifyExport(const QString &path, const QByteArray &innerUtf8) {
@@ -311,8 +342,8 @@ QString verifyExport(const QString &path, const QByteArray &innerUtf8) {
 }
 
 WrittenExport exportStudy(const ExportData &data, const QString &sid, const QString &sida,
-                          const QDateTime &moment, const QString &dir) {
-    return writeExportUtf8(buildInnerUtf8(data, lineKey()), sid, sida, moment, dir);
+                          const QDateTime &moment, const QString &dir, const QStringList &alsoFreeIn) {
+    return writeExportUtf8(buildInnerUtf8(data, lineKey()), sid, sida, moment, dir, alsoFreeIn);
 }
 
 } // namespace vesk::cdat

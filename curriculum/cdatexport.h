@@ -67,9 +67,10 @@ QString buildInnerText(const ExportData &data, uint16_t key);
 // no white space or control characters.
 bool isSafeNamePart(const QString &text);
 
-// sid + sida + "_" + "dd-MM-yy_hh_mm_ss" + ".cdat"; empty when sid or sida is unsafe
-// (each may be empty, not both).
-QString cdatFileName(const QString &sid, const QString &sida, const QDateTime &moment);
+// sid + sida + "_" + "dd-MM-yy_hh_mm_ss" + ".cdat"; a sequence above 1 adds "-2", "-3" ...
+// before ".cdat" (the second and later exports of one second). Empty when sid or
+// sida is unsafe (each may be empty, not both).
+QString cdatFileName(const QString &sid, const QString &sida, const QDateTime &moment, int sequence = 1);
 
 struct WrittenExport {
     QString path; // empty on failure
@@ -78,17 +79,19 @@ struct WrittenExport {
     bool ok() const { return error.isEmpty(); }
 };
 // Enciphers the inner text with the export pass phrase, writes it as one line of
-// hexadecimal digits to dir/cdatFileName(...) (replacing a file of that name) and
-// reads it back: a file that does not decode to the same text is removed and
-// reported, so only a sound export is ever offered for sending.
+// hexadecimal digits to dir/cdatFileName(...) and reads it back: a file that does
+// not decode to the same text is removed and reported, so only a sound export is
+// ever offered for sending. The name is the first sequence free in dir and in every
+// folder of alsoFreeIn (the send queue); an existing file is never replaced.
 WrittenExport writeExportUtf8(const QByteArray &innerUtf8, const QString &sid, const QString &sida,
-                              const QDateTime &moment, const QString &dir);
+                              const QDateTime &moment, const QString &dir,
+                              const QStringList &alsoFreeIn = {});
 WrittenExport writeExport(const QString &innerText, const QString &sid, const QString &sida,
-                          const QDateTime &moment, const QString &dir);
+                          const QDateTime &moment, const QString &dir, const QStringList &alsoFreeIn = {});
 // Empty when the file at path decodes to exactly innerUtf8, else why not.
 QString verifyExport(const QString &path, const QByteArray &innerUtf8);
 // The export of a study: its inner text, enciphered, written as above.
 WrittenExport exportStudy(const ExportData &data, const QString &sid, const QString &sida,
-                          const QDateTime &moment, const QString &dir);
+                          const QDateTime &moment, const QString &dir, const QStringList &alsoFreeIn = {});
 
 } // namespace vesk::cdat

@@ -60,6 +60,8 @@ namespace {
 
 const char *const kSlotCaptions[5] = {"Homework review", "Self assessment", "Begin today's lesson",
                                       "Today's assignment", "Quiz yourself"};
+// What a participant is told when a launch finds nothing to run.
+const char *const kNotSetUpMessage = "This task is not set up on this computer; please tell the experimenter";
 const char *const kSlotNames[5] = {"HomeworkB", "SelfAssessB", "LessonB", "AssignmentB", "QuizB"};
 
 // Experimenter page of each task form's launch buttons.
@@ -522,7 +524,12 @@ bool Tlessons::locateParticipant() {
         return t.recNo() > 0 && t.fieldByName(QStringLiteral("sid")).asString() == sid &&
                t.fieldByName(QStringLiteral("sida")).asString() == sida;
     };
-    if (sameRow()) return true;
+    if (sameRow()) {
+        // Another form may have stored this row since (the definition editor's
+        // "Idiographic data"): the values are read afresh.
+        if (!t.isEditing()) t.refresh();
+        return sameRow();
+    }
     bool ok = false;
     const double number = sid.toDouble(&ok);
     if (!ok) return false;
@@ -644,6 +651,28 @@ void Tlessons::FormShow() {
     db::Dataset &vesk = *DBform->ABSTable4;
     if (vesk.isOpen()) vesk.locate(QStringLiteral("sid"), prog * 10);
     if (useSwedishTexts()) ReadyB->setText(QStringLiteral("Starta träning"));
+
+    // The experimenter comes back from a task to the tabs and page he left; a
+    // participant always starts again from the rule above.
+    if (vesk::session().experimenter && experimenterTabs_) {
+        for (int i = 0; i < PageControl1->count() && i < experimenterTabs_->shown.size(); ++i)
+            PageControl1->setTabVisible(i, experimenterTabs_->shown[i]);
+        if (experimenterTabs_->all) showAllTabs();
+        PageControl1->setCurrentIndex(experimenterTabs_->current);
+    }
+    experimenterTabs_.reset();
+}
+
+void Tlessons::FormHide() {
+    // Hidden for a task while the experimenter is signed in: remember his tabs.
+    experimenterTabs_.reset();
+    if (!vesk::session().experimenter || closing_) return;
+    ExperimenterTabs tabs;
+    for (int i = 0; i < PageControl1->count(); ++i)
+        tabs.shown.push_back(PageControl1->isTabVisible(i));
+    tabs.current = PageControl1->currentIndex();
+    tabs.all = showtab == 2;
+    experimenterTabs_ = tabs;
 }
 
 // ------------------------------------------------------------------ launching
@@ -672,7 +701,10 @@ bool Tlessons::launch(const QString &definition, const QString &form, const Laun
             if (it != wordColumns.end()) request.words = regs().fieldByName(it->second).asString();
         }
     }
-    if (!definition.isEmpty() && !findDefinition(definition)) return false;
+    if (!definition.isEmpty() && !findDefinition(definition)) {
+        reportMissingDefinition(definition, form);
+        return false;
+    }
     return hub::launchByName(request, hide); // the form reads its presets from the request
 }
 
@@ -695,7 +727,44 @@ void Tlessons::ReadyBClick() {
         }
     }
     definitions().first();
-    if (const ReadyLaunch *r = readyLaunchFor(program())) runReadyLaunch(*r);
+    const int prog = program();
+    if (const ReadyLaunch *r = readyLaunchFor(prog)) {
+        runReadyLaunch(*r);
+        return;
+    }
+    if (hub::isCurriculum(prog)) {
+        pointToSessionTab();
+        return;
+    }
+    upload::logForExperimenter(
+        QStringLiteral("\"Click when Ready\": programme %1 has no task on this button.").arg(prog));
+    ui::ShowMessage(QLatin1String(kNotSetUpMessage));
+}
+
+void Tlessons::pointToSessionTab() {
+    QWidget *last = nullptr;
+    for (QWidget *tab : SessionTabs)
+        if (PageControl1->isTabVisible(PageControl1->indexOf(tab))) last = tab;
+    if (!last) {
+        upload::logForExperimenter(
+            QStringLiteral("\"Click when Ready\": programme %1 has no session open.").arg(program()));
+        ui::ShowMessage(QLatin1String(kNotSetUpMessage));
+        return;
+    }
+    PageControl1->setCurrentWidget(last);
+    const QString tab = PageControl1->tabText(PageControl1->indexOf(last));
+    ui::ShowMessage(QStringLiteral("Your tasks are on the \"%1\" tab at the top of this window: open it and "
+                                   "press the button of today's task.")
+                        .arg(tab));
+}
+
+void Tlessons::reportMissingDefinition(const QString &definition, const QString &form) {
+    upload::logForExperimenter(
+        QStringLiteral(
+            "The definition \"%1\" (form %2, programme %3) is not in this study; nothing was started.")
+            .arg(definition, form)
+            .arg(program()));
+    ui::ShowMessage(QLatin1String(kNotSetUpMessage));
 }
 
 void Tlessons::setNextSessionFlag(int n) {
@@ -851,12 +920,14 @@ bool Tlessons::newupload() {
         ui::ShowMessage(QStringLiteral("The study database is not open; no data file was made."));
         return false;
     }
-    const QDateTime moment = QDateTime::currentDateTime();
+    const QDateTime moment = vesk::session().now();
     const cdat::ExportData data = hub::readStudyExport(DBform->study());
     const QString inner = cdat::buildInnerText(data, cdat::lineKey());
     RichEdit2->setPlainText(inner);
-    const cdat::WrittenExport written = cdat::writeExport(inner, vesk::session().sid.trimmed(),
-                                                          vesk::session().sida.trimmed(), moment, homeDir());
+    // The name is free here and in the send queue, so no waiting export is replaced.
+    const cdat::WrittenExport written =
+        cdat::writeExport(inner, vesk::session().sid.trimmed(), vesk::session().sida.trimmed(), moment,
+                          homeDir(), {upload::queueDir()});
     if (!written.ok()) {
         ui::ShowMessage(written.error);
         return false;
@@ -864,7 +935,8 @@ bool Tlessons::newupload() {
     QFile f(written.path);
     if (f.open(QIODevice::ReadOnly)) RichEdit3->setPlainText(QString::fromLatin1(f.readAll()));
     tempfilename = written.fileName;
-    RichEdit2->setVisible(experimenterMode());
+    // The staged text holds every participant's rows: it is never shown.
+    RichEdit2->hide();
     return true;
 }
 
@@ -917,9 +989,21 @@ void Tlessons::runClosingProcedure() {
     autosendbtn(target.server, target.account.user, target.account.password);
     QApplication::restoreOverrideCursor();
     WaitL->hide();
+    clearParticipantTexts();
     hide();
     if (Signin) static_cast<QWidget *>(Signin)->show();
     closing_ = false;
+}
+
+void Tlessons::clearParticipantTexts() {
+    for (QTextEdit *memo : {Memo1, RichEdit2, RichEdit3}) {
+        memo->clear();
+        memo->hide();
+    }
+    for (QLabel *l : {AccuracyCaptionL, AccuracyL, MeanRTCaptionL, MeanRTL})
+        l->hide();
+    AccuracyL->setText(QStringLiteral("0.00"));
+    MeanRTL->setText(QStringLiteral("0.00"));
 }
 
 // Closing the shown hub uploads; a hidden hub closed at the end of the process does not.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -84,6 +85,9 @@ class Tlessons : public VForm {
     void showLogMemo();
     // Export, connection test, account choice, upload; then back to sign-in.
     void runClosingProcedure();
+    // Empties and hides the log, export and output memos and the result labels:
+    // nothing of one participant is left for the next (hub closed, sign-out).
+    void clearParticipantTexts();
 
     // "Click when Ready": runs the next battery of the study order.
     void ReadyBClick();
@@ -127,6 +131,7 @@ class Tlessons : public VForm {
 
   protected:
     void FormShow() override;
+    void FormHide() override;
     void FormClose() override;
 
   private:
@@ -138,8 +143,19 @@ class Tlessons : public VForm {
     bool launch(const QString &definition, const QString &form, const vesk::LaunchOptions &options,
                 bool hideLessonForm);
     bool runReadyLaunch(const vesk::ReadyLaunch &launch);
+    // "Click when Ready" of a curriculum programme: the participant is sent to the session tab.
+    void pointToSessionTab();
+    // Told to the participant and logged for the experimenter.
+    void reportMissingDefinition(const QString &definition, const QString &form);
     void writeTextFile(const QString &path);
 
     QString fileName_ = QStringLiteral("Untitled");
     bool closing_ = false;
+    // The experimenter's tabs while a task he launched is in front.
+    struct ExperimenterTabs {
+        QList<bool> shown;
+        int current = 0;
+        bool all = false;
+    };
+    std::optional<ExperimenterTabs> experimenterTabs_;
 };

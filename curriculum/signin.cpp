@@ -339,6 +339,8 @@ void TSignin::FormShow() {
     // without developer mode.
     vesk::setDeveloperMode(false);
     if (zuform) zuform->followDeveloperMode();
+    // Signed out: the hub keeps no text of the one who left.
+    if (lessons) lessons->clearParticipantTexts();
 
     // The welcome page, ready for the next participant.
     showWelcome();
@@ -367,6 +369,14 @@ void TSignin::warnAboutResolution() {
 }
 
 void TSignin::NewUserBClick() {
+    // A registration starts as at start-up: nothing typed by the one before, nor
+    // the last participant's programme; the boxes hold their design values.
+    const std::pair<QLineEdit *, const char *> codeBoxes[] = {
+        {Code1E, "0000"}, {Code2E, "0000"}, {SiteE, "XXX"}, {PROGt, "0009"}};
+    for (const auto &[box, design] : codeBoxes)
+        box->QLineEdit::setText(QLatin1String(design));
+    g_shownProgramme = -1; // PROGt shows no programme now; the next session writes it again
+    showHints();
     for (QWidget *w : std::initializer_list<QWidget *>{NewUserB, ContinueB, GroupBox1})
         w->hide();
     for (QWidget *w : registrationWidgets())

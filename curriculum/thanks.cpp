@@ -105,6 +105,9 @@ hub::ThanksRoute TThanks::route() {
         if (Assess) static_cast<QWidget *>(Assess)->show();
         break;
     case hub::ThanksRoute::EndProgram:
+        // Ending the program closes the sitting as closing the hub does: export,
+        // queue, upload and the participant told, before the program ends.
+        if (lessons) lessons->runClosingProcedure();
         if (endProgram) endProgram();
         break;
     }

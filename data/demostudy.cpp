@@ -484,7 +484,8 @@ bool storeMediaLessons(const QString &dir, const QDir &src, const std::vector<So
     return true;
 }
 
-bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *error) {
+bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *error,
+                     const DefinitionCheck &checkDefinition) {
     const QDir src(sourceFolder);
     if (sourceFolder.isEmpty() || !src.exists()) {
         if (error)
@@ -548,6 +549,22 @@ bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *e
         !unique(lessons, QStringLiteral("sid"), error) || !checkPictures(pictures, error) ||
         !checkSounds(sounds, error))
         return false;
+    // Each definition as its task reads it: the defaults, then its own values.
+    if (checkDefinition) {
+        for (const SourceRecord &d : definitions) {
+            QHash<QString, QString> columns;
+            for (const std::vector<SourceRecord> *layer : {&defaults, &definitions})
+                for (const SourceRecord &r : *layer)
+                    if (layer == &defaults || &r == &d)
+                        for (const SourceValue &v : r.values)
+                            columns.insert(v.key.toLower(), v.value);
+            const QString problem = checkDefinition(d.value(QStringLiteral("name")).trimmed(), columns);
+            if (!problem.isEmpty()) {
+                if (error) *error = QStringLiteral("%1: %2").arg(where(d.file, d.line), problem);
+                return false;
+            }
+        }
+    }
 
     // 2. The study, then its rows. Database messages become the returned error
     // instead of message boxes.

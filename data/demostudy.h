@@ -16,7 +16,9 @@
 //   participants.txt      "regs" rows; "password" is given in plain text and stored hashed
 //   pictures.txt          generated pictures for "Veskpic2": fname, kind (face|pattern),
 //                         mood (angry|happy|neutral) or text, colour
+#include <QHash>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace vesk::db {
@@ -44,9 +46,16 @@ constexpr qint64 kMaxIncludedBytes = 8 * 1024 * 1024;
 // one level above the program's folder; "" when none exists.
 QString demoSourceFolder();
 
+// Checks one definition as its task will at its start: its name and every column
+// (lower-case names, the defaults applied) in; "" when it passes, else what is wrong
+// (definition, line and field).
+using DefinitionCheck = std::function<QString(const QString &name, const QHash<QString, QString> &columns)>;
+
 // Builds the demo study in dir (which must not hold a study yet) from the sources.
-// Every source is checked before anything is written; on failure nothing is left
-// behind and error names the file, line and column at fault.
-bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *error);
+// Every source is checked before anything is written, each definition also by
+// checkDefinition when given; on failure nothing is left behind and error names
+// the file, line and column at fault.
+bool createDemoStudy(const QString &dir, const QString &sourceFolder, QString *error,
+                     const DefinitionCheck &checkDefinition = {});
 
 } // namespace vesk::db

@@ -98,9 +98,13 @@ void Tvidrateform::FormShow() {
             b->setChecked(false);
         g->setExclusive(true);
     }
-    whyE->setText(QLatin1String(kWhy));
-    for (int i = 0; i < 3; ++i)
-        mainE[size_t(i)]->setText(QLatin1String(kMain[i]));
+    // The prompts are hints: an untouched box stores an empty answer.
+    whyE->clear();
+    whyE->setPlaceholderText(QLatin1String(kWhy));
+    for (int i = 0; i < 3; ++i) {
+        mainE[size_t(i)]->clear();
+        mainE[size_t(i)]->setPlaceholderText(QLatin1String(kMain[i]));
+    }
     row_ = 0;
     saved_ = false;
     if (!DBform) return;

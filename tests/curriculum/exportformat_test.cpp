@@ -4,7 +4,9 @@
 #include "app/settings.h"
 #include "support/testhome.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace cdat = vesk::cdat;
@@ -187,6 +189,7 @@ TEST(ExportFileName, NameFromParticipantAndMoment) {
               "12345678ABC_05-03-18_14_07_09.cdat");
     EXPECT_EQ(cdat::cdatFileName("12345678", "ABC", QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0))),
               "12345678ABC_31-12-26_00_00_00.cdat");
+    EXPECT_EQ(cdat::cdatFileName("12345678", "ABC", moment, 12), "12345678ABC_05-03-18_14_07_09-12.cdat");
     struct Bad {
         QString sid, sida;
     };
@@ -200,7 +203,7 @@ TEST(ExportFileName, NameFromParticipantAndMoment) {
 
 class ExportFile : public vesk::test::HomeTest {};
 
-TEST_F(ExportFile, OneHexLineAndTwoExportsInOneSecondShareAName) {
+TEST_F(ExportFile, OneHexLineAndExportsInOneSecondNeverReplaceEachOther) {
     const QDateTime moment(QDate(2018, 3, 5), QTime(14, 7, 9));
     const auto first = cdat::writeExport("first\r\nREGS", "12345678", "ABC", moment, home.path());
     ASSERT_TRUE(first.ok()) << first.error.toStdString();
@@ -208,15 +211,31 @@ TEST_F(ExportFile, OneHexLineAndTwoExportsInOneSecondShareAName) {
     const auto second =
         cdat::writeExport("second\r\nREGS", "12345678", "ABC", moment.addMSecs(500), home.path());
     ASSERT_TRUE(second.ok());
-    EXPECT_EQ(second.path, first.path);
+    EXPECT_EQ(second.path, home.file("12345678ABC_05-03-18_14_07_09-2.cdat"));
+    // A name taken in the queue folder counts as taken, though this folder lacks it.
+    QTemporaryDir queue;
+    QFile taken(QDir(queue.path()).filePath("12345678ABC_05-03-18_14_07_09-3.cdat"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const auto fourth =
+        cdat::writeExport("fourth\r\nREGS", "12345678", "ABC", moment, home.path(), {queue.path()});
+    ASSERT_TRUE(fourth.ok());
+    EXPECT_EQ(fourth.fileName, "12345678ABC_05-03-18_14_07_09-4.cdat");
+    EXPECT_EQ(taken.size(), 0) << "the queued file is left alone";
 
+    QString error;
+    const auto text = [&](const QString &path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return cdat::decryptToText(f.readAll(), "gorm", &error);
+    };
+    EXPECT_EQ(text(first.path), "first\r\nREGS") << "the earlier export is kept as written";
+    EXPECT_EQ(text(second.path), "second\r\nREGS");
     QFile f(second.path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray content = f.readAll();
     EXPECT_TRUE(content.endsWith('\n'));
     EXPECT_EQ(content.count('\n'), 1);
-    QString error;
-    EXPECT_EQ(cdat::decryptToText(content, "gorm", &error), "second\r\nREGS") << error.toStdString();
 
     // A whole study through the settings' pass phrase and line key.
     vesk::setSetting("export/passphrase", "site phrase");

@@ -1,6 +1,7 @@
 #include "data/demostudy.h"
 
 #include "app/forms.h"
+#include "curriculum/definitionspecs.h"
 #include "data/dbform.h"
 #include "data/definition.h"
 #include "data/picturestore.h"
@@ -9,6 +10,7 @@
 #include "support/testhome.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
@@ -183,4 +185,75 @@ TEST_F(HomeTest, CreateDemoOptionBuildsTheStudyFromTheCommandLine) {
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(p.readAllStandardError().contains("never overwritten"));
+}
+
+// A definition whose trial list its task cannot run is refused when the study is
+// made, by the task's own rules: definition, line and field named.
+TEST_F(HomeTest, DemoBuilderChecksEachDefinitionByTheRulesOfItsTask) {
+    const QString src = home.file("src");
+    const auto checkDefinition = [](const QString &name, const QHash<QString, QString> &columns) {
+        return hub::definitionProblem(name, columns);
+    };
+    struct Case {
+        const char *what, *definition, *expected; // expected: "" builds
+    };
+    const Case cases[] = {
+        {"game line with text for numbers",
+         "name = GENANSCA\nwhatexp = 3\ntrials = <<END\n1,a,1,1,1,1\n"
+         "17,oops,notanumber,,\nEND\n",
+         "line 2, field 6"}, // five fields where six are needed
+        {"flanker code out of range", "name = FLANKER\nwhatexp = 4\ntrials = <<END\n1,a,b,c,9\nEND\n",
+         "line 1, field 5"},
+        {"game list left to the participant", "name = GENANSCA\nwhatexp = 3\n", ""},
+        {"sound game lines", "name = GENANSCA\nwhatexp = 3\ntrials = <<END\n1,a,1,1,1,1\nEND\n", ""},
+        {"definition no form runs", "name = NOFORM\ntrials = <<END\nanything,at,all\nEND\n", ""},
+    };
+    for (const Case &c : cases) {
+        QDir(src).removeRecursively();
+        write(src + "/defaults.def", "randomize = 1\n");
+        write(src + "/definitions/a.def", c.definition);
+        for (const char *f : {"lessons.txt", "participants.txt", "pictures.txt"})
+            write(src + "/" + f, "");
+        const QString dir = home.file(QStringLiteral("study-") + c.what);
+        QString error;
+        const bool built = db::createDemoStudy(dir, src, &error, checkDefinition);
+        if (QLatin1String(c.expected).isEmpty()) {
+            EXPECT_TRUE(built) << c.what << ": " << error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(built) << c.what;
+        const QString name = QString::fromLatin1(c.definition).section('\n', 0, 0).section(" = ", 1);
+        for (const QString &part : {QStringLiteral("a.def"), name, QString::fromLatin1(c.expected)})
+            EXPECT_TRUE(error.contains(part)) << c.what << ": " << error.toStdString();
+        EXPECT_FALSE(QFile::exists(dir + "/" + db::kMainFile)) << c.what;
+    }
+}
+
+// "vesk --create-demo" checks the definitions: the shipped demo passes (above),
+// the same sources with one broken game line do not.
+TEST_F(HomeTest, CreateDemoRefusesABrokenTrialLineOfTheShippedSources) {
+    const QString src = home.file("demo-src");
+    QDirIterator it(demoSources(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = src + from.mid(demoSources().size());
+        QDir().mkpath(QFileInfo(to).path());
+        ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
+    }
+    QFile list(src + "/trials/GENANSCA.csv");
+    ASSERT_TRUE(list.open(QIODevice::Append));
+    list.write("17,oops,notanumber,,\n");
+    list.close();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VESK_DEMO_SOURCES", src);
+    p.setProcessEnvironment(env);
+    p.start(test::builtProgram("vesk"), {"--create-demo", home.file("demo-home")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString said = QString::fromUtf8(p.readAllStandardError());
+    for (const char *part : {"GENANSCA", "line 241, field 6"})
+        EXPECT_TRUE(said.contains(QLatin1String(part))) << said.toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("demo-home") + "/" + db::kMainFile));
 }

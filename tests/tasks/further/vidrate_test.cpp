@@ -80,7 +80,7 @@ TEST_F(VidRateTest, CompletesThePreparedRowOfTheSignedInParticipantOnly) {
     ASSERT_EQ(r.size(), 2u);
     EXPECT_TRUE(r[0].rated);
     EXPECT_EQ(r[0].choices, (QList<int>{6, -1, -1, -1, 0, -1}));
-    EXPECT_EQ(r[0].texts, (QStringList{"It was clear", "1)", "Breathing slowly", "3)"}));
+    EXPECT_EQ(r[0].texts, (QStringList{"It was clear", "", "Breathing slowly", ""})); // prompts are hints
     EXPECT_EQ(r[1].sid, 87654321);
     EXPECT_FALSE(r[1].rated);
     EXPECT_EQ(r[1].choices, (QList<int>{-99, -99, -99, -99, -99, -99}));
@@ -100,7 +100,7 @@ TEST_F(VidRateTest, WithoutAPreparedRowItStoresAStampedRowOfItsOwn) {
     EXPECT_EQ(r[1].session, 4);
     EXPECT_TRUE(r[1].rated);
     EXPECT_EQ(r[1].choices, (QList<int>{-1, -1, -1, -1, -1, -1}));
-    EXPECT_EQ(r[1].texts, (QStringList{"Why or why not?", "1)", "2)", "3)"}));
+    EXPECT_EQ(r[1].texts, (QStringList{"", "", "", ""}));
 }
 
 TEST_F(VidRateTest, RatingsAreExportedDecodedAndAnalysed) {
