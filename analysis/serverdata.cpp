@@ -14,10 +14,12 @@
 
 namespace vesk::analysis {
 
-ToolRun runTool(const QString &program, const QStringList &arguments, int timeoutMs, const QString &workDir) {
+ToolRun runTool(const QString &program, const QStringList &arguments, int timeoutMs, const QString &workDir,
+                int inheritedDescriptor) {
     vesk::ToolOptions options;
     options.timeoutMs = timeoutMs;
     options.workingDirectory = workDir;
+    options.inheritedDescriptor = inheritedDescriptor;
     const vesk::ToolResult t = vesk::GetDosOutput(program, arguments, options);
     ToolRun r;
     r.started = t.started;
@@ -83,58 +85,48 @@ QStringList ServerData::commonArguments(const QString &passwordFile) const {
             account_.hostKey};
 }
 
-ToolRun ServerData::withPasswordFile(const std::function<ToolRun(const QString &)> &run) {
+ToolRun ServerData::withPasswordFile(const std::function<ToolRun(const QString &, int)> &run) {
     ToolRun refused;
     const QString problem = checkAccount(account_);
     if (!problem.isEmpty()) {
         refused.error = problem;
         return refused;
     }
-    // The password never appears on a command line: a file only this user can read.
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        refused.error = QStringLiteral("No private folder for the password file");
+    // The password never appears on a command line nor in a file: the tool reads it
+    // from a pipe it inherits, gone whatever ends the process.
+    const vesk::SecretPipe pw(account_.password.toUtf8());
+    if (!pw.ok()) {
+        refused.error = QStringLiteral("The password could not be handed to the tool.");
         return refused;
     }
-    QFile::setPermissions(dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString path = dir.filePath(QStringLiteral("pw"));
-    QFile pw(path);
-    if (!pw.open(QIODevice::WriteOnly) ||
-        !pw.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        pw.write(account_.password.toUtf8()) < 0) {
-        refused.error = QStringLiteral("The password file could not be written");
-        return refused;
-    }
-    pw.close();
-    return run(path);
+    return run(pw.path(), pw.descriptor());
 }
 
 ToolRun ServerData::connectCheck() {
-    return withPasswordFile([&](const QString &pw) {
+    return withPasswordFile([&](const QString &pw, int fd) {
         return runTool(plinkProgram(),
                        QStringList{QStringLiteral("-ssh")} + commonArguments(pw) +
                            QStringList{account_.server, QStringLiteral("exit")},
-                       timeoutMs_, workDir_);
+                       timeoutMs_, workDir_, fd);
     });
 }
 
 ToolRun ServerData::fetch(const QString &remotePath) {
-    return withPasswordFile([&](const QString &pw) {
+    return withPasswordFile([&](const QString &pw, int fd) {
         // Relative to the account's home folder: where the server's scripts keep them.
         return runTool(pscpProgram(),
                        commonArguments(pw) +
                            QStringList{account_.server + QLatin1Char(':') + remotePath, workDir_},
-                       timeoutMs_, workDir_);
+                       timeoutMs_, workDir_, fd);
     });
 }
 
 ToolRun ServerData::runRemote(const QString &command) {
-    return withPasswordFile([&](const QString &pw) {
+    return withPasswordFile([&](const QString &pw, int fd) {
         return runTool(plinkProgram(),
                        QStringList{QStringLiteral("-ssh")} + commonArguments(pw) +
                            QStringList{account_.server, command},
-                       timeoutMs_, workDir_);
+                       timeoutMs_, workDir_, fd);
     });
 }
 

@@ -23,7 +23,8 @@ struct ToolRun {
 
 // Runs program with arguments (no shell) in workDir, killing it at the time limit.
 // The one place this page starts a process, so it can be pointed at the shared runner.
-ToolRun runTool(const QString &program, const QStringList &arguments, int timeoutMs, const QString &workDir);
+ToolRun runTool(const QString &program, const QStringList &arguments, int timeoutMs, const QString &workDir,
+                int inheritedDescriptor = -1);
 
 struct ServerAccount {
     QString server;
@@ -73,7 +74,8 @@ class ServerData {
 
   private:
     QStringList commonArguments(const QString &passwordFile) const;
-    ToolRun withPasswordFile(const std::function<ToolRun(const QString &)> &run);
+    // Runs `run` with the password file's path and the descriptor the tool inherits.
+    ToolRun withPasswordFile(const std::function<ToolRun(const QString &path, int descriptor)> &run);
 
     ServerAccount account_;
     QString workDir_;

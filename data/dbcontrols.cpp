@@ -192,7 +192,7 @@ void DBComboBox::showPopup() {
 DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 Dataset *DatasetModel::dataSet() const {
-    Dataset *ds = source_ ? source_->dataSet() : nullptr;
+    Dataset *ds = datasetOf(source_);
     return ds && ds->isOpen() ? ds : nullptr;
 }
 
@@ -311,9 +311,10 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DatasetModel(th
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (moving_ || !current.isValid() || !source_ || !source_->dataSet()) return;
+                Dataset *ds = datasetOf(source_);
+                if (moving_ || !current.isValid() || !ds) return;
                 moving_ = true;
-                source_->dataSet()->setRecNo(current.row() + 1);
+                ds->setRecNo(current.row() + 1);
                 moving_ = false;
             });
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::followDataset);
@@ -335,8 +336,9 @@ void DBGrid::setReadOnly(bool on) {
 }
 
 void DBGrid::followDataset() {
-    if (moving_ || !source_ || !source_->dataSet()) return;
-    const int row = source_->dataSet()->recNo() - 1;
+    Dataset *ds = datasetOf(source_);
+    if (moving_ || !ds) return;
+    const int row = ds->recNo() - 1;
     if (row < 0 || row >= model_->rowCount()) return;
     moving_ = true;
     const QModelIndex idx = model_->index(row, std::max(0, currentIndex().column()));
@@ -385,7 +387,7 @@ void DBNavigator::bind(DataSource *source) {
 }
 
 void DBNavigator::click(Button b) {
-    Dataset *ds = source_ ? source_->dataSet() : nullptr;
+    Dataset *ds = datasetOf(source_);
     if (!ds || !ds->isOpen()) return;
     switch (b) {
     case First:
@@ -425,7 +427,7 @@ void DBNavigator::click(Button b) {
 }
 
 void DBNavigator::updateButtons() {
-    Dataset *ds = source_ ? source_->dataSet() : nullptr;
+    Dataset *ds = datasetOf(source_);
     const bool open = ds && ds->isOpen();
     const bool editing = open && ds->isEditing();
     const bool browse = open && !editing;

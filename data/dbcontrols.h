@@ -20,6 +20,13 @@
 
 namespace vesk::db {
 
+// The dataset behind a guarded data source; nullptr when either is gone. Read
+// once into a plain pointer, so the check and the use see the same source.
+inline Dataset *datasetOf(const QPointer<DataSource> &source) {
+    DataSource *s = source.data();
+    return s ? s->dataSet() : nullptr;
+}
+
 // What every bound control shares: the data source, the field name, and the
 // signal wiring. The control implements load() and store().
 class FieldLink : public QObject {
@@ -29,7 +36,7 @@ class FieldLink : public QObject {
     void bind(DataSource *source, const QString &fieldName);
     DataSource *dataSource() const { return source_; }
     QString fieldName() const { return fieldName_; }
-    Dataset *dataSet() const { return source_ ? source_->dataSet() : nullptr; }
+    Dataset *dataSet() const { return datasetOf(source_); }
     // The bound field, or nullptr when the dataset is closed or lacks the column.
     Field *field() const;
     // Text typed but not yet written to the field; the first keystroke puts

@@ -34,7 +34,9 @@ TEST(TrialSequence, PlaysEveryTrialOnceInTheOrderAndStopsAfterTheLast) {
         std::vector<int> sorted = played;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, trials(5));
-        if (randomize == 0) EXPECT_EQ(played, trials(5));
+        if (randomize == 0) {
+            EXPECT_EQ(played, trials(5));
+        }
     }
     kit::TrialSequence<int> empty;
     empty.start({}, 0, 1200);
