@@ -36,7 +36,7 @@ dpkg-deb -x "$deb" "$root"
 file "$root/usr/bin/vesk" | grep -q "not stripped" && fail "vesk is not stripped"
 readelf -d "$root/usr/bin/streamtap" | grep -q 'RUNPATH.*\$ORIGIN/../lib/vesk' || fail "streamtap has no run path to lib/vesk"
 out="$(env -u LD_LIBRARY_PATH "$root/usr/bin/streamtap" --version)" || fail "streamtap does not start from the package"
-[ "$out" = "streamtap 15.31" ] || fail "streamtap --version said: $out"
+[ "$out" = "streamtap $version" ] || fail "streamtap --version said: $out (the package is $version)"
 out="$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/vesk" --version)" || fail "vesk does not start from the package"
 [ "$out" = "vesk $version" ] || fail "vesk --version said: $out"
 env -u VESK_DEMO_SOURCES QT_QPA_PLATFORM=offscreen "$root/usr/bin/vesk" --create-demo "$work/demo" >"$work/demo.log" 2>&1 \

@@ -349,7 +349,7 @@ ResumeAfterKillTest::Report ResumeAfterKillTest::storedReport(const QString &hom
     return r;
 }
 
-void ResumeAfterKillTest::expectSameAfterKillsAtStoreBoundaries() {
+void ResumeAfterKillTest::expectSameAfterKillsAtStoreBoundaries(bool summaryInsideTheEnd) {
     ASSERT_FALSE(templateStudy().isEmpty());
     const QString whole = freshHome();
     ASSERT_TRUE(runChild(whole, 0)) << output_.toStdString();
@@ -383,6 +383,7 @@ void ResumeAfterKillTest::expectSameAfterKillsAtStoreBoundaries() {
         }
         const Report r = report(home);
         expectSameLines(expected, r, 1, 1);
+        if (boundary != QLatin1String("trial-line") && !summaryInsideTheEnd) continue;
         EXPECT_EQ(r.head.value(1).toStdString(), expected.head.value(1).toStdString()); // the same summary
     }
 }

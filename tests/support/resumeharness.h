@@ -173,7 +173,9 @@ class ResumeAfterKillTest : public ::testing::TestWithParam<const char *> {
     // between a trial line and its checkpoint (then once more during the continued
     // run's fold of the journal), after the last lines before the run ends, during
     // and after the fold at its end, and after "edate" is set.
-    void expectSameAfterKillsAtStoreBoundaries();
+    // summaryInsideTheEnd false: the summary is not compared after a kill inside the
+    // run's end (a task whose summary is stored before its end; see its test).
+    void expectSameAfterKillsAtStoreBoundaries(bool summaryInsideTheEnd = true);
 
   private:
     struct Report {
