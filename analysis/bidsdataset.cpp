@@ -25,27 +25,10 @@ namespace {
 
 const QString kNA = QStringLiteral("n/a");
 
-// The fields of a line split at every comma, empty ones kept in their place;
-// quoted text is one field, as the analysis reads it. A comma ending the line
-// ends the last field and opens no new one.
+// The fields of a line split at every comma, empty ones kept in their place.
 std::vector<QStringView> splitKeepingEmpty(QStringView line) {
     std::vector<QStringView> out;
-    const QChar *p = line.data();
-    const QChar *const end = p + line.size();
-    while (p < end) {
-        const QChar *start = p;
-        const char16_t first = p->unicode();
-        if (first == u'"' || first == u'\'') {
-            const QChar *q = p + 1;
-            while (q < end && q->unicode() != first)
-                ++q;
-            if (q < end) p = q + 1;
-        }
-        while (p < end && p->unicode() != u',')
-            ++p;
-        out.emplace_back(start, p - start);
-        ++p;
-    }
+    splitFields(line, true, out);
     return out;
 }
 

@@ -6,7 +6,11 @@
 namespace vesk::analysis {
 
 void Fields::split(QStringView line) {
-    fields_.clear();
+    splitFields(line, false, fields_);
+}
+
+void splitFields(QStringView line, bool keepEmpty, std::vector<QStringView> &out) {
+    out.clear();
     const QChar *p = line.data();
     const QChar *const end = p + line.size();
     while (p < end) {
@@ -22,7 +26,7 @@ void Fields::split(QStringView line) {
         }
         while (p < end && p->unicode() != u',')
             ++p;
-        if (p > start) fields_.emplace_back(start, p - start);
+        if (keepEmpty || p > start) out.emplace_back(start, p - start);
         ++p; // past the comma (or the end)
     }
 }

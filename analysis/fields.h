@@ -14,6 +14,12 @@ namespace vesk::analysis {
 // field that begins with a single or double quote runs to the matching quote,
 // commas included (the quotes stay part of the field). A field past the end
 // reads as empty text.
+// The fields of a line split at every comma into `out`; quoted text is one field
+// (a quote without its closing one is an ordinary character). Empty fields are
+// dropped, as the analysis reads lines, unless `keepEmpty`; a comma ending the
+// line opens no new field.
+void splitFields(QStringView line, bool keepEmpty, std::vector<QStringView> &out);
+
 class Fields {
   public:
     void split(QStringView line);
